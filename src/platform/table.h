@@ -1,0 +1,281 @@
+// In-memory table engine: the tables of the repository and the scratch tables
+// of the dialogs. Rows are compact vectors of QVariant; an invalid QVariant is
+// null. One active order, unique keys checked on post, a current row with an
+// edit state, range links to a master table, change hooks in a fixed order,
+// locate and lookup, second cursors, filters, refresh suspension, and whole
+// table save/load as XML data packets or in our own binary format.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace kv {
+
+// Thrown by a hook to cancel the pending operation without a message. The
+// operation that ran the hook undoes its own partial work and rethrows; the
+// outermost caller (a grid, a menu action) swallows it.
+struct SilentAbort {};
+
+// An error of the engine or of a file it reads (bad packet, duplicate key,
+// read-only table...). what() is the text shown to the developer.
+class TableError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class ColumnType { Text, Memo, Int16, Int32, Int64, Bool };
+
+class Table;
+
+struct ColumnDef {
+    QString name;
+    ColumnType type = ColumnType::Text;
+    int width = 0;        // Text: stored width in bytes
+    int entryWidth = 0;   // Text: values set through the table are cut to this; 0 = width
+    QVariant defaultValue; // applied to a new row before the new-record hook
+    bool required = false; // post refuses a null/empty value
+    // Calculated or lookup column: not stored, computed each time it is read.
+    // The function gets the table and the physical row index.
+    std::function<QVariant(const Table &, int row)> calc;
+    bool isCalculated() const { return bool(calc); }
+};
+
+// Convenience builders for schema declarations.
+ColumnDef textCol(const QString &name, int width, int entryWidth = 0);
+ColumnDef memoCol(const QString &name);
+ColumnDef intCol(const QString &name);
+ColumnDef smallIntCol(const QString &name);
+ColumnDef largeIntCol(const QString &name);
+ColumnDef boolCol(const QString &name);
+ColumnDef calcCol(const QString &name, int width,
+                  std::function<QVariant(const Table &, int row)> fn);
+
+enum class EditState { Inactive, Browse, Edit, Insert };
+
+struct TableHooks {
+    std::function<void(Table &)> beforeInsert, onNewRecord, afterInsert;
+    std::function<void(Table &)> beforePost, afterPost;
+    std::function<void(Table &)> afterEdit;
+    std::function<void(Table &)> beforeDelete, afterDelete;
+    std::function<void(Table &)> beforeCancel, afterCancel;
+    std::function<void(Table &)> afterScroll;
+};
+
+// Per column: setText decides what is stored when a value is typed or set as
+// text (it stores with Table::setValueRaw); change runs after a value is stored.
+struct ColumnHooks {
+    std::function<void(Table &, int column, const QString &text)> setText;
+    std::function<void(Table &, int column)> change;
+};
+
+class TableCursor;
+
+class Table : public QObject {
+    Q_OBJECT
+public:
+    Table(const QString &name, QVector<ColumnDef> columns, QObject *parent = nullptr);
+    ~Table() override;
+
+    // --- definition -----------------------------------------------------
+    const QString &name() const;
+    int columnCount() const;
+    const ColumnDef &column(int i) const;
+    int columnIndex(const QString &name) const;      // -1 when absent
+    int col(const QString &name) const;              // throws TableError when absent
+    // Order: columns compared byte-ordinal, case-sensitive, nulls first;
+    // equal keys keep insertion order. Empty list = insertion order.
+    void setOrder(const QStringList &columns);
+    QStringList order() const;
+    void addUniqueKey(const QStringList &columns);
+    QVector<QStringList> uniqueKeys() const;
+    // Range link: only rows whose detailColumns equal master's current values
+    // of masterColumns are visible; inserts take them; the range follows the
+    // master's moves.
+    void setMasterLink(Table *master, const QStringList &masterColumns,
+                       const QStringList &detailColumns);
+    Table *master() const;
+    QStringList masterColumns() const;
+    QStringList detailColumns() const;
+    bool linkActive() const;
+    void setLinkActive(bool on);   // prefer LinkLift
+
+    TableHooks &hooks();
+    ColumnHooks &columnHooks(int column);
+    ColumnHooks &columnHooks(const QString &column);
+
+    // --- life cycle -----------------------------------------------------
+    void open();                  // Inactive -> Browse
+    void close();                 // drops rows; Inactive
+    bool isActive() const;
+    void emptyTable();            // removes every row (also outside the range)
+    void setReadOnly(bool on);
+    bool isReadOnly() const;
+    // Extra text for the error a read-only table gives on a change.
+    void setReadOnlyMessage(const QString &message);
+
+    // --- navigation (inside range and filter) ---------------------------
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const;           // after next() past the last row, or empty
+    bool bof() const;
+    int recordCount() const;    // rows in range and filter
+    bool isEmpty() const;
+    int recNo() const;          // 0-based position of the current row, -1 when none
+    void moveTo(int position);  // 0-based position in the visible rows
+    // Bookmarks identify a row as long as it exists.
+    using Bookmark = qint64;
+    Bookmark bookmark() const;  // -1 when no current row
+    bool gotoBookmark(Bookmark b);
+    bool bookmarkValid(Bookmark b) const;
+
+    // --- values of the current row (or of the edit buffer) ---------------
+    QVariant value(int column) const;
+    QVariant value(const QString &column) const;
+    QString text(const QString &column) const;    // "" for null
+    int asInt(const QString &column) const;       // 0 for null or non-numeric
+    qint64 asInt64(const QString &column) const;
+    bool asBool(const QString &column) const;     // false for null
+    bool isNull(const QString &column) const;
+    // Needs Edit or Insert state. Applies the entry width, runs the change hook.
+    void setValue(int column, const QVariant &v);
+    void setValue(const QString &column, const QVariant &v);
+    // Runs the column's set-text hook when there is one, else stores the text
+    // converted to the column type (TableError when it does not convert).
+    void setText(const QString &column, const QString &text);
+    // Stores without hooks or entry width (for hooks and loaders).
+    void setValueRaw(int column, const QVariant &v);
+    void setValueRaw(const QString &column, const QVariant &v);
+    // Value as it was before the pending edit (null in Insert state).
+    QVariant oldValue(const QString &column) const;
+
+    // --- changes --------------------------------------------------------
+    EditState state() const;
+    bool isEditing() const;       // Edit or Insert
+    void insert();                // new row before the current one
+    void append();                // new row at the end
+    void edit();
+    void post();                  // no-op in Browse
+    void cancel();                // no-op in Browse
+    void deleteRecord();
+    // insert with values: new row (new-record rules run), values set in column
+    // order (an invalid QVariant in the list leaves that column as it is),
+    // then posted.
+    void insertRecord(const QVariantList &values);
+    void appendRecord(const QVariantList &values);
+
+    // --- search -----------------------------------------------------------
+    // First row (in order, inside range and filter) whose columns equal the
+    // values; moves there and returns true, else stays and returns false.
+    bool locate(const QStringList &columns, const QVariantList &values);
+    // Value of resultColumn of the first matching row; null when none. No move.
+    QVariant lookup(const QStringList &columns, const QVariantList &values,
+                    const QString &resultColumn) const;
+
+    // --- filter -------------------------------------------------------------
+    using RowPredicate = std::function<bool(const Table &, int row)>;
+    void setFilter(RowPredicate predicate);
+    void setFiltered(bool on);
+    bool isFiltered() const;
+
+    // --- refresh suspension (nested; one reset when the last one resumes) ---
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const;
+
+    // --- physical row access (views, cursors, writers) -----------------------
+    // Visible rows in order: position -> physical row index.
+    int visibleRowCount() const;
+    int physicalRow(int position) const;
+    int currentPhysicalRow() const;  // -1 when none
+    QVariant rowValue(int row, int column) const;  // computes calculated columns
+    // All rows regardless of range and filter, in order.
+    std::vector<int> allRowsInOrder() const;
+    int totalRowCount() const;
+
+    // Bulk fill for readers: rows appended with no row events, keys checked
+    // (TableError on a duplicate; the table is left as before the call).
+    void appendRows(const std::vector<QVariantList> &rows);
+
+    std::unique_ptr<TableCursor> cursor() const;
+
+    // --- files ------------------------------------------------------------------
+    // A load fires no row events; on any error the table is left as it was.
+    QByteArray saveToXml() const;
+    void loadFromXml(const QByteArray &data);
+    QByteArray saveToBinary() const;
+    void loadFromBinary(const QByteArray &data);
+    void saveToXmlFile(const QString &path) const;   // atomic
+    void loadFromXmlFile(const QString &path);
+    void saveToBinaryFile(const QString &path) const; // atomic
+    void loadFromBinaryFile(const QString &path);
+
+Q_SIGNALS:
+    void tableReset();                 // rows, order, range or filter changed wholesale
+    void rowChanged(int physicalRow);  // one row's values changed
+    void currentChanged();             // current row moved
+    void stateChanged();               // edit state changed
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    friend class TableCursor;
+};
+
+// A second cursor over the same rows (whole table, in order, no range, no
+// filter unless asked), moving independently of the table's current row.
+class TableCursor {
+public:
+    explicit TableCursor(const Table &table);
+    void first();
+    void next();
+    bool eof() const;
+    int count() const;
+    bool locate(const QStringList &columns, const QVariantList &values);
+    QVariant value(const QString &column) const;
+    int physicalRow() const;
+    void refresh();  // re-reads the row list after the table changed
+private:
+    const Table *t;
+    std::vector<int> rows;
+    int pos = 0;
+};
+
+// RAII: lifts a table's range link and restores it on scope exit, even when an
+// exception passes.
+class LinkLift {
+public:
+    explicit LinkLift(Table &t);
+    ~LinkLift();
+    LinkLift(const LinkLift &) = delete;
+    LinkLift &operator=(const LinkLift &) = delete;
+private:
+    Table &t;
+    bool was;
+};
+
+// RAII: suspends refresh of the controls bound to a table.
+class RefreshSuspend {
+public:
+    explicit RefreshSuspend(Table &t) : t(t) { t.disableControls(); }
+    ~RefreshSuspend() { t.enableControls(); }
+    RefreshSuspend(const RefreshSuspend &) = delete;
+    RefreshSuspend &operator=(const RefreshSuspend &) = delete;
+private:
+    Table &t;
+};
+
+// Runs fn and swallows a SilentAbort; returns false when one was thrown.
+bool runCancellable(const std::function<void()> &fn);
+
+} // namespace kv
