@@ -1,0 +1,77 @@
+// File and folder helpers: path joining for folder fields that end in "/",
+// atomic writes, case-insensitive lookup of existing files, safe names, the
+// copy/move/delete operations on file lists and folders, and the private
+// per-user temporary folder.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace kv {
+
+// A file or folder operation failed; what() names the file and the reason.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    explicit FileError(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// "" stays "" (an empty folder field is never turned into the root).
+QString ensureTrailingSlash(const QString &folder);
+// folder (with or without its final "/") + name, with exactly one "/"
+// between them. An empty folder gives name.
+QString joinPath(const QString &folder, const QString &name);
+QString joinPath(const QString &folder, const QString &sub, const QString &name);
+
+// Writes the whole file through a temporary file renamed into place, so a
+// failed write leaves the old file whole. Throws FileError naming the file.
+void writeFileAtomic(const QString &path, const QByteArray &bytes);
+// The whole file; throws FileError when it is missing or unreadable.
+QByteArray readFileBytes(const QString &path);
+
+// The real spelling of an existing file in folder: the exact name when it
+// exists, else the single entry whose name equals name ignoring case. Empty
+// when there is none or more than one case-insensitive match.
+QString findFileCaseInsensitive(const QString &folder, const QString &name);
+// The same, as a full path (folder + real spelling); empty when not found.
+QString findPathCaseInsensitive(const QString &folder, const QString &name);
+// The path to write name under: the existing file's spelling when there is
+// one, else folder + name as given.
+QString resolvePathForWrite(const QString &folder, const QString &name);
+
+// True for a name that stays inside its folder when used as a file name:
+// not empty, not "." or "..", no "/" or "\" and no NUL.
+bool isSafeName(const QString &name);
+
+// --- shell-style operations (no confirmations; existing targets are replaced)
+// Each attempts every item and throws one FileError listing the failures.
+// Copies each file into destFolder under its own name.
+void copyFiles(const QStringList &files, const QString &destFolder);
+// Moves each file into destFolder under its own name.
+void moveFiles(const QStringList &files, const QString &destFolder);
+// Deletes each file; a file that does not exist is not an error.
+void deleteFiles(const QStringList &files);
+// Copies one file to a target path, replacing it atomically.
+void copyFile(const QString &source, const QString &target);
+// Copies a folder tree into target (created when missing).
+void copyFolder(const QString &source, const QString &target);
+// Moves a folder tree to target (which must not exist yet).
+void moveFolder(const QString &source, const QString &target);
+// Deletes a folder with its contents; a missing folder is not an error.
+void deleteFolder(const QString &folder);
+// Creates folder and its parents; throws FileError on failure.
+void makePath(const QString &folder);
+// Names of the regular files in folder matching a wildcard mask ("*.prg",
+// "a?.inc"), ignoring case, sorted. Not recursive.
+QStringList findFiles(const QString &folder, const QString &mask);
+
+// A subfolder of the system temporary folder that only this user can enter
+// (mode 0700), created when missing; ends with "/". Throws FileError when it
+// cannot be created or is not ours.
+QString privateTempDir();
+
+} // namespace kv
