@@ -2,7 +2,7 @@
 #include "repository/calc_columns.h"
 
 #include "platform/text.h"
-#include "repository/rename_text.h"
+#include "repository/script_text.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -57,9 +57,9 @@ const QString kUnknown = QStringLiteral("?\?\?");
 
 QString shownView(const QString &view)
 {
-    if (view == rename::programVarsView())
+    if (view == programVarsView())
         return QStringLiteral("(LOCAL)");
-    if (view == rename::sessionView())
+    if (view == sessionView())
         return QStringLiteral("(SESSION)");
     return view;
 }

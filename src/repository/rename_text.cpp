@@ -2,6 +2,7 @@
 #include "repository/rename_text.h"
 
 #include "platform/text.h"
+#include "repository/script_text.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -61,20 +62,6 @@ QRegularExpression makeRe(const QString &pattern)
 }
 
 } // namespace
-
-QString programVarsView()
-{
-    return QStringLiteral("prg") + kSection + QStringLiteral("_") + kSection + QStringLiteral("var");
-}
-
-QString sessionView() { return QStringLiteral("_q7SESSION"); }
-
-QString fieldRef(const QString &view, const QString &field)
-{
-    return QString(kFieldRefMark) + view + kFieldSepMark + field;
-}
-
-QString viewRef(const QString &view) { return QString(kFieldRefMark) + view; }
 
 // --- view rename -------------------------------------------------------------
 

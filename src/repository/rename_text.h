@@ -15,14 +15,8 @@
 
 namespace kv::rename {
 
-// The pseudo-views of field references.
-QString programVarsView();   // "prg" + 0xA7 + "_" + 0xA7 + "var"
-QString sessionView();       // "_q7SESSION"
-
-// Field reference: 0x7F + view + 0x81 + field.
-QString fieldRef(const QString &view, const QString &field);
-// A view alone: 0x7F + view.
-QString viewRef(const QString &view);
+// Field references, the pseudo-views and their builders are those of
+// repository/script_text.h (kv::fieldRef, kv::viewRef, kv::programVarsView).
 
 // --- view rename ---------------------------------------------------------
 // Calls q7val, q7pre, q7zero, q7isnull, q7nullify, q7record_log whose first

@@ -2,6 +2,7 @@
 #include "repository/calc_columns.h"
 
 #include "platform/text.h"
+#include "repository/script_text.h"
 #include "repository/rename_text.h"
 
 #include <gtest/gtest.h>
@@ -36,16 +37,16 @@ struct OpCase {
 
 TEST(CalcColumns, OperationReferenceTexts)
 {
-    const QString vars = rename::programVarsView();
+    const QString vars = kv::programVarsView();
     const std::vector<OpCase> cases = {
         {"recordset", "Recordset", X7F + "orders::First", 0, "", "", "orders :: First", "orders", ""},
         {"recordset locate", "Recordset", X7F + "orders::Locate", 0, "", "", "orders :: Locate", "orders", ""},
         {"recordset without command", "Recordset", X7F + "orders::", 0, "", "", "orders ???", "", ""},
         {"recordset without view", "Recordset", X7F + "::First", 0, "", "", "???", "", ""},
         {"recordset empty", "Recordset", "", 0, "", "", "???", "", ""},
-        {"update", "Update", rename::fieldRef("orders", "total"), 0, "", "", "orders :: total", "orders", "total"},
-        {"update local", "Update", rename::fieldRef(vars, "tot"), 0, "", "", "(LOCAL) :: tot", "(LOCAL)", "tot"},
-        {"confirm session", "Confirm", rename::fieldRef("_q7SESSION", "user"), 0, "", "",
+        {"update", "Update", kv::fieldRef("orders", "total"), 0, "", "", "orders :: total", "orders", "total"},
+        {"update local", "Update", kv::fieldRef(vars, "tot"), 0, "", "", "(LOCAL) :: tot", "(LOCAL)", "tot"},
+        {"confirm session", "Confirm", kv::fieldRef("_q7SESSION", "user"), 0, "", "",
          "(SESSION) :: user", "(SESSION)", "user"},
         {"update without field", "Update", X7F + "orders", 0, "", "", "???", "orders", ""},
         {"update empty", "Update", "", 0, "", "", "???", "", ""},
@@ -110,9 +111,9 @@ TEST(CalcColumns, ExpandedExpression)
 TEST(CalcColumns, ProtocolShownField)
 {
     EXPECT_EQ(calc::protocolShownField(""), "");
-    EXPECT_EQ(calc::protocolShownField(rename::fieldRef("orders", " total ")), "orders :: total");
-    EXPECT_EQ(calc::protocolShownField(rename::fieldRef(rename::programVarsView(), "x")), "(LOCAL) :: x");
-    EXPECT_EQ(calc::protocolShownField(rename::fieldRef("_q7SESSION", "u")), "(SESSION) :: u");
+    EXPECT_EQ(calc::protocolShownField(kv::fieldRef("orders", " total ")), "orders :: total");
+    EXPECT_EQ(calc::protocolShownField(kv::fieldRef(kv::programVarsView(), "x")), "(LOCAL) :: x");
+    EXPECT_EQ(calc::protocolShownField(kv::fieldRef("_q7SESSION", "u")), "(SESSION) :: u");
     EXPECT_EQ(calc::protocolShownField(X7F + "orders"), "orders :: ");
 }
 

@@ -2,6 +2,7 @@
 #include "repository/rename_text.h"
 
 #include "platform/text.h"
+#include "repository/script_text.h"
 
 #include <gtest/gtest.h>
 
