@@ -1,0 +1,245 @@
+// QProcess wrapper with merged, line-split output.
+#include "platform/console_process.h"
+
+#include "platform/text.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace kv {
+
+ProcessError::ProcessError(const QString &message)
+    : std::runtime_error(message.toUtf8().toStdString())
+{
+}
+
+QString ProcessResult::errorMessage() const
+{
+    const QString name = QLatin1Char('"') + program + QLatin1Char('"');
+    switch (status) {
+    case Status::NotRun:
+        return QStringLiteral("%1 was not run").arg(name);
+    case Status::FailedToStart:
+        return QStringLiteral("Cannot start %1: %2").arg(name, errorText);
+    case Status::Crashed:
+        return QStringLiteral("%1 ended abnormally").arg(name);
+    case Status::TimedOut:
+        return QStringLiteral("%1 did not end in time and was stopped").arg(name);
+    case Status::Finished:
+        if (exitCode == 0)
+            return QString();
+        return QStringLiteral("%1 ended with exit code %2").arg(name).arg(exitCode);
+    }
+    return QString();
+}
+
+void ProcessResult::throwIfFailed() const
+{
+    if (!ok())
+        throw ProcessError(errorMessage());
+}
+
+ConsoleProcess::ConsoleProcess() = default;
+
+ConsoleProcess::~ConsoleProcess()
+{
+    if (m_proc) {
+        m_proc->disconnect();
+        if (m_proc->state() != QProcess::NotRunning) {
+            m_proc->kill();
+            m_proc->waitForFinished(3000);
+        }
+    }
+}
+
+void ConsoleProcess::setProgram(const QString &program) { m_program = program; }
+void ConsoleProcess::setArguments(const QStringList &arguments) { m_arguments = arguments; }
+void ConsoleProcess::setWorkingDirectory(const QString &folder) { m_workingDir = folder; }
+void ConsoleProcess::setInput(const QByteArray &bytes) { m_input = bytes; }
+void ConsoleProcess::setTimeout(int ms) { m_timeoutMs = ms; }
+void ConsoleProcess::setEnvironment(const QProcessEnvironment &env) { m_env = env; }
+void ConsoleProcess::setOnLine(std::function<void(const QString &)> onLine) { m_onLine = std::move(onLine); }
+void ConsoleProcess::setOnFinished(std::function<void(const ProcessResult &)> onFinished)
+{
+    m_onFinished = std::move(onFinished);
+}
+
+void ConsoleProcess::kill()
+{
+    if (m_proc && m_proc->state() != QProcess::NotRunning)
+        m_proc->kill();
+}
+
+void ConsoleProcess::start()
+{
+    if (m_running)
+        return;
+    m_result = ProcessResult();
+    m_result.program = m_program;
+    m_result.arguments = m_arguments;
+    m_pending.clear();
+    m_timedOut = false;
+
+    if (m_program.isEmpty()) {
+        m_result.errorText = QStringLiteral("no program given");
+        finish(ProcessResult::Status::FailedToStart);
+        return;
+    }
+    if (!m_workingDir.isEmpty() && !QFileInfo(m_workingDir).isDir()) {
+        m_result.errorText = QStringLiteral("the folder \"%1\" does not exist").arg(m_workingDir);
+        finish(ProcessResult::Status::FailedToStart);
+        return;
+    }
+
+    m_proc = std::make_unique<QProcess>();
+    m_proc->setProcessChannelMode(QProcess::MergedChannels);
+    m_proc->setProgram(m_program);
+    m_proc->setArguments(m_arguments);
+    if (!m_workingDir.isEmpty())
+        m_proc->setWorkingDirectory(m_workingDir);
+    if (m_env)
+        m_proc->setProcessEnvironment(*m_env);
+
+    QProcess *p = m_proc.get();
+    QObject::connect(p, &QProcess::readyReadStandardOutput, p, [this] { drain(false); });
+    QObject::connect(p, &QProcess::started, p, [this, p] {
+        if (m_input)
+            p->write(*m_input);
+        p->closeWriteChannel();
+    });
+    QObject::connect(p, &QProcess::finished, p, [this](int code, QProcess::ExitStatus st) {
+        drain(true);
+        m_result.exitCode = code;
+        if (m_timedOut)
+            finish(ProcessResult::Status::TimedOut);
+        else
+            finish(st == QProcess::CrashExit ? ProcessResult::Status::Crashed
+                                             : ProcessResult::Status::Finished);
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [this, p](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart && m_running) {
+            m_result.errorText = p->errorString();
+            finish(ProcessResult::Status::FailedToStart);
+        }
+    });
+
+    if (m_timeoutMs >= 0) {
+        m_timer = std::make_unique<QTimer>();
+        m_timer->setSingleShot(true);
+        QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] {
+            m_timedOut = true;
+            kill();
+        });
+        m_timer->start(m_timeoutMs);
+    }
+    m_running = true;
+    p->start(QIODevice::ReadWrite);
+}
+
+void ConsoleProcess::drain(bool atEnd)
+{
+    if (m_proc)
+        m_pending += m_proc->readAll();
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype nl = m_pending.indexOf('\n', start);
+        if (nl < 0)
+            break;
+        qsizetype end = nl;
+        if (end > start && m_pending.at(end - 1) == '\r')
+            --end;
+        const QString line = decodeAnsi(m_pending.mid(start, end - start));
+        m_result.lines << line;
+        if (m_onLine)
+            m_onLine(line);
+        start = nl + 1;
+    }
+    m_pending.remove(0, start);
+    if (atEnd && !m_pending.isEmpty()) {
+        if (m_pending.endsWith('\r'))
+            m_pending.chop(1);
+        const QString line = decodeAnsi(m_pending);
+        m_pending.clear();
+        m_result.lines << line;
+        if (m_onLine)
+            m_onLine(line);
+    }
+}
+
+// The QProcess or the timer may be the sender of the signal being handled:
+// they are deleted once control is back in the event loop.
+void ConsoleProcess::release()
+{
+    if (m_timer) {
+        m_timer->stop();
+        m_timer->disconnect();
+        m_timer.release()->deleteLater();
+    }
+    if (m_proc) {
+        m_proc->disconnect();
+        m_proc.release()->deleteLater();
+    }
+}
+
+void ConsoleProcess::finish(ProcessResult::Status status)
+{
+    release();
+    m_result.status = status;
+    m_running = false;
+    if (m_loop)
+        m_loop->quit();
+    if (m_onFinished)
+        m_onFinished(m_result);
+}
+
+ProcessResult ConsoleProcess::run()
+{
+    if (m_running)
+        return m_result;
+    QEventLoop loop;
+    m_loop = &loop;
+    start();
+    if (m_running)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_loop = nullptr;
+    return m_result;
+}
+
+ProcessResult runProcess(const QString &program, const QStringList &arguments,
+                         const QString &workingDirectory, int timeoutMs,
+                         const std::function<void(const QString &)> &onLine)
+{
+    ConsoleProcess proc;
+    proc.setProgram(program);
+    proc.setArguments(arguments);
+    proc.setWorkingDirectory(workingDirectory);
+    proc.setTimeout(timeoutMs);
+    if (onLine)
+        proc.setOnLine(onLine);
+    return proc.run();
+}
+
+QString phpExecutable()
+{
+    if (QCoreApplication::instance()) {
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("php"));
+        const QFileInfo fi(beside);
+        if (fi.isFile() && fi.isExecutable())
+            return fi.absoluteFilePath();
+    }
+    return QStandardPaths::findExecutable(QStringLiteral("php"));
+}
+
+ProcessResult runBatch(const QString &scriptPath, const QStringList &arguments,
+                       const QString &workingDirectory, int timeoutMs)
+{
+    QStringList args;
+    args << scriptPath << arguments;
+    return runProcess(QStringLiteral("/bin/sh"), args, workingDirectory, timeoutMs);
+}
+
+} // namespace kv
