@@ -188,6 +188,21 @@ bool isSafeName(const QString &name)
     return true;
 }
 
+bool isSafeRelativePath(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\')))
+        return false;
+    if (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter())
+        return false;
+    if (path.contains(QChar(0)))
+        return false;
+    static const QRegularExpression sep(QStringLiteral("[/\\\\]"));
+    for (const QString &part : path.split(sep))
+        if (part == QLatin1String(".."))
+            return false;
+    return true;
+}
+
 void copyFile(const QString &source, const QString &target)
 {
     const QString err = copyOne(source, target);

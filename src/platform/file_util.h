@@ -47,6 +47,10 @@ QString resolvePathForWrite(const QString &folder, const QString &name);
 // not empty, not "." or "..", no "/" or "\" and no NUL.
 bool isSafeName(const QString &name);
 
+// True for a relative path that stays inside its folder: not empty, not
+// absolute, no ".." part ("/" and a backslash both count as separators), no NUL.
+bool isSafeRelativePath(const QString &path);
+
 // --- shell-style operations (no confirmations; existing targets are replaced)
 // Each attempts every item and throws one FileError listing the failures.
 // Copies each file into destFolder under its own name.

@@ -164,6 +164,13 @@ TEST(FileUtil, SafeNames)
     const char *safe[] = {"orders", "mario", "a.b", "...", "_q7viewmodels", "x..y", "-", " a "};
     for (const char *n : safe)
         EXPECT_TRUE(isSafeName(n)) << n;
+
+    const char *unsafePaths[] = {"", "/abs.inc", "\\abs.inc", "..", "../x.inc", "a/../../x", "a\\..\\x", "C:x.inc"};
+    for (const char *p : unsafePaths)
+        EXPECT_FALSE(isSafeRelativePath(p)) << p;
+    const char *safePaths[] = {"file_repository.inc", "inc/tables.inc", "./x.inc", "a..b/c"};
+    for (const char *p : safePaths)
+        EXPECT_TRUE(isSafeRelativePath(p)) << p;
 }
 
 TEST(FileUtil, CopyMoveDeleteFileLists)
