@@ -1,0 +1,254 @@
+// The main window's commands: menu items, the shared record keys, the login
+// completion, the "Recent projects" page and the runtime lookup.
+#include "workbench/main_window.h"
+
+#include "workbench/completion_lists.h"
+#include "workbench/config_file.h"
+#include "workbench/frame_widgets.h"
+
+#include "platform/ini_file.h"
+#include "platform/prompter.h"
+#include "platform/table.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace kv {
+
+void Tf_work::setCommandHandler(const QString &name, std::function<void()> handler)
+{
+    if (handler)
+        handlers.insert(name, std::move(handler));
+    else
+        handlers.remove(name);
+}
+
+bool Tf_work::hasCommandHandler(const QString &name) const { return handlers.contains(name); }
+
+void Tf_work::runCommand(const QString &name)
+{
+    const auto fn = handlers.value(name);
+    if (!fn)
+        return;
+    try {
+        fn();
+    } catch (const SilentAbort &) {
+    } catch (const std::exception &e) {
+        prompter().error(QString::fromUtf8(e.what()));
+    }
+}
+
+void Tf_work::onMenuItem(const QString &name)
+{
+    if (name == QLatin1String("create")) {
+        createRecord();
+    } else if (name == QLatin1String("delete")) {
+        deleteRecord();
+    } else if (name == QLatin1String("cancel")) {
+        cancelRecord();
+    } else if (name == QLatin1String("apri_progetto")) {
+        // The dialog first; the project open reads the chosen file.
+        if (OpenDialog1.execute(this))
+            runCommand(QStringLiteral("apri_progetto"));
+    } else if (name == QLatin1String("recent_projects")) {
+        openRecentPage();
+    } else if (name == QLatin1String("checked_objects")) {
+        showCheckedObjects();
+    } else if (name == QLatin1String("esci")) {
+        // Ends the program at once, without the questions of the close.
+        if (hasCommandHandler(QStringLiteral("exit")))
+            runCommand(QStringLiteral("exit"));
+        else
+            QCoreApplication::exit(0);
+    } else if (name == QLatin1String("edit_obj")) {
+        // Caption only.
+    } else {
+        runCommand(name);
+    }
+}
+
+// --- shared record navigator ---------------------------------------------------
+
+void Tf_work::bindToNavigator(QWidget *control, Table *table)
+{
+    if (!control)
+        return;
+    // Only controls that carry this filter send events here, so an entry
+    // left by a destroyed control is never looked up again.
+    navigatorBindings.insert(control, table);
+    control->installEventFilter(this);
+}
+
+bool Tf_work::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == supertree)
+            dbnav->setDataSource(nullptr);
+        else if (navigatorBindings.contains(watched))
+            dbnav->setDataSource(navigatorBindings.value(watched).data());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool Tf_work::focusInTree() const
+{
+    const QWidget *f = QApplication::focusWidget();
+    return f && (f == supertree || supertree->isAncestorOf(f));
+}
+
+void Tf_work::createRecord()
+{
+    if (create && !create->isEnabled())
+        return;
+    const CreateRoute route = routeCreate(focusInTree(), dbnav->dataSource(), createTargets);
+    if (route == CreateRoute::Nothing)
+        return;
+    try {
+        switch (route) {
+        case CreateRoute::NavigatorNew:
+            if (objectCommands)
+                objectCommands->navigatorNew();
+            break;
+        case CreateRoute::NewProgram:
+            insert_requested = true;
+            if (objectCommands)
+                objectCommands->newProgram();
+            break;
+        case CreateRoute::NewView:
+            insert_requested = true;
+            if (objectCommands)
+                objectCommands->newView();
+            break;
+        case CreateRoute::NewAction:
+            insert_requested = true;
+            if (objectCommands)
+                objectCommands->newAction();
+            break;
+        case CreateRoute::PlainRecord:
+            insert_requested = true;
+            dbnav->insert();
+            break;
+        case CreateRoute::Nothing:
+            break;
+        }
+    } catch (const SilentAbort &) {
+    } catch (const std::exception &e) {
+        prompter().error(QString::fromUtf8(e.what()));
+    }
+}
+
+void Tf_work::deleteRecord()
+{
+    if (delete_ && !delete_->isEnabled())
+        return;
+    switch (routeDelete(focusInTree(), dbnav->dataSource())) {
+    case DeleteRoute::NavigatorDelete:
+        if (objectCommands) {
+            try {
+                objectCommands->navigatorDelete();
+            } catch (const SilentAbort &) {
+            } catch (const std::exception &e) {
+                prompter().error(QString::fromUtf8(e.what()));
+            }
+        }
+        break;
+    case DeleteRoute::DeleteRecord:
+        dbnav->deleteRecord();
+        break;
+    case DeleteRoute::Nothing:
+        break;
+    }
+}
+
+void Tf_work::cancelRecord()
+{
+    if (cancel && !cancel->isEnabled())
+        return;
+    dbnav->cancel();
+}
+
+// --- login completion and "Recent projects" ---------------------------------------
+
+void Tf_work::loginCompletion()
+{
+    if (completion)
+        completion->load(exe_dir);
+    openRecentPage();
+}
+
+namespace {
+
+// The file name of a stored path up to its first "." (both separators are
+// accepted: the list may come from another system).
+QString projectCaption(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString name = path.mid(cut + 1);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+} // namespace
+
+void Tf_work::openRecentPage()
+{
+    list_recent->clear();
+    if (ini_file) {
+        for (int n = 1; n <= cfg::kMaxRecent; ++n) {
+            const QString path = ini_file->readString(QString::fromLatin1(cfg::kRecent),
+                                                      QStringLiteral("app%1").arg(n));
+            if (path.isEmpty())
+                continue;
+            auto *row = new QTreeWidgetItem(list_recent, {projectCaption(path), path});
+            Q_UNUSED(row);
+        }
+    }
+    showPage(ts_openapp);
+    if (list_recent->topLevelItemCount() > 0)
+        list_recent->setCurrentItem(list_recent->topLevelItem(0));
+    setRecordCommandsEnabled(false);
+    list_recent->setFocus();
+}
+
+void Tf_work::openSelectedRecent()
+{
+    QTreeWidgetItem *row = list_recent->currentItem();
+    if (!row)
+        return;
+    OpenDialog1.fileName = row->text(1);
+    runCommand(QStringLiteral("apri_progetto"));
+}
+
+void Tf_work::removeSelectedRecent()
+{
+    if (QTreeWidgetItem *row = list_recent->currentItem())
+        delete row;
+}
+
+void Tf_work::showCheckedObjects()
+{
+    showPage(ts_cvs);
+    runCommand(QStringLiteral("refresh_checked"));
+}
+
+// --- runtime -------------------------------------------------------------------------
+
+QString Tf_work::getKelvoRuntime()
+{
+    const QString kvrnt = ini_file ? ini_file->readString(QString::fromLatin1(cfg::kEnv),
+                                                          QString::fromLatin1(cfg::kKvrnt))
+                                   : QString();
+    const QString p = findKelvoRuntime(kvrnt, db_q7_alias->text(), exe_dir);
+    if (p.isEmpty())
+        prompter().inform(QString::fromLatin1(kMissingRuntimeMessage));
+    return p;
+}
+
+} // namespace kv

@@ -1,0 +1,138 @@
+#include "workbench/workbench.h"
+
+#include "workbench/completion_lists.h"
+#include "workbench/config_file.h"
+#include "workbench/login_box.h"
+#include "workbench/main_window.h"
+#include "workbench/message_box_prompter.h"
+#include "workbench/settings_dialog.h"
+
+#include "platform/prompter.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace kv {
+
+namespace {
+Workbench *g_current = nullptr;
+}
+
+struct Workbench::Impl {
+    std::unique_ptr<MessageBoxPrompter> messageBoxes;
+    CompletionLists lists;
+    // Forms are children of the main window, which deletes them.
+    std::unique_ptr<Tf_work> work;
+    QPointer<Tf_config> config;
+    QPointer<Tf_login> loginBox;
+    QPointer<TAboutBox> about;
+};
+
+Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
+{
+    if (cfg.installPrompter) {
+        d->messageBoxes = std::make_unique<MessageBoxPrompter>();
+        setPrompter(d->messageBoxes.get());
+    }
+    g_current = this;
+}
+
+Workbench::~Workbench()
+{
+    d->work.reset();
+    if (d->messageBoxes)
+        setPrompter(nullptr);
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+Workbench *Workbench::current() { return g_current; }
+
+void Workbench::createBeforeLogin()
+{
+    if (d->work)
+        return;
+    // The main window comes first: the login box stores the configuration
+    // file and the folders in it.
+    d->work = std::make_unique<Tf_work>();
+    Tf_work &w = *d->work;
+    w.exe_dir = folderOf(cfg.exePath);
+    w.setCompletionLists(&d->lists);
+
+    d->config = new Tf_config(w, &w);
+    d->config->setWindowFlag(Qt::Window);
+    d->config->setWindowModality(Qt::ApplicationModal);
+
+    w.setCommandHandler(QStringLiteral("preferences"), [this] { d->config->exec(); });
+}
+
+bool Workbench::login()
+{
+    createBeforeLogin();
+    if (!d->loginBox) {
+        d->loginBox = new Tf_login(*d->work, cfg.exePath, cfg.args, cfg.systemTemp, d->work.get());
+        d->loginBox->setWindowFlag(Qt::Window);
+    }
+    d->loginBox->exec();
+    // Closed without Start: the program ends. After a Start that failed to
+    // complete, the main window is up and the program goes on.
+    return d->loginBox->started;
+}
+
+void Workbench::createAfterLogin()
+{
+    if (d->about)
+        return;
+    Tf_work &w = *d->work;
+    d->about = new TAboutBox(w, cfg.exePath, &w);
+    d->about->setWindowFlag(Qt::Window);
+    w.setCommandHandler(QStringLiteral("about"), [this] { d->about->exec(); });
+}
+
+int Workbench::run()
+{
+    createBeforeLogin();
+    if (!login())
+        return 0;
+    createAfterLogin();
+    return QApplication::exec();
+}
+
+Tf_work &Workbench::f_work() const
+{
+    if (!d->work)
+        throw std::logic_error("the main window has not been created yet");
+    return *d->work;
+}
+
+Tf_config &Workbench::f_config() const
+{
+    if (!d->config)
+        throw std::logic_error("the settings dialog has not been created yet");
+    return *d->config;
+}
+
+Tf_login &Workbench::f_login() const
+{
+    if (!d->loginBox) {
+        // Created on demand so that a test can prepare it without showing it.
+        auto *self = const_cast<Workbench *>(this);
+        self->createBeforeLogin();
+        d->loginBox = new Tf_login(*d->work, cfg.exePath, cfg.args, cfg.systemTemp, d->work.get());
+        d->loginBox->setWindowFlag(Qt::Window);
+    }
+    return *d->loginBox;
+}
+
+TAboutBox &Workbench::aboutBox() const
+{
+    if (!d->about)
+        throw std::logic_error("the about box has not been created yet");
+    return *d->about;
+}
+
+CompletionLists &Workbench::completionLists() const { return d->lists; }
+
+} // namespace kv
