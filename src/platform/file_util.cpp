@@ -212,6 +212,7 @@ void copyFile(const QString &source, const QString &target)
 
 void copyFiles(const QStringList &files, const QString &destFolder)
 {
+    makePath(destFolder);
     QStringList failures;
     for (const QString &f : files) {
         const QString err = copyOne(f, joinPath(destFolder, QFileInfo(f).fileName()));
@@ -223,6 +224,7 @@ void copyFiles(const QStringList &files, const QString &destFolder)
 
 void moveFiles(const QStringList &files, const QString &destFolder)
 {
+    makePath(destFolder);
     QStringList failures;
     for (const QString &f : files) {
         const QString err = moveOne(f, joinPath(destFolder, QFileInfo(f).fileName()));
@@ -316,8 +318,18 @@ void makePath(const QString &folder)
 
 QStringList findFiles(const QString &folder, const QString &mask)
 {
+    // Only "*" and "?" are wildcards, as in the system's file search.
+    QString pattern;
+    for (QChar c : mask) {
+        if (c == QLatin1Char('['))
+            pattern += QStringLiteral("[[]");
+        else if (c == QLatin1Char(']'))
+            pattern += QStringLiteral("[]]");
+        else
+            pattern += c;
+    }
     const QRegularExpression re(
-        QRegularExpression::wildcardToRegularExpression(mask),
+        QRegularExpression::wildcardToRegularExpression(pattern),
         QRegularExpression::CaseInsensitiveOption);
     QStringList names;
     QDirIterator it(folder.isEmpty() ? QStringLiteral(".") : folder,

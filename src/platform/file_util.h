@@ -53,9 +53,9 @@ bool isSafeRelativePath(const QString &path);
 
 // --- shell-style operations (no confirmations; existing targets are replaced)
 // Each attempts every item and throws one FileError listing the failures.
-// Copies each file into destFolder under its own name.
+// Copies each file into destFolder (created when missing) under its own name.
 void copyFiles(const QStringList &files, const QString &destFolder);
-// Moves each file into destFolder under its own name.
+// Moves each file into destFolder (created when missing) under its own name.
 void moveFiles(const QStringList &files, const QString &destFolder);
 // Deletes each file; a file that does not exist is not an error.
 void deleteFiles(const QStringList &files);

@@ -205,6 +205,10 @@ TEST(FileUtil, CopyMoveDeleteFileLists)
     EXPECT_EQ(entries(moved), QStringList({"a.cds", "b.cds"}));
     EXPECT_EQ(entries(dst), QStringList({"c.cds"}));
 
+    // The target folder is made when missing.
+    copyFiles({src + "/a.cds"}, dir.filePath("new/deep"));
+    EXPECT_EQ(get(dir.filePath("new/deep/a.cds")), QByteArray("A"));
+
     deleteFiles({moved + "/a.cds", moved + "/never.cds"});
     EXPECT_EQ(entries(moved), QStringList({"b.cds"}));
     EXPECT_THROW(deleteFiles({src}), FileError);   // a folder is not a file
@@ -251,6 +255,9 @@ TEST(FileUtil, FindFilesByMask)
     EXPECT_EQ(findFiles(dir.path(), "?.pr?"), QStringList({"A.PRG", "b.prg", "c.prf"}));
     EXPECT_EQ(findFiles(dir.path(), "a*"), QStringList({"A.PRG", "ab.inc"}));
     EXPECT_EQ(findFiles(dir.path(), "*.none"), QStringList());
+    put(dir.filePath("[x].prg"), "");
+    EXPECT_EQ(findFiles(dir.path(), "[x]*"), QStringList({"[x].prg"}));
+    EXPECT_EQ(findFiles(dir.path(), "x*"), QStringList());
 }
 
 TEST(FileUtil, PrivateTempDirIsOnlyOurs)
