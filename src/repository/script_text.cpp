@@ -2,12 +2,12 @@
 // index, arguments, quoting, conversions and the reference encodings.
 #include "repository/script_text.h"
 
+#include "platform/file_util.h"
 #include "platform/text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -157,20 +157,9 @@ QByteArray scriptBytes(const QStringList &lines)
     return out;
 }
 
-void writeFileAtomic(const QString &path, const QByteArray &bytes)
-{
-    const QFileInfo fi(path);
-    if (!QDir().mkpath(fi.absolutePath()))
-        throw ScriptError(QStringLiteral("Cannot create folder \"%1\".").arg(fi.absolutePath()));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw ScriptError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        throw ScriptError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, f.errorString()));
-}
-
 void writeScriptFile(const QString &path, const QStringList &lines)
 {
+    makePath(QFileInfo(path).absolutePath());
     writeFileAtomic(path, scriptBytes(lines));
 }
 
@@ -389,10 +378,19 @@ struct ScriptIndexBuilder {
                 ++e;
             f.trailer = trimmedView(t.mid(after, e - after)).toString();
         }
-        // Back to the enclosing function, if any.
+        // A function cut off drops the braces opened inside it; then back to
+        // the enclosing function, if any.
+        if (!closed) {
+            while (!braces.empty()) {
+                const int top = braces.back();
+                braces.pop_back();
+                if (top == openFunction)
+                    break;
+            }
+        }
         int outer = -1;
         for (auto it = braces.rbegin(); it != braces.rend(); ++it)
-            if (*it >= 0 && *it != openFunction) { outer = *it; break; }
+            if (*it >= 0) { outer = *it; break; }
         openFunction = outer;
     }
 
@@ -522,6 +520,19 @@ struct ScriptIndexBuilder {
                 const bool closedBlock = !line && e - i >= 4 && t.mid(e - 2, 2) == u"*/";
                 scanComment(inner, closedBlock ? e - 2 : e);
                 i = e;
+                continue;
+            }
+            // Open and close tags end what stands before them.
+            if (c == u'<' && t.mid(i, 5).compare(u"<?php", Qt::CaseInsensitive) == 0) {
+                depth = 0;
+                start = -1;
+                i += 5;
+                continue;
+            }
+            if (c == u'?' && i + 1 < n && t[i + 1] == u'>') {
+                depth = 0;
+                start = -1;
+                i += 2;
                 continue;
             }
             if (c == u'(' || c == u'[') {

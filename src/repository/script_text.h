@@ -56,11 +56,9 @@ QString readScriptText(const QString &path);
 // Lines -> bytes: each line encoded and followed by CR LF, the last included.
 // A bare LF inside a line is written as it stands.
 QByteArray scriptBytes(const QStringList &lines);
-// Writes the lines atomically (temporary file renamed into place); creates the
-// folder when missing. Throws ScriptError on failure.
+// Writes the lines atomically (kv::writeFileAtomic of platform/file_util.h);
+// creates the folder when missing. Throws FileError on failure.
 void writeScriptFile(const QString &path, const QStringList &lines);
-// Writes bytes atomically; creates the folder when missing. Throws ScriptError.
-void writeFileAtomic(const QString &path, const QByteArray &bytes);
 
 // --- tokenizer ----------------------------------------------------------------
 
