@@ -29,14 +29,27 @@ struct DecodeTable {
 };
 constexpr DecodeTable kDecode;
 
+// Bytes of the code points below 0x100: themselves, but for the C1 range,
+// where only the five unassigned bytes map to their own number.
+struct LowTable {
+    std::array<short, 256> bytes{};
+    constexpr LowTable()
+    {
+        for (int u = 0; u < 256; ++u)
+            bytes[u] = static_cast<short>(u < 0x80 || u >= 0xA0 ? u : -1);
+        for (int u : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
+            bytes[u] = static_cast<short>(u);
+    }
+};
+constexpr LowTable kLow;
+
 // Byte for a code point, or -1 when the code page has none.
 inline int byteFor(char16_t u)
 {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return u;
+    if (u < 0x100)
+        return kLow.bytes[u];
     switch (u) {
     case 0x20AC: return 0x80;
-    case 0x0081: return 0x81;
     case 0x201A: return 0x82;
     case 0x0192: return 0x83;
     case 0x201E: return 0x84;
@@ -48,10 +61,7 @@ inline int byteFor(char16_t u)
     case 0x0160: return 0x8A;
     case 0x2039: return 0x8B;
     case 0x0152: return 0x8C;
-    case 0x008D: return 0x8D;
     case 0x017D: return 0x8E;
-    case 0x008F: return 0x8F;
-    case 0x0090: return 0x90;
     case 0x2018: return 0x91;
     case 0x2019: return 0x92;
     case 0x201C: return 0x93;
@@ -64,7 +74,6 @@ inline int byteFor(char16_t u)
     case 0x0161: return 0x9A;
     case 0x203A: return 0x9B;
     case 0x0153: return 0x9C;
-    case 0x009D: return 0x9D;
     case 0x017E: return 0x9E;
     case 0x0178: return 0x9F;
     default: return -1;
@@ -93,20 +102,28 @@ QByteArray encodeAnsi(const QString &text)
     const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
     char *dst = out.data();
     qsizetype o = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    while (i < n) {
+        // Runs of ASCII, the bulk of every script, in a loop of their own.
+        while (i < n && src[i] < 0x80)
+            dst[o++] = static_cast<char>(src[i++]);
+        if (i == n)
+            break;
         const char16_t u = src[i];
         const int b = byteFor(u);
         if (b >= 0) {
             dst[o++] = static_cast<char>(b);
-            continue;
+        } else {
+            // A character beyond the BMP (a surrogate pair) is one
+            // character: it becomes a single '?'.
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
+                ++i;
+            dst[o++] = '?';
         }
-        // A character beyond the BMP (a surrogate pair) is one character:
-        // it becomes a single '?'.
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
-            ++i;
-        dst[o++] = '?';
+        ++i;
     }
-    out.truncate(o);
+    if (o != n)
+        out.truncate(o);
     return out;
 }
 
