@@ -158,6 +158,9 @@ UndoList::~UndoList()
             Table &t = *it->t;
             if (t.isEditing())
                 t.cancel();
+            // The row may have left the range or the filter with its change.
+            LinkLift lifted(t);
+            FilterOff unfiltered(t);
             if (!t.gotoBookmark(it->row))
                 continue;
             t.edit();

@@ -151,3 +151,210 @@ TEST(Schema, ProgramNameIsNeverCutInPerProgramTables)
     }
     EXPECT_EQ(findTableSchema(QStringLiteral("no_such_table")), nullptr);
 }
+
+// ---- the created tables -------------------------------------------------------
+
+#include "rules_test_support.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+class CreatedTables : public kvtest::RepoTest {};
+
+} // namespace
+
+TEST_F(CreatedTables, EveryTableIsCreatedOpenAndEmptyButTheLookupLists)
+{
+    ASSERT_EQ(dm.tables().size(), 41u);
+    for (Table *t : dm.tables()) {
+        SCOPED_TRACE(t->name().toStdString());
+        EXPECT_TRUE(t->isActive());
+        EXPECT_EQ(dm.table(t->name()), t);
+        const TableSchema &s = dm.schemaOf(*t);
+        EXPECT_EQ(t->columnCount(), s.columns.size());
+        EXPECT_EQ(t->order(), s.order);
+        EXPECT_EQ(t->uniqueKeys(), s.uniqueKeys);
+        EXPECT_EQ(t->isReadOnly(), s.readOnly);
+        EXPECT_EQ(t->isFiltered(), s.filtered);
+        if (s.link) {
+            EXPECT_EQ(t->master(), dm.table(s.link->master));
+            EXPECT_EQ(t->detailColumns(), s.link->detailColumns);
+            EXPECT_TRUE(t->linkActive());
+        } else {
+            EXPECT_EQ(t->master(), nullptr);
+        }
+        if (!s.dataSource.isEmpty())
+            EXPECT_EQ(dm.tableOfDataSource(s.dataSource), t);
+        if (s.scope != TableScope::Lookup)
+            EXPECT_EQ(t->totalRowCount(), 0);
+    }
+    EXPECT_EQ(kvtest::column(*dm.tab_ope, "operazione"), Tdm_form::operationKinds());
+    EXPECT_EQ(Tdm_form::operationKinds().size(), 14);
+    EXPECT_EQ(kvtest::column(*dm.tab_tipi_file, "tipo"), kvtest::list({"Main", "Link", "View"}));
+    EXPECT_EQ(dm.dataSourceName(QStringLiteral("tab_tipi_file")), QStringLiteral("ds_tipi_file"));
+    EXPECT_EQ(dm.dataSourceName(QStringLiteral("t_ope_x_copia")), QString());
+    EXPECT_EQ(dm.tableOfDataSource(QString()), nullptr);
+    EXPECT_EQ(dm.table(QStringLiteral("nope")), nullptr);
+    EXPECT_THROW(dm.tableRef(QStringLiteral("nope")), TableError);
+    EXPECT_EQ(dm.cacheFileName(QStringLiteral("t_task")), QStringLiteral("view.cds"));
+}
+
+TEST_F(CreatedTables, CreateTablesAgainEmptiesEverythingAndResetsTheFlags)
+{
+    loadProgram();
+    kvtest::add(*dm.t_servers, {{"nomeserver", QStringLiteral("s")}});
+    dm.attiva_disattiva_models(false);
+    EXPECT_TRUE(dm.servers_modified);
+    dm.current_menu_parent = QStringLiteral("m");
+    dm.createTables();
+    EXPECT_EQ(dm.t_servers->totalRowCount(), 0);
+    EXPECT_EQ(dm.t_programmi->totalRowCount(), 0);
+    EXPECT_FALSE(dm.anyModified());
+    EXPECT_TRUE(dm.current_menu_parent.isEmpty());
+    EXPECT_FALSE(dm.t_modelli->isReadOnly());
+    EXPECT_EQ(dm.tab_ope->recordCount(), 14);
+}
+
+TEST_F(CreatedTables, WorkingFilesAreWrittenUnderTheirStorageNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString temp = dir.path() + QLatin1Char('/');
+    try {
+        dm.createTables(temp, QStringLiteral("proj"), QStringLiteral("dev"));
+    } catch (const TableError &e) {
+        if (QString::fromUtf8(e.what()).contains(QStringLiteral("not available")))
+            GTEST_SKIP() << e.what();
+        throw;
+    }
+    EXPECT_TRUE(QFile::exists(temp + QStringLiteral("proj_dev_tables.cds")));
+    EXPECT_TRUE(QFile::exists(temp + QStringLiteral("proj_dev_programslist.cds")));
+    EXPECT_TRUE(QFile::exists(temp + QStringLiteral("proj_dev_tmp_sql_formulas.cds")));
+    EXPECT_EQ(dm.storageFileName(QStringLiteral("tmp_exp"), temp, QStringLiteral("proj"), QStringLiteral("dev")),
+              QString());
+    int files = 0;
+    for (const TableSchema &s : repositorySchema())
+        if (!s.storageName.isEmpty()) {
+            ++files;
+            EXPECT_TRUE(QFile::exists(dm.storageFileName(s.name, temp, QStringLiteral("proj"), QStringLiteral("dev"))))
+                << s.name.toStdString();
+        }
+    EXPECT_EQ(files, 38);
+}
+
+TEST_F(CreatedTables, EntryWidthCutsTypedValuesButNotLoadedOnes)
+{
+    const QString label40 = QString(40, QLatin1Char('x'));
+    kvtest::add(*dm.t_menu, {{"id", QStringLiteral("m1")}, {"label", label40}, {"posizione", 1}});
+    EXPECT_EQ(dm.t_menu->text(QStringLiteral("label")), QString(30, QLatin1Char('x')));
+
+    // The same label loaded by a reader keeps all 40.
+    Table &menu = *dm.t_menu;
+    menu.appendRows({{QStringLiteral("m2"), QVariant(), 2, label40}});
+    ASSERT_TRUE(kvtest::locate(menu, "id", QStringLiteral("m2")));
+    EXPECT_EQ(menu.text(QStringLiteral("label")), label40);
+
+    // A selection program name is cut to the column's width.
+    kvtest::add(*dm.t_modelli, {{"idmodello", QStringLiteral("m")}, {"nomeprgscelta", QString(60, QLatin1Char('p'))}});
+    EXPECT_EQ(dm.t_modelli->text(QStringLiteral("nomeprgscelta")).size(), 50);
+
+    // A program name of 100 characters survives in every per-program table.
+    const QString longName = QString(100, QLatin1Char('n'));
+    loadProgram(longName.toLatin1().constData());
+    kvtest::add(*dm.t_report, {{"alias", QStringLiteral("r")}});
+    kvtest::add(*dm.t_reportfield, {{"alias", QStringLiteral("f")}});
+    kvtest::add(*dm.t_input_output, {{"nome", QStringLiteral("io")}});
+    addView("V");
+    kvtest::add(*dm.t_usa_file, {{"tabella", QStringLiteral("t")}});
+    kvtest::add(*dm.t_union, {{"campo", QStringLiteral("c")}});
+    for (Table *t : {dm.t_reportfield, dm.t_input_output, dm.t_union}) {
+        EXPECT_EQ(t->recordCount(), 1) << t->name().toStdString();
+        EXPECT_EQ(t->text(QStringLiteral("prg")), longName) << t->name().toStdString();
+    }
+}
+
+TEST_F(CreatedTables, ALabelLoadedFromTheWorkingFileKeepsItsWidth)
+{
+    Table &menu = *dm.t_menu;
+    const QString label40 = QString(40, QLatin1Char('x'));
+    menu.appendRows({{QStringLiteral("m1"), QVariant(), 1, label40}});
+    QByteArray saved;
+    try {
+        saved = menu.saveToBinary();
+    } catch (const TableError &e) {
+        if (QString::fromUtf8(e.what()).contains(QStringLiteral("not available")))
+            GTEST_SKIP() << e.what();
+        throw;
+    }
+    menu.emptyTable();
+    menu.loadFromBinary(saved);
+    menu.first();
+    EXPECT_EQ(menu.text(QStringLiteral("label")), label40);
+}
+
+TEST_F(CreatedTables, UniqueKeysRefuseADuplicateViewNameAndFieldAlias)
+{
+    loadProgram();
+    addView("V");
+    addView("W");
+    dm.t_task->append();
+    dm.t_task->setValue(QStringLiteral("nome"), QStringLiteral("V"));
+    EXPECT_THROW(dm.t_task->post(), TableError);
+    dm.t_task->cancel();
+    EXPECT_EQ(kvtest::column(*dm.t_task, "nome"), kvtest::list({"V", "W"}));
+
+    ASSERT_TRUE(kvtest::locate(*dm.t_task, "nome", QStringLiteral("V")));
+    addField("a");
+    dm.t_select->append();
+    dm.t_select->setValue(QStringLiteral("con_nome"), QStringLiteral("a"));
+    EXPECT_THROW(dm.t_select->post(), TableError);
+    dm.t_select->cancel();
+    // The same alias in another view is fine.
+    ASSERT_TRUE(kvtest::locate(*dm.t_task, "nome", QStringLiteral("W")));
+    addField("a");
+    EXPECT_EQ(dm.t_select->recordCount(), 1);
+}
+
+TEST_F(CreatedTables, NewRowDefaults)
+{
+    kvtest::add(*dm.t_databases, {{"nomedb", QStringLiteral("d")}});
+    EXPECT_TRUE(dm.t_databases->asBool(QStringLiteral("check_esist_tab")));
+    kvtest::add(*dm.t_servers, {{"nomeserver", QStringLiteral("s")}});
+    EXPECT_EQ(dm.t_servers->value(QStringLiteral("chunksize")).toLongLong(), 0);
+    EXPECT_FALSE(dm.t_servers->isNull(QStringLiteral("chunksize")));
+    kvtest::add(*dm.t_tabelle, {{"Nome", QStringLiteral("T")}});
+    kvtest::add(*dm.t_indicitesta, {{"nomekey", QStringLiteral("pk")}});
+    kvtest::add(*dm.t_indici, {{"segmento", QStringLiteral("f")}});
+    EXPECT_EQ(dm.t_indici->text(QStringLiteral("direzione")), QStringLiteral("A"));
+
+    loadProgram();
+    addView("V");
+    EXPECT_EQ(dm.t_task->asInt(QStringLiteral("righevis")), 10);
+    EXPECT_EQ(dm.t_task->text(QStringLiteral("modo")), QStringLiteral("Read"));
+    EXPECT_EQ(dm.t_task->text(QStringLiteral("tipo")), QStringLiteral("Online"));
+    kvtest::add(*dm.t_form, {});
+    EXPECT_EQ(dm.t_form->asInt(QStringLiteral("top")), 100);
+    EXPECT_EQ(dm.t_form->asInt(QStringLiteral("left")), 300);
+    EXPECT_EQ(dm.t_form->asInt(QStringLiteral("altezza")), 400);
+    EXPECT_EQ(dm.t_form->asInt(QStringLiteral("larghezza")), 400);
+    EXPECT_EQ(dm.t_form->text(QStringLiteral("vertalign")), QStringLiteral("Top"));
+    EXPECT_EQ(dm.t_form->text(QStringLiteral("orizzalign")), QStringLiteral("Center"));
+    kvtest::add(*dm.t_input_output, {{"nome", QStringLiteral("io")}});
+    EXPECT_EQ(dm.t_input_output->text(QStringLiteral("tipo")), QStringLiteral("File"));
+    EXPECT_EQ(dm.t_input_output->text(QStringLiteral("direction")), QStringLiteral("Output"));
+    kvtest::add(*dm.t_report, {{"alias", QStringLiteral("r")}});
+    EXPECT_EQ(dm.t_report->text(QStringLiteral("tipo")), QStringLiteral("XML"));
+    addAction("A");
+    addStatement("x");
+    for (const char *e : {"exp1", "exp2", "exp3"})
+        EXPECT_EQ(dm.t_operazioni->value(QString::fromLatin1(e)), QVariant(0)) << e;
+    // The kind looked up in tab_ope.
+    EXPECT_EQ(dm.t_operazioni->text(QStringLiteral("operazione_look")), QStringLiteral("Remark"));
+    // Calculated columns read null until their functions are installed.
+    EXPECT_TRUE(dm.t_operazioni->isNull(QStringLiteral("q7ref_wide")));
+    dm.setCalculation(QStringLiteral("t_operazioni"), QStringLiteral("q7ref_wide"),
+                      [](const Table &t, int row) { return QVariant(QStringLiteral("wide:") + t.rowValue(row, t.col(QStringLiteral("q7ref"))).toString()); });
+    EXPECT_EQ(dm.t_operazioni->text(QStringLiteral("q7ref_wide")), QStringLiteral("wide:x"));
+    EXPECT_THROW(dm.setCalculation(QStringLiteral("t_operazioni"), QStringLiteral("q7ref"), {}), TableError);
+}
