@@ -30,6 +30,8 @@ struct SilentAbort {};
 class TableError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    explicit TableError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromUtf8(what()); }
 };
 
 enum class ColumnType { Text, Memo, Int16, Int32, Int64, Bool };
@@ -158,11 +160,19 @@ public:
     void setValueRaw(const QString &column, const QVariant &v);
     // Value as it was before the pending edit (null in Insert state).
     QVariant oldValue(const QString &column) const;
+    // True once a value was stored into the pending row (the new-record
+    // rules do not count). Moving off an unmodified pending row cancels it
+    // instead of posting it.
+    bool isModified() const;
 
     // --- changes --------------------------------------------------------
     EditState state() const;
     bool isEditing() const;       // Edit or Insert
-    void insert();                // new row before the current one
+    // New row before the current one. In a table without an order it stays
+    // there once posted (so repeated insertRecord calls give reverse order;
+    // use appendRecord to fill in sequence); in an ordered table a posted
+    // row goes to its place in the order, after the rows with equal keys.
+    void insert();
     void append();                // new row at the end
     void edit();
     void post();                  // no-op in Browse
@@ -202,9 +212,27 @@ public:
     // All rows regardless of range and filter, in order.
     std::vector<int> allRowsInOrder() const;
     int totalRowCount() const;
+    // Position of a physical row among the visible rows; -1 when not visible
+    // (the pending row of an insert has no position).
+    int positionOf(int physicalRow) const;
+    // While inserting: the position among the visible rows at which the
+    // pending row is shown (before the row that was current, or at the end
+    // for append); -1 otherwise.
+    int pendingInsertPosition() const;
+
+    // Editors holding a typed value that is not stored yet register a writer;
+    // post() and every implicit post (moving while editing) run the writers
+    // first, so the value goes through setText before the row is checked.
+    // A writer may throw (the post is then not done).
+    int addPendingEditWriter(std::function<void()> writer);
+    void removePendingEditWriter(int id);
 
     // Bulk fill for readers: rows appended with no row events, keys checked
     // (TableError on a duplicate; the table is left as before the call).
+    // Values are given in column order (calculated columns are skipped, a
+    // short list leaves the rest null) and keep up to the created width.
+    // Like the file loads and emptyTable, this works on a read-only table:
+    // read-only refuses row changes (insert, edit, post, delete, setValue).
     void appendRows(const std::vector<QVariantList> &rows);
 
     std::unique_ptr<TableCursor> cursor() const;
@@ -249,6 +277,7 @@ private:
     const Table *t;
     std::vector<int> rows;
     int pos = 0;
+    quint64 version = 0;   // table state the row list was read from
 };
 
 // RAII: lifts a table's range link and restores it on scope exit, even when an

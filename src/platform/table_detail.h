@@ -1,0 +1,206 @@
+// Internal building blocks of the table engine: value normalisation and
+// comparison per column type, the blocked order index and the hash index of
+// the unique keys. Not for use outside src/platform/table*.cpp.
+#pragma once
+
+#include "platform/table.h"
+
+#include <QChar>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <vector>
+
+namespace kv::tabledetail {
+
+// Byte of the single-byte code page for a UTF-16 unit; 0xFFFF when the code
+// page has none. Built once from kv::decodeAnsi.
+const quint16 *ansiByteTable();
+// Character for each byte of the code page.
+const QChar *ansiCharTable();
+
+inline int ansiByte(char16_t u)
+{
+    if (u < 0x80)
+        return u;
+    return ansiByteTable()[u];
+}
+
+// Replaces characters the code page has no byte for by '?'.
+QString toAnsiRepertoire(const QString &s);
+
+// Byte-ordinal comparison of two texts of the code page (case-sensitive).
+int compareText(const QString &a, const QString &b);
+
+// Normalises a value for a column: null stays invalid; text becomes a
+// non-empty QString (empty text is null) cut to cutWidth (0 = no cut);
+// Int16/Int32 become int, Int64 qlonglong, Bool bool. Returns false when the
+// value does not convert (or is out of the type's range).
+bool normalizeValue(ColumnType type, const QVariant &in, int cutWidth, QVariant &out);
+
+// Text form of a stored value ("" for null; booleans "True"/"False").
+QString valueText(ColumnType type, const QVariant &v);
+
+// Stored values are normalised, so comparison can go by column type.
+// Nulls come first.
+inline int compareCell(ColumnType t, const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid(), bn = !b.isValid();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    switch (t) {
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        return compareText(*static_cast<const QString *>(a.constData()),
+                           *static_cast<const QString *>(b.constData()));
+    case ColumnType::Int16:
+    case ColumnType::Int32: {
+        const int x = *static_cast<const int *>(a.constData());
+        const int y = *static_cast<const int *>(b.constData());
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case ColumnType::Int64: {
+        const qlonglong x = *static_cast<const qlonglong *>(a.constData());
+        const qlonglong y = *static_cast<const qlonglong *>(b.constData());
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case ColumnType::Bool: {
+        const bool x = *static_cast<const bool *>(a.constData());
+        const bool y = *static_cast<const bool *>(b.constData());
+        return int(x) - int(y);
+    }
+    }
+    return 0;
+}
+
+inline bool equalCell(ColumnType t, const QVariant &a, const QVariant &b)
+{
+    return compareCell(t, a, b) == 0;
+}
+
+quint64 hashCell(ColumnType t, const QVariant &v);
+
+// Final mix so that the low bits of a combined hash are well spread.
+inline quint64 mixHash(quint64 h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+inline quint64 hashCombine(quint64 h, quint64 v)
+{
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+// Sorted sequence of physical row numbers in blocks, so that an insert or
+// erase moves at most one block and a position lookup is a search over the
+// block starts.
+class OrderIndex {
+public:
+    int size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    int at(int pos) const;
+    void insert(int pos, int slot);
+    void erase(int pos);
+    void clear();
+    void assign(const std::vector<int> &sorted);
+    std::vector<int> toVector() const;
+
+    // First position whose row makes before(row) false, for a predicate that
+    // is true on a prefix of the sequence (like std::partition_point).
+    template <class Pred>
+    int partitionPoint(Pred before) const
+    {
+        // Blocks whose last row is still "before" lie wholly in the prefix.
+        std::size_t lo = 0, hi = blocks_.size();
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (before(blocks_[mid].back()))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == blocks_.size())
+            return n_;
+        const std::vector<int> &b = blocks_[lo];
+        std::size_t l = 0, h = b.size();
+        while (l < h) {
+            const std::size_t m = (l + h) / 2;
+            if (before(b[m]))
+                l = m + 1;
+            else
+                h = m;
+        }
+        return blockStart(lo) + int(l);
+    }
+
+    // Calls fn(slot) for positions [from, to) in order; fn returns false to stop.
+    template <class Fn>
+    void forRange(int from, int to, Fn fn) const
+    {
+        if (from >= to)
+            return;
+        std::size_t bi = blockOf(from);
+        int off = from - blockStart(bi);
+        int pos = from;
+        for (; bi < blocks_.size() && pos < to; ++bi, off = 0) {
+            const std::vector<int> &b = blocks_[bi];
+            for (std::size_t k = std::size_t(off); k < b.size() && pos < to; ++k, ++pos)
+                if (!fn(b[k]))
+                    return;
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxBlock = 2048;
+    std::vector<std::vector<int>> blocks_;
+    mutable std::vector<int> start_;   // position of each block's first row
+    mutable std::size_t validStarts_ = 0;
+    int n_ = 0;
+
+    int blockStart(std::size_t b) const;
+    std::size_t blockOf(int pos) const;
+    void invalidateFrom(std::size_t b) { if (validStarts_ > b) validStarts_ = b; }
+};
+
+// Open-addressing multimap from a key hash to the physical rows that carry
+// it; the caller compares the actual values of candidates.
+class KeyHash {
+public:
+    void clear();
+    void reserve(std::size_t n);
+    void insert(quint64 h, int slot);
+    bool erase(quint64 h, int slot);
+    // First slot with hash h for which match(slot) is true, or -1.
+    template <class Match>
+    int find(quint64 h, Match match) const
+    {
+        if (tab_.empty())
+            return -1;
+        const std::size_t mask = tab_.size() - 1;
+        for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
+            const Entry &e = tab_[i];
+            if (e.slot == kEmpty)
+                return -1;
+            if (e.slot >= 0 && e.h == h && match(e.slot))
+                return e.slot;
+        }
+    }
+    std::size_t size() const { return live_; }
+
+private:
+    struct Entry { quint64 h; int slot; };
+    static constexpr int kEmpty = -1, kDeleted = -2;
+    std::vector<Entry> tab_;
+    std::size_t used_ = 0;   // live + deleted
+    std::size_t live_ = 0;
+    void rehash(std::size_t cap);
+};
+
+} // namespace kv::tabledetail
