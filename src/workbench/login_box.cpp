@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -63,6 +64,9 @@ Tf_login::Tf_login(Tf_work &work, const QString &exePath, const QStringList &arg
 void Tf_login::showEvent(QShowEvent *e)
 {
     prepare();
+    // The main window is still hidden: centre the box on the screen.
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
     QDialog::showEvent(e);
     e_user->setFocus();
     e_user->selectAll();
@@ -88,6 +92,8 @@ void Tf_login::prepare()
 
     work.ini_file = std::make_unique<IniFile>(configFile);
     IniFile &ini = *work.ini_file;
+    if (!ini.loadError().isEmpty())
+        prompter().error(ini.loadError());
     const QString env = QString::fromLatin1(cfg::kEnv);
 
     e_user->setText(ini.readString(env, QString::fromLatin1(cfg::kDefaultUser),

@@ -65,6 +65,7 @@ Tf_work::Tf_work(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("f_work"));
     setWindowTitle(QStringLiteral("Kelvo Modrin"));
+    setWindowIcon(QIcon(programPicture(64)));
     resize(1024, 740);
 
     dbnav = new RecordNavigator(this);
@@ -295,6 +296,18 @@ void Tf_work::buildActions()
         return a;
     };
     filtro = makeAction("filtro", "F7");
+
+    // The page control's pop-up: "Menu" puts the focus on the navigator.
+    page_menu = new QAction(QStringLiteral("Menu"), PageControl1);
+    page_menu->setObjectName(QStringLiteral("page_menu"));
+    page_menu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    page_menu->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    PageControl1->addAction(page_menu);
+    PageControl1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(page_menu, &QAction::triggered, this, [this] {
+        if (supertree->isVisible())
+            supertree->setFocus(Qt::ShortcutFocusReason);
+    });
     salva_prg = makeAction("salva_prg", "");
     abilitatablerep = makeAction("abilitatablerep", "");
     disabilitatablerep = makeAction("disabilitatablerep", "");

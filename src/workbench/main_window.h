@@ -35,6 +35,7 @@ namespace kv {
 
 class IniFile;
 class Table;
+class Tdm_form;
 class HeaderBar;
 class StatusPanels;
 struct CompletionLists;
@@ -133,6 +134,7 @@ public:
     QAction *create = nullptr, *delete_ = nullptr, *cancel = nullptr, *edit_obj = nullptr;
     // Actions outside the menu.
     QAction *filtro = nullptr;               // F7
+    QAction *page_menu = nullptr;            // "Menu" (Ctrl+Tab) of the page control
     QAction *salva_prg = nullptr;
     QAction *abilitatablerep = nullptr, *disabilitatablerep = nullptr;
     QAction *abilitaprgtab = nullptr, *disabilitaprgtab = nullptr;
@@ -172,6 +174,10 @@ public:
     // Runs the handler of name: errors are shown, a silent abort is swallowed.
     void runCommand(const QString &name);
 
+    // The repository: its programs', views' and actions' tables are the
+    // create targets, and its insert rules read insert_requested.
+    void setRepository(Tdm_form *repository);
+    Tdm_form *repository() const { return dm; }
     void setObjectCommands(ObjectCommands *commands) { objectCommands = commands; }
     void setCreateTargets(const CreateTargets &t) { createTargets = t; }
     void setCompletionLists(CompletionLists *lists) { completion = lists; }
@@ -230,6 +236,7 @@ private:
     QHash<QString, std::function<void()>> handlers;
     QHash<QObject *, QPointer<Table>> navigatorBindings;
     ObjectCommands *objectCommands = nullptr;
+    Tdm_form *dm = nullptr;
     CreateTargets createTargets;
     CompletionLists *completion = nullptr;
 };

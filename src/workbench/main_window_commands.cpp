@@ -6,6 +6,8 @@
 #include "workbench/config_file.h"
 #include "workbench/frame_widgets.h"
 
+#include "repository/dm_form.h"
+
 #include "platform/ini_file.h"
 #include "platform/prompter.h"
 #include "platform/table.h"
@@ -103,6 +105,15 @@ bool Tf_work::focusInTree() const
     return f && (f == supertree || supertree->isAncestorOf(f));
 }
 
+void Tf_work::setRepository(Tdm_form *repository)
+{
+    dm = repository;
+    if (dm)
+        createTargets = {dm->t_programmi, dm->t_task, dm->t_azioni};
+    else
+        createTargets = {};
+}
+
 void Tf_work::createRecord()
 {
     if (create && !create->isEnabled())
@@ -110,6 +121,11 @@ void Tf_work::createRecord()
     const CreateRoute route = routeCreate(focusInTree(), dbnav->dataSource(), createTargets);
     if (route == CreateRoute::Nothing)
         return;
+    if (route != CreateRoute::NavigatorNew) {
+        insert_requested = true;
+        if (dm)
+            dm->insert_requested = true;
+    }
     try {
         switch (route) {
         case CreateRoute::NavigatorNew:
@@ -117,22 +133,18 @@ void Tf_work::createRecord()
                 objectCommands->navigatorNew();
             break;
         case CreateRoute::NewProgram:
-            insert_requested = true;
             if (objectCommands)
                 objectCommands->newProgram();
             break;
         case CreateRoute::NewView:
-            insert_requested = true;
             if (objectCommands)
                 objectCommands->newView();
             break;
         case CreateRoute::NewAction:
-            insert_requested = true;
             if (objectCommands)
                 objectCommands->newAction();
             break;
         case CreateRoute::PlainRecord:
-            insert_requested = true;
             dbnav->insert();
             break;
         case CreateRoute::Nothing:

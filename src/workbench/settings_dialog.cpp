@@ -358,6 +358,7 @@ TAboutBox::TAboutBox(Tf_work &work, const QString &exePath, QWidget *parent)
     auto *h = new QHBoxLayout;
     picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("ProgramIcon"));
+    picture->setPixmap(programPicture(96));
     h->addWidget(picture);
     auto *text = new QVBoxLayout;
     auto *product = new QLabel(QStringLiteral("Kelvo Modrin"), this);
@@ -386,7 +387,6 @@ TAboutBox::TAboutBox(Tf_work &work, const QString &exePath, QWidget *parent)
 
 void TAboutBox::refresh()
 {
-    picture->setPixmap(programPicture(96));
     version->setText(aboutVersionLine(work.tool_version, QFileInfo(exePath).lastModified().date()));
 }
 

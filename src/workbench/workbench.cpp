@@ -7,6 +7,8 @@
 #include "workbench/message_box_prompter.h"
 #include "workbench/settings_dialog.h"
 
+#include "repository/dm_form.h"
+
 #include "platform/prompter.h"
 
 #include <QApplication>
@@ -23,6 +25,8 @@ Workbench *g_current = nullptr;
 struct Workbench::Impl {
     std::unique_ptr<MessageBoxPrompter> messageBoxes;
     CompletionLists lists;
+    // Created first and freed last: every form works on it.
+    std::unique_ptr<Tdm_form> dm;
     // Forms are children of the main window, which deletes them.
     std::unique_ptr<Tf_work> work;
     QPointer<Tf_config> config;
@@ -54,12 +58,14 @@ void Workbench::createBeforeLogin()
 {
     if (d->work)
         return;
+    d->dm = std::make_unique<Tdm_form>();
     // The main window comes first: the login box stores the configuration
     // file and the folders in it.
     d->work = std::make_unique<Tf_work>();
     Tf_work &w = *d->work;
     w.exe_dir = folderOf(cfg.exePath);
     w.setCompletionLists(&d->lists);
+    w.setRepository(d->dm.get());
 
     d->config = new Tf_config(w, &w);
     d->config->setWindowFlag(Qt::Window);
@@ -98,6 +104,13 @@ int Workbench::run()
         return 0;
     createAfterLogin();
     return QApplication::exec();
+}
+
+Tdm_form &Workbench::dm_form() const
+{
+    if (!d->dm)
+        throw std::logic_error("the repository has not been created yet");
+    return *d->dm;
 }
 
 Tf_work &Workbench::f_work() const

@@ -12,6 +12,7 @@
 namespace kv {
 
 class Prompter;
+class Tdm_form;
 class Tf_config;
 class Tf_login;
 class Tf_work;
@@ -41,6 +42,7 @@ public:
     void createAfterLogin();    // the remaining dialogs, the about box last
     int run();                  // the whole body; returns the exit code
 
+    Tdm_form &dm_form() const;
     Tf_work &f_work() const;
     Tf_config &f_config() const;
     Tf_login &f_login() const;

@@ -7,6 +7,7 @@
 #include "workbench/record_navigator.h"
 
 #include "platform/table.h"
+#include "repository/dm_form.h"
 
 #include "workbench_fixture.h"
 
@@ -188,6 +189,41 @@ TEST_F(RecordKeysTest, AnErrorOfTheTableIsShown)
     EXPECT_EQ(prompts.log[0].kind, QStringLiteral("error"));
     EXPECT_EQ(fields->state(), EditState::Browse);
     Q_UNUSED(f);
+}
+
+TEST_F(RecordKeysTest, TheRepositoryTablesAreTheCreateTargets)
+{
+    make();
+    Tf_work &f = wb->f_work();
+    Tdm_form &dm = wb->dm_form();
+    EXPECT_EQ(f.repository(), &dm);
+    f.setObjectCommands(&commands);
+    f.setRecordCommandsEnabled(true);
+    struct Case { Table *table; const char *expected; };
+    const Case cases[] = {{dm.t_programmi, "newProgram"}, {dm.t_task, "newView"}, {dm.t_azioni, "newAction"}};
+    for (const Case &c : cases) {
+        commands.calls.clear();
+        dm.insert_requested = false;
+        f.dbnav->setDataSource(c.table);
+        f.createRecord();
+        EXPECT_EQ(commands.calls, QStringList{QString::fromLatin1(c.expected)});
+        // The repository's insert rules read the request.
+        EXPECT_TRUE(dm.insert_requested) << c.expected;
+    }
+}
+
+TEST_F(RecordKeysTest, CtrlTabOnAPageGoesToTheNavigator)
+{
+    Tf_work &f = frame();
+    enter(gridFields);
+    QTest::keyClick(gridFields, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.supertree);
+    EXPECT_EQ(f.dbnav->dataSource(), nullptr);
+    // Not when the navigator is hidden.
+    enter(gridFields);
+    f.supertree->hide();
+    QTest::keyClick(gridFields, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_NE(QApplication::focusWidget(), f.supertree);
 }
 
 TEST_F(RecordKeysTest, HeaderSectionsReact)
