@@ -1,0 +1,310 @@
+// Program and repository caches with their MD5 digest records.
+#include "repository/script_cache.h"
+
+#include "platform/digest.h"
+#include "platform/file_util.h"
+#include "platform/table.h"
+#include "platform/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kv {
+
+namespace {
+
+const QString kPrg = QStringLiteral(".prg");
+const QString kPrf = QStringLiteral(".prf");
+const QString kMd5 = QStringLiteral(".md5");
+
+QString quoted(const QString &path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+QString lineAt(const QStringList &lines, int i)
+{
+    return i < lines.size() ? lines.at(i) : QString();
+}
+
+void removeRecord(const QString &path)
+{
+    if (QFileInfo(QFileInfo(path).absolutePath()).isDir() && QFileInfo::exists(path) && !QFile::remove(path))
+        throw FileError(QStringLiteral("Cannot delete file %1").arg(quoted(path)));
+}
+
+void checkCacheFileName(const QString &fileName)
+{
+    if (!isSafeName(fileName))
+        throw FileError(QStringLiteral("Invalid cache file name %1").arg(quoted(fileName)));
+}
+
+bool allFilesExist(const QString &folder, const QStringList &names)
+{
+    for (const QString &n : names)
+        if (!QFileInfo(joinPath(folder, n)).isFile())
+            return false;
+    return true;
+}
+
+template <typename Load>
+void loadTables(const QString &folder, const QList<CacheTable> &tables, Load load)
+{
+    for (const CacheTable &ct : tables) {
+        checkCacheFileName(ct.fileName);
+        const QString path = joinPath(folder, ct.fileName);
+        if (!QFileInfo(path).isFile())
+            throw TableError(QStringLiteral("Cannot load the cache file %1: the file does not exist")
+                                 .arg(quoted(path)).toStdString());
+        try {
+            load(*ct.table, path);
+        } catch (const std::runtime_error &e) {
+            throw TableError(QStringLiteral("Cannot load the cache file %1: %2")
+                                 .arg(quoted(path), QString::fromUtf8(e.what())).toStdString());
+        }
+    }
+}
+
+} // namespace
+
+const QStringList &programCacheFileNames()
+{
+    static const QStringList names = {
+        QStringLiteral("program.cds"),   QStringLiteral("view.cds"),
+        QStringLiteral("select.cds"),    QStringLiteral("tab.cds"),
+        QStringLiteral("link.cds"),      QStringLiteral("action.cds"),
+        QStringLiteral("operation.cds"), QStringLiteral("expression.cds"),
+        QStringLiteral("aggregation.cds"), QStringLiteral("prgvar.cds"),
+        QStringLiteral("parameter.cds"), QStringLiteral("form.cds"),
+        QStringLiteral("control.cds"),   QStringLiteral("io.cds"),
+        QStringLiteral("report.cds"),    QStringLiteral("reportfield.cds"),
+    };
+    return names;
+}
+
+const QStringList &programCacheTableNames()
+{
+    static const QStringList names = {
+        QStringLiteral("t_programmi"),   QStringLiteral("t_task"),
+        QStringLiteral("t_select"),      QStringLiteral("t_usa_file"),
+        QStringLiteral("t_union"),       QStringLiteral("t_azioni"),
+        QStringLiteral("t_operazioni"),  QStringLiteral("t_espressioni"),
+        QStringLiteral("t_aggreg"),      QStringLiteral("t_variabili_prg"),
+        QStringLiteral("t_parametri"),   QStringLiteral("t_form"),
+        QStringLiteral("t_controlliform"), QStringLiteral("t_input_output"),
+        QStringLiteral("t_report"),      QStringLiteral("t_reportfield"),
+    };
+    return names;
+}
+
+QStringList programCacheFolderFiles()
+{
+    return QStringList{kProgramDigestFile} + programCacheFileNames();
+}
+
+QStringList repositoryCacheFileNames(const QString &cacheName)
+{
+    if (cacheName == QLatin1String("tables"))
+        return {QStringLiteral("tables.cache"),    QStringLiteral("fields.cache"),
+                QStringLiteral("indexes.cache"),   QStringLiteral("segments.cache"),
+                QStringLiteral("nuindexes.cache"), QStringLiteral("nusegments.cache")};
+    return {cacheName + QStringLiteral(".cache")};
+}
+
+QString FileToMD5(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return QString();
+    return md5OfFile(fileName);
+}
+
+QByteArray digestRecordBytes(const QStringList &digests)
+{
+    QByteArray out;
+    for (const QString &d : digests) {
+        out += encodeAnsi(d);
+        out += "\r\n";
+    }
+    return out;
+}
+
+QStringList readDigestRecord(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    return splitLines(decodeAnsi(readFileBytes(path)));
+}
+
+ScriptCaches::ScriptCaches(const QString &sharedDir, const QString &privateDir)
+{
+    setFolders(sharedDir, privateDir);
+}
+
+void ScriptCaches::setFolders(const QString &sharedDir, const QString &privateDir)
+{
+    m_shared = ensureTrailingSlash(sharedDir);
+    m_private = ensureTrailingSlash(privateDir);
+}
+
+QString ScriptCaches::sideFolder(bool isPrivate) const
+{
+    return isPrivate ? m_private : m_shared;
+}
+
+QString ScriptCaches::cacheFolder(bool isPrivate) const
+{
+    return sideFolder(isPrivate) + kCacheFolderName;
+}
+
+QString ScriptCaches::programCacheFolder(const QString &program, bool isPrivate) const
+{
+    if (!isSafeName(program))
+        throw FileError(QStringLiteral("Invalid program name %1").arg(quoted(program)));
+    return cacheFolder(isPrivate) + program + QLatin1Char('/');
+}
+
+QString ScriptCaches::scriptPath(const QString &fileName, bool isPrivate) const
+{
+    return resolvePathForWrite(sideFolder(isPrivate), fileName);
+}
+
+QString ScriptCaches::checkedSourcePath(const QString &source, bool isPrivate) const
+{
+    if (!isSafeRelativePath(source))
+        throw FileError(QStringLiteral("Invalid script name %1").arg(quoted(source)));
+    return scriptPath(source, isPrivate);
+}
+
+bool ScriptCaches::CheckCache(const QString &source, const QString &cacheName, bool isPrivate,
+                              const QString &definitionScript) const
+{
+    if (sideFolder(isPrivate).isEmpty())
+        return false;
+    try {
+        if (!cacheName.isEmpty()) {
+            if (!isSafeName(cacheName))
+                return false;
+            const QString folder = cacheFolder(isPrivate);
+            const QString record = folder + cacheName + kMd5;
+            if (!allFilesExist(folder, repositoryCacheFileNames(cacheName)) || !QFileInfo(record).isFile())
+                return false;
+            const QStringList lines = readDigestRecord(record);
+            return lineAt(lines, 0) == FileToMD5(checkedSourcePath(source, isPrivate));
+        }
+        const QString folder = programCacheFolder(source, isPrivate);
+        const QString record = folder + kProgramDigestFile;
+        if (!allFilesExist(folder, programCacheFileNames()) || !QFileInfo(record).isFile())
+            return false;
+        const QStringList lines = readDigestRecord(record);
+        const QString prf = definitionScript.isEmpty() ? scriptPath(source + kPrf, isPrivate) : definitionScript;
+        return lineAt(lines, 0) == FileToMD5(scriptPath(source + kPrg, isPrivate))
+            && lineAt(lines, 1) == FileToMD5(prf);
+    } catch (const FileError &) {
+        return false;
+    }
+}
+
+void ScriptCaches::WriteFileMD5(const QString &source, const QString &cacheName, bool isPrivate,
+                                const QString &definitionScript) const
+{
+    if (!cacheName.isEmpty()) {
+        if (!isSafeName(cacheName))
+            throw FileError(QStringLiteral("Invalid cache name %1").arg(quoted(cacheName)));
+        const QString digest = FileToMD5(checkedSourcePath(source, isPrivate));
+        writeFileAtomic(cacheFolder(isPrivate) + cacheName + kMd5, digestRecordBytes({digest}));
+        return;
+    }
+    const QString folder = programCacheFolder(source, isPrivate);
+    const QString prf = definitionScript.isEmpty() ? scriptPath(source + kPrf, isPrivate) : definitionScript;
+    const QStringList digests = {FileToMD5(scriptPath(source + kPrg, isPrivate)), FileToMD5(prf)};
+    writeFileAtomic(folder + kProgramDigestFile, digestRecordBytes(digests));
+}
+
+bool ScriptCaches::prgsavcds(const QString &program, const QList<CacheTable> &tables,
+                             const QString &definitionScript) const
+{
+    const bool isPrivate = !m_private.isEmpty()
+        && QFileInfo(scriptPath(program + kPrg, true)).isFile();
+    // The other side's cache folder too, when that side exists; a failure
+    // there does not stop the cache of this side.
+    const QString other = sideFolder(!isPrivate);
+    if (!other.isEmpty() && QFileInfo(other).isDir()) {
+        try {
+            makePath(cacheFolder(!isPrivate));
+        } catch (const FileError &) {
+        }
+    }
+    saveProgramCache(program, tables, isPrivate, QStringList(), definitionScript);
+    return isPrivate;
+}
+
+void ScriptCaches::saveProgramCache(const QString &program, const QList<CacheTable> &tables,
+                                    bool isPrivate, const QStringList &digests,
+                                    const QString &definitionScript) const
+{
+    if (sideFolder(isPrivate).isEmpty())
+        throw FileError(QStringLiteral("No folder for the cache of program %1").arg(quoted(program)));
+    const QString folder = programCacheFolder(program, isPrivate);
+    for (const CacheTable &ct : tables)
+        checkCacheFileName(ct.fileName);
+    makePath(folder);
+    const QString record = folder + kProgramDigestFile;
+    removeRecord(record);
+    for (const CacheTable &ct : tables)
+        ct.table->saveToBinaryFile(folder + ct.fileName);
+    if (digests.isEmpty()) {
+        WriteFileMD5(program, QString(), isPrivate, definitionScript);
+    } else {
+        writeFileAtomic(record, digestRecordBytes(digests));
+    }
+}
+
+void ScriptCaches::loadProgramCache(const QString &program, const QList<CacheTable> &tables,
+                                    bool isPrivate) const
+{
+    loadTables(programCacheFolder(program, isPrivate), tables,
+               [](Table &t, const QString &path) { t.loadFromBinaryFile(path); });
+}
+
+void ScriptCaches::discardProgramCache(const QString &program, bool isPrivate) const
+{
+    removeRecord(programCacheFolder(program, isPrivate) + kProgramDigestFile);
+}
+
+void ScriptCaches::saveRepositoryCache(const QString &source, const QString &cacheName,
+                                       const QList<CacheTable> &tables, bool isPrivate,
+                                       const QString &digest) const
+{
+    if (sideFolder(isPrivate).isEmpty())
+        throw FileError(QStringLiteral("No folder for the cache %1").arg(quoted(cacheName)));
+    if (!isSafeName(cacheName))
+        throw FileError(QStringLiteral("Invalid cache name %1").arg(quoted(cacheName)));
+    for (const CacheTable &ct : tables)
+        checkCacheFileName(ct.fileName);
+    const QString folder = cacheFolder(isPrivate);
+    makePath(folder);
+    const QString record = folder + cacheName + kMd5;
+    removeRecord(record);
+    for (const CacheTable &ct : tables)
+        ct.table->saveToXmlFile(folder + ct.fileName);
+    if (digest.isNull())
+        WriteFileMD5(source, cacheName, isPrivate);
+    else
+        writeFileAtomic(record, digestRecordBytes({digest}));
+}
+
+void ScriptCaches::loadRepositoryCache(const QList<CacheTable> &tables, bool isPrivate) const
+{
+    loadTables(cacheFolder(isPrivate), tables,
+               [](Table &t, const QString &path) { t.loadFromXmlFile(path); });
+}
+
+void ScriptCaches::discardRepositoryCache(const QString &cacheName, bool isPrivate) const
+{
+    if (!isSafeName(cacheName))
+        throw FileError(QStringLiteral("Invalid cache name %1").arg(quoted(cacheName)));
+    removeRecord(cacheFolder(isPrivate) + cacheName + kMd5);
+}
+
+} // namespace kv

@@ -1,0 +1,132 @@
+// Caches of parsed scripts. A cache is valid while the MD5 digests recorded
+// when it was written equal the digests of its scripts now; no time stamps.
+//
+//   program cache:    <side>__source__/<program>/program.md5 (digests of
+//                     <program>.prg and <program>.prf, one per line) and one
+//                     binary table file per per-program table;
+//   repository cache: <side>__source__/<name>.md5 (digest of the repository
+//                     script) and XML table files, e.g. tables.cache.
+//
+// <side> is the shared folder or the developer's private folder; a side's
+// caches always belong to that side's scripts. Digest records are text, one
+// 32-digit upper-case digest per line, each line ended by CR LF; a missing
+// file's digest is the empty text.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kv {
+
+class Table;
+
+// The cache folder's name inside a side, with its "/".
+inline const QString kCacheFolderName = QStringLiteral("__source__/");
+inline const QString kProgramDigestFile = QStringLiteral("program.md5");
+
+// One table of a cache and the file it is kept in.
+struct CacheTable {
+    Table *table = nullptr;
+    QString fileName;
+};
+
+// The sixteen files of a program cache, in the order they are written
+// ("program.cds", "view.cds", ... "reportfield.cds").
+const QStringList &programCacheFileNames();
+// The same table names, in the same order ("t_programmi", "t_task", ...).
+const QStringList &programCacheTableNames();
+// Every file of a program cache folder: "program.md5" and the sixteen.
+QStringList programCacheFolderFiles();
+// The files of the repository cache named cacheName: the six of "tables"
+// ("tables.cache", "fields.cache", ...), "models.cache" for "models", else
+// cacheName + ".cache".
+QStringList repositoryCacheFileNames(const QString &cacheName);
+
+// Digest of a file: 32 upper-case hex digits, or "" when it does not exist.
+// Throws FileError when it exists but cannot be read.
+QString FileToMD5(const QString &fileName);
+
+// The digest record's lines as they are written (CR LF after each).
+QByteArray digestRecordBytes(const QStringList &digests);
+// Lines of a digest record; [] when it does not exist.
+QStringList readDigestRecord(const QString &path);
+
+class ScriptCaches {
+public:
+    ScriptCaches() = default;
+    ScriptCaches(const QString &sharedDir, const QString &privateDir);
+    void setFolders(const QString &sharedDir, const QString &privateDir);
+    const QString &sharedDir() const { return m_shared; }
+    const QString &privateDir() const { return m_private; }
+
+    // private_dir or shared_dir, ending with "/".
+    QString sideFolder(bool isPrivate) const;
+    // side + "__source__/".
+    QString cacheFolder(bool isPrivate) const;
+    // side + "__source__/" + program + "/". Throws FileError for a program
+    // name that would leave the cache folder.
+    QString programCacheFolder(const QString &program, bool isPrivate) const;
+    // The script file of a side, under its existing spelling when one
+    // matches ignoring case.
+    QString scriptPath(const QString &fileName, bool isPrivate) const;
+
+    // With a cache name: true only when every file of that repository cache
+    // and cacheName + ".md5" exist and the record's first line equals the
+    // digest of side + source. With an empty cache name, source is a program
+    // P: true only when the sixteen files and program.md5 exist and its lines
+    // equal the digests of P.prg and P.prf (definitionScript, when given,
+    // replaces P.prf: the view-models program reads another file). Lines are
+    // compared exactly; missing lines count as empty texts. Never throws: a
+    // record or script that cannot be read makes the cache invalid.
+    bool CheckCache(const QString &source, const QString &cacheName, bool isPrivate,
+                    const QString &definitionScript = QString()) const;
+
+    // With a cache name: writes the digest of side + source to
+    // "__source__/" + cacheName + ".md5". With an empty one: the digests of
+    // P.prg and P.prf (or definitionScript) to "__source__/" + P +
+    // "/program.md5". Atomic; creates no folder (FileError when missing).
+    void WriteFileMD5(const QString &source, const QString &cacheName, bool isPrivate,
+                      const QString &definitionScript = QString()) const;
+
+    // Writes the program cache of the tables now held: on the private side
+    // when private_dir + P.prg exists, else the shared side. Creates both
+    // "__source__/" folders and the program's folder, saves every table
+    // whole, then records the digests. Returns the side written (true =
+    // private).
+    bool prgsavcds(const QString &program, const QList<CacheTable> &tables,
+                   const QString &definitionScript = QString()) const;
+
+    // Writes a program cache on the given side. The old digest record goes
+    // first and the new one comes last, so a cache that is half written is
+    // never taken for valid. digests, when given, are recorded in place of
+    // digests taken now (pass the digests of the bytes that were parsed, so
+    // a script changed during the parse does not get a cache it does not
+    // match).
+    void saveProgramCache(const QString &program, const QList<CacheTable> &tables, bool isPrivate,
+                          const QStringList &digests = QStringList(),
+                          const QString &definitionScript = QString()) const;
+    // Loads every table of a program cache. Throws TableError naming the
+    // file that cannot be loaded; the tables loaded before it keep the
+    // cache's rows, so the caller parses the scripts again (which refills
+    // all of them) or reports the error.
+    void loadProgramCache(const QString &program, const QList<CacheTable> &tables, bool isPrivate) const;
+    // Removes the program's digest record so the cache is no longer valid.
+    void discardProgramCache(const QString &program, bool isPrivate) const;
+
+    // The same for a repository cache (XML table files in "__source__/"):
+    // creates "__source__/" when missing, removes cacheName + ".md5", saves
+    // the tables, then records the digest of side + source (or digest).
+    void saveRepositoryCache(const QString &source, const QString &cacheName,
+                             const QList<CacheTable> &tables, bool isPrivate,
+                             const QString &digest = QString()) const;
+    void loadRepositoryCache(const QList<CacheTable> &tables, bool isPrivate) const;
+    void discardRepositoryCache(const QString &cacheName, bool isPrivate) const;
+
+private:
+    QString checkedSourcePath(const QString &source, bool isPrivate) const;
+    QString m_shared;
+    QString m_private;
+};
+
+} // namespace kv
