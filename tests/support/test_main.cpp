@@ -1,8 +1,10 @@
-// Test entry point: a QApplication exists for every suite so that widget
-// tests and headless tests share one main. Widget suites run offscreen.
+// Test entry point shared by every suite. Headless suites get a
+// QCoreApplication; widget suites a QApplication on the offscreen platform.
 #include <gtest/gtest.h>
-#include <QApplication>
 #include <QCoreApplication>
+#ifndef KV_HEADLESS_ONLY
+#include <QApplication>
+#endif
 
 int main(int argc, char **argv)
 {
