@@ -1,0 +1,341 @@
+// Whole-table binary files of our own format (program cache, local storage).
+//
+//   offset  size  content
+//   0       8     magic "KVTB\r\n\x1A\n" (catches text-mode and line-end damage)
+//   8       4     format version (1), little-endian like every number here
+//   12      4     reserved, 0
+//   16      8     payload length
+//   24      8     checksum of the payload (64-bit, see payloadChecksum)
+//   32      ...   payload:
+//                   u32 column count; per column: u8 type, u32 width, u16 name
+//                   length, name (UTF-8)
+//                   u32 row count
+//                   per column, all rows: text: u32 byte length + bytes of the
+//                   code page (0 = null); integers: u8 flag (0 null, 1 set) +
+//                   2/4/8 bytes; booleans: u8 (0 null, 1 false, 2 true)
+//
+// Columns are matched to the table by name. A file that is short, damaged,
+// of another kind or another version gives TableError and changes nothing.
+#include "platform/table_files.h"
+#include "platform/table_impl.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace kv {
+
+using namespace tabledetail;
+
+namespace {
+
+constexpr char kMagic[8] = {'K', 'V', 'T', 'B', '\r', '\n', '\x1A', '\n'};
+constexpr quint32 kVersion = 1;
+constexpr int kHeader = 32;
+
+quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
+
+// Each step is a bijection of the running state for a fixed word and of the
+// word for a fixed state, so any change confined to one 8-byte word (every
+// single bit flip among them) always changes the result.
+quint64 payloadChecksum(const char *p, qsizetype n)
+{
+    constexpr quint64 k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
+    quint64 h = 0x27D4EB2F165667C5ull ^ (quint64(n) * k2);
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        w = qFromLittleEndian(w);
+        h = rotl(h ^ (w * k1), 29) * k2;
+    }
+    quint64 w = 0;
+    for (qsizetype k = 0; i + k < n; ++k)
+        w |= quint64(uchar(p[i + k])) << (8 * k);
+    h = rotl(h ^ (w * k1), 29) * k2;
+    return mixHash(h);
+}
+
+class Writer {
+public:
+    QByteArray out;
+    void bytes(const void *p, qsizetype n) { out.append(static_cast<const char *>(p), n); }
+    void u8(quint8 v) { out.append(char(v)); }
+    void u16(quint16 v) { v = qToLittleEndian(v); bytes(&v, 2); }
+    void u32(quint32 v) { v = qToLittleEndian(v); bytes(&v, 4); }
+    void u64(quint64 v) { v = qToLittleEndian(v); bytes(&v, 8); }
+};
+
+class Reader {
+public:
+    Reader(const char *p, qsizetype n, const QString &table) : p_(p), end_(p + n), table_(table) {}
+    [[noreturn]] void fail(const QString &what) const
+    {
+        throw TableError(QStringLiteral("Binary file for table %1 is not valid: %2").arg(table_, what));
+    }
+    qsizetype left() const { return end_ - p_; }
+    const char *take(qsizetype n)
+    {
+        if (n < 0 || left() < n)
+            fail(QStringLiteral("it ends too early"));
+        const char *r = p_;
+        p_ += n;
+        return r;
+    }
+    quint8 u8() { return quint8(*take(1)); }
+    quint16 u16() { quint16 v; std::memcpy(&v, take(2), 2); return qFromLittleEndian(v); }
+    quint32 u32() { quint32 v; std::memcpy(&v, take(4), 4); return qFromLittleEndian(v); }
+    quint64 u64() { quint64 v; std::memcpy(&v, take(8), 8); return qFromLittleEndian(v); }
+    bool atEnd() const { return p_ == end_; }
+
+private:
+    const char *p_;
+    const char *end_;
+    QString table_;
+};
+
+int numBytes(ColumnType t)
+{
+    switch (t) {
+    case ColumnType::Int16: return 2;
+    case ColumnType::Int32: return 4;
+    case ColumnType::Int64: return 8;
+    default: return 0;
+    }
+}
+
+bool sameKind(ColumnType a, ColumnType b)
+{
+    auto kind = [](ColumnType t) {
+        switch (t) {
+        case ColumnType::Text:
+        case ColumnType::Memo: return 0;
+        case ColumnType::Bool: return 2;
+        default: return 1;
+        }
+    };
+    return kind(a) == kind(b);
+}
+
+} // namespace
+
+QByteArray Table::saveToBinary() const
+{
+    const RowStore &st = d->st;
+    std::vector<int> cs;
+    for (int c = 0; c < st.ncols; ++c)
+        if (!d->cols[c].isCalculated())
+            cs.push_back(c);
+    const std::vector<int> rows = st.index.toVector();
+    Writer w;
+    qsizetype estimate = 64;
+    for (int c : cs) {
+        const ColStore &col = st.col[std::size_t(c)];
+        if (col.isText())
+            for (int s : rows)
+                estimate += 4 + col.text[std::size_t(s)].size();
+        else
+            estimate += qsizetype(rows.size()) * 9;
+    }
+    w.out.reserve(kHeader + estimate);
+    w.bytes(kMagic, 8);
+    w.u32(kVersion);
+    w.u32(0);
+    w.u64(0);   // payload length, filled below
+    w.u64(0);   // checksum, filled below
+    w.u32(quint32(cs.size()));
+    for (int c : cs) {
+        const ColumnDef &cd = d->cols[c];
+        const QByteArray name = cd.name.toUtf8();
+        w.u8(quint8(cd.type));
+        w.u32(quint32(std::max(0, cd.width)));
+        w.u16(quint16(name.size()));
+        w.bytes(name.constData(), name.size());
+    }
+    w.u32(quint32(rows.size()));
+    const quint16 *byteOf = ansiByteTable();
+    QByteArray chunk;
+    for (int c : cs) {
+        const ColStore &col = st.col[std::size_t(c)];
+        switch (col.type) {
+        case ColumnType::Text:
+        case ColumnType::Memo:
+            for (int s : rows) {
+                const QString &t = col.text[std::size_t(s)];
+                const qsizetype n = t.size();
+                w.u32(quint32(n));
+                chunk.resize(n);
+                char *o = chunk.data();
+                const char16_t *u = reinterpret_cast<const char16_t *>(t.constData());
+                for (qsizetype i = 0; i < n; ++i) {
+                    const quint16 b = u[i] < 0x80 ? u[i] : byteOf[u[i]];
+                    o[i] = b == 0xFFFF ? '?' : char(b);
+                }
+                w.bytes(o, n);
+            }
+            break;
+        case ColumnType::Bool:
+            for (int s : rows)
+                w.u8(col.set[std::size_t(s)] ? (col.num[std::size_t(s)] ? 2 : 1) : 0);
+            break;
+        default: {
+            const int nb = numBytes(col.type);
+            for (int s : rows) {
+                const bool set = col.set[std::size_t(s)];
+                w.u8(set ? 1 : 0);
+                const qint64 v = set ? col.num[std::size_t(s)] : 0;
+                if (nb == 2)
+                    w.u16(quint16(qint16(v)));
+                else if (nb == 4)
+                    w.u32(quint32(qint32(v)));
+                else
+                    w.u64(quint64(v));
+            }
+        }
+        }
+    }
+    QByteArray &out = w.out;
+    const qsizetype payload = out.size() - kHeader;
+    const quint64 len = qToLittleEndian(quint64(payload));
+    const quint64 sum = qToLittleEndian(payloadChecksum(out.constData() + kHeader, payload));
+    std::memcpy(out.data() + 16, &len, 8);
+    std::memcpy(out.data() + 24, &sum, 8);
+    return out;
+}
+
+void Table::loadFromBinary(const QByteArray &data)
+{
+    Reader hdr(data.constData(), data.size(), d->name);
+    if (data.size() < kHeader || std::memcmp(data.constData(), kMagic, 8) != 0)
+        hdr.fail(QStringLiteral("it is not a table file of this program"));
+    hdr.take(8);
+    const quint32 version = hdr.u32();
+    if (version != kVersion)
+        hdr.fail(QStringLiteral("format version %1 is not supported").arg(version));
+    if (hdr.u32() != 0)
+        hdr.fail(QStringLiteral("it uses features this version does not know"));
+    const quint64 len = hdr.u64();
+    const quint64 sum = hdr.u64();
+    if (len != quint64(data.size() - kHeader))
+        hdr.fail(len > quint64(data.size() - kHeader) ? QStringLiteral("it is truncated")
+                                                      : QStringLiteral("it has bytes after its end"));
+    if (payloadChecksum(data.constData() + kHeader, data.size() - kHeader) != sum)
+        hdr.fail(QStringLiteral("its checksum does not match (the file is damaged)"));
+
+    Reader r(data.constData() + kHeader, data.size() - kHeader, d->name);
+    const quint32 ncols = r.u32();
+    if (ncols > 4096)
+        r.fail(QStringLiteral("too many columns"));
+    struct FileCol { ColumnType type; int column; };
+    std::vector<FileCol> fcols;
+    for (quint32 i = 0; i < ncols; ++i) {
+        const quint8 t = r.u8();
+        if (t > quint8(ColumnType::Bool))
+            r.fail(QStringLiteral("unknown column type %1").arg(t));
+        r.u32();   // width as written; the table's own width applies
+        const quint16 nlen = r.u16();
+        const QString name = QString::fromUtf8(r.take(nlen), nlen);
+        const int c = d->colIndex.value(name, -1);
+        if (c < 0 || d->cols[c].isCalculated())
+            throw TableError(QStringLiteral("Binary file does not fit table %1: column %2 of the file is not a column of the table")
+                                 .arg(d->name, name));
+        for (const FileCol &f : fcols)
+            if (f.column == c)
+                r.fail(QStringLiteral("column %1 is listed twice").arg(name));
+        const ColumnType ft = ColumnType(t);
+        if (!sameKind(ft, d->types[std::size_t(c)]))
+            throw TableError(QStringLiteral("Binary file does not fit table %1: column %2 has another type in the file")
+                                 .arg(d->name, name));
+        fcols.push_back(FileCol{ft, c});
+    }
+    const quint32 nrows = r.u32();
+    if (nrows > quint32(std::numeric_limits<int>::max() / 2)
+        || (ncols > 0 && qsizetype(nrows) > r.left()) || (ncols == 0 && nrows > (1u << 20)))
+        r.fail(QStringLiteral("row count %1 does not fit the file").arg(nrows));
+    const int n = int(nrows);
+    RowStore rows;
+    rows.init(d->types, 0);
+    rows.resize(n);
+    const QChar *charOf = ansiCharTable();
+    for (const FileCol &f : fcols) {
+        const int c = f.column;
+        const ColumnType tt = d->types[std::size_t(c)];
+        switch (f.type) {
+        case ColumnType::Text:
+        case ColumnType::Memo: {
+            const int w = d->storeWidth(c);
+            std::vector<QString> &texts = rows.col[std::size_t(c)].text;
+            for (int i = 0; i < n; ++i) {
+                const quint32 blen = r.u32();
+                if (blen == 0)
+                    continue;
+                if (qsizetype(blen) > r.left())
+                    r.fail(QStringLiteral("it ends too early"));
+                const char *b = r.take(qsizetype(blen));
+                const qsizetype keep = (w > 0 && qsizetype(blen) > w) ? w : qsizetype(blen);
+                QString s(keep, Qt::Uninitialized);
+                QChar *o = s.data();
+                for (qsizetype k = 0; k < keep; ++k)
+                    o[k] = charOf[uchar(b[k])];
+                texts[std::size_t(i)] = std::move(s);
+            }
+            break;
+        }
+        case ColumnType::Bool:
+            for (int i = 0; i < n; ++i) {
+                const quint8 v = r.u8();
+                if (v > 2)
+                    r.fail(QStringLiteral("bad boolean value"));
+                if (v)
+                    rows.putNum(i, c, v == 2 ? 1 : 0);
+            }
+            break;
+        default: {
+            const int nb = numBytes(f.type);
+            qint64 lo = std::numeric_limits<qint64>::min(), hi = std::numeric_limits<qint64>::max();
+            if (tt == ColumnType::Int16) {
+                lo = -32768;
+                hi = 32767;
+            } else if (tt == ColumnType::Int32) {
+                lo = std::numeric_limits<qint32>::min();
+                hi = std::numeric_limits<qint32>::max();
+            }
+            for (int i = 0; i < n; ++i) {
+                const quint8 flag = r.u8();
+                if (flag > 1)
+                    r.fail(QStringLiteral("bad null flag"));
+                qint64 v;
+                if (nb == 2)
+                    v = qint16(r.u16());
+                else if (nb == 4)
+                    v = qint32(r.u32());
+                else
+                    v = qint64(r.u64());
+                if (!flag)
+                    continue;
+                if (v < lo || v > hi)
+                    throw TableError(QStringLiteral("Binary file does not fit table %1: value %2 is out of range for column %3")
+                                         .arg(d->name).arg(v).arg(d->cols[c].name));
+                rows.putNum(i, c, v);
+            }
+        }
+        }
+    }
+    if (!r.atEnd())
+        r.fail(QStringLiteral("it has bytes after its rows"));
+    d->replaceStore(std::move(rows), n);
+}
+
+void Table::saveToBinaryFile(const QString &path) const { tablefiles::writeAtomic(path, saveToBinary(), d->name); }
+
+void Table::loadFromBinaryFile(const QString &path)
+{
+    const QByteArray data = tablefiles::readAll(path, d->name);
+    try {
+        loadFromBinary(data);
+    } catch (const TableError &e) {
+        throw TableError(path + QStringLiteral(": ") + e.message());
+    }
+}
+
+} // namespace kv

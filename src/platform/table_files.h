@@ -1,0 +1,15 @@
+// File helpers shared by the XML and binary table formats.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kv::tablefiles {
+
+// Writes bytes through QSaveFile, so a failed save leaves the old file whole.
+// Throws TableError naming the file.
+void writeAtomic(const QString &path, const QByteArray &bytes, const QString &table);
+// The whole file; TableError when it cannot be read.
+QByteArray readAll(const QString &path, const QString &table);
+
+} // namespace kv::tablefiles
