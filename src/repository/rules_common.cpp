@@ -114,16 +114,31 @@ std::vector<int> rowsInRange(const Table &t)
 {
     if (!t.master())
         return rowsMatching(t, {}, {});
+    if (t.linkActive() && !t.isFiltered()) {
+        // The engine keeps the range: walk it instead of the whole table.
+        std::vector<int> out;
+        const int n = t.visibleRowCount();
+        out.reserve(std::size_t(n));
+        for (int p = 0; p < n; ++p)
+            out.push_back(t.physicalRow(p));
+        return out;
+    }
     return rowsMatching(t, t.detailColumns(), masterValues(t));
 }
 
 std::vector<int> rowsLikeCurrent(const Table &t, const QStringList &columns)
 {
+    const int self = editedRow(t);
+    if (t.master() && t.linkActive() && !t.isFiltered() && columns == t.detailColumns()) {
+        // The current row lies in the range: its owner's rows are the range.
+        std::vector<int> rows = rowsInRange(t);
+        rows.erase(std::remove(rows.begin(), rows.end(), self), rows.end());
+        return rows;
+    }
     QVariantList vals;
     for (const QString &c : columns)
         vals << t.value(c);
     std::vector<int> rows = rowsMatching(t, columns, vals);
-    const int self = editedRow(t);
     rows.erase(std::remove(rows.begin(), rows.end(), self), rows.end());
     return rows;
 }
@@ -142,13 +157,11 @@ qint64 highest(const Table &t, const std::vector<int> &rows, const QString &colu
 
 bool gotoRow(Table &t, int physicalRow)
 {
-    const int n = t.visibleRowCount();
-    for (int pos = 0; pos < n; ++pos)
-        if (t.physicalRow(pos) == physicalRow) {
-            t.moveTo(pos);
-            return true;
-        }
-    return false;
+    const int pos = t.positionOf(physicalRow);
+    if (pos < 0)
+        return false;
+    t.moveTo(pos);
+    return true;
 }
 
 UndoList::~UndoList()

@@ -23,15 +23,11 @@ void moveChildren(Table &child, int from, int to, rules::UndoList &undo)
     LinkLift lifted(child);
     rules::FilterOff unfiltered(child);
     RefreshSuspend quiet(child);
+    // Every child table is ordered by id_tabella first, so locate finds the
+    // next row to move through the order index.
     const QStringList col{S("id_tabella")};
-    for (;;) {
-        const std::vector<int> rows = rules::rowsMatching(child, col, {from});
-        if (rows.empty())
-            break;
-        if (!rules::gotoRow(child, rows.front()))
-            rules::fail("Row not found while moving the rows of " + child.name());
+    while (child.locate(col, {from}))
         undo.setAndPost(child, S("id_tabella"), to);
-    }
 }
 
 } // namespace
@@ -55,9 +51,11 @@ void installTableIdRules(Tdm_form &dm)
         if (old.toInt() == id)
             return;
         // Refuse a number another table has before anything moves.
-        for (int r : rules::rowsMatching(t, {S("Id")}, {id}))
-            if (r != rules::editedRow(t))
-                rules::fail("Table number " + QString::number(id) + " already exists!");
+        const bool taken = t.isFiltered()
+            ? !rules::rowsMatching(t, {S("Id")}, {id}).empty()
+            : t.lookup({S("Id")}, {id}, S("Id")).isValid();
+        if (taken)
+            rules::fail("Table number " + QString::number(id) + " already exists!");
         rules::FlagSnapshot flags(*d);
         rules::UndoList undo;
         for (Table *child : {d->t_campi, d->t_indicitesta, d->t_indici, d->t_indicitestanu, d->t_indicinu})
