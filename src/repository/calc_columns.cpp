@@ -1,10 +1,15 @@
 // Calculated columns of the repository.
 #include "repository/calc_columns.h"
 
+#include "platform/table.h"
 #include "platform/text.h"
+#include "repository/dm_form.h"
+#include "repository/schema.h"
 #include "repository/script_text.h"
 
 #include <QRegularExpression>
+
+#include <climits>
 #include <QStringList>
 
 namespace kv::calc {
@@ -185,3 +190,93 @@ QString shortReturnText(const QString &ret)
 }
 
 } // namespace kv::calc
+
+// --- installation ------------------------------------------------------------------
+
+namespace kv {
+
+namespace {
+
+QString S(const char *s) { return QString::fromLatin1(s); }
+
+QString cell(const Table &t, int row, const char *column)
+{
+    return t.rowValue(row, t.col(S(column))).toString();
+}
+
+// A calculated text keeps to the width its column was declared with.
+QVariant cut(const QString &text, int width) { return width > 0 ? text.left(width) : text; }
+
+int widthOf(const char *table, const char *column)
+{
+    const TableSchema *s = findTableSchema(S(table));
+    const ColumnSchema *c = s ? s->column(S(column)) : nullptr;
+    return c ? c->width : 0;
+}
+
+calc::OperationTexts operationRow(const Table &t, int row)
+{
+    return calc::operationTexts(cell(t, row, "operazione"), cell(t, row, "q7ref"),
+                                t.rowValue(row, t.col(S("exp3"))).toInt(), cell(t, row, "service"),
+                                cell(t, row, "tipologia"));
+}
+
+} // namespace
+
+void installCalculatedColumns(Tdm_form &dm)
+{
+    const int wideWidth = widthOf("t_operazioni", "q7ref_wide");
+    const int viewWidth = widthOf("t_operazioni", "view_calc");
+    const int fieldWidth = widthOf("t_operazioni", "field_calc");
+    dm.setCalculation(S("t_operazioni"), S("q7ref_wide"), [wideWidth](const Table &t, int row) {
+        return cut(operationRow(t, row).wide, wideWidth);
+    });
+    dm.setCalculation(S("t_operazioni"), S("view_calc"), [viewWidth](const Table &t, int row) {
+        return cut(operationRow(t, row).view, viewWidth);
+    });
+    dm.setCalculation(S("t_operazioni"), S("field_calc"), [fieldWidth](const Table &t, int row) {
+        return cut(operationRow(t, row).field, fieldWidth);
+    });
+
+    // The full text of an expression, parameter numbers shown as names. The
+    // parameter is looked up without moving t_parametri: a grid reading the
+    // column must not change another table's current row.
+    Tdm_form *d = &dm;
+    const int fullWidth = widthOf("t_espressioni", "estesa");
+    dm.setCalculation(S("t_espressioni"), S("estesa"), [d, fullWidth](const Table &t, int row) -> QVariant {
+        if (d->program_loading)
+            return QVariant();
+        const QString prg = cell(t, row, "prg");
+        Table *params = d->t_parametri;
+        auto name = [params, &prg](qint64 n) -> std::optional<QString> {
+            if (n < 0 || n > INT_MAX)
+                return std::nullopt;
+            const QStringList key{S("prg"), S("id")};
+            const QVariantList values{prg, int(n)};
+            if (!params->lookup(key, values, S("id")).isValid())
+                return std::nullopt;
+            return params->lookup(key, values, S("nome")).toString();
+        };
+        return cut(calc::expandedExpression(cell(t, row, "expr"), cell(t, row, "return"), name),
+                   fullWidth);
+    });
+
+    const int shownWidth = widthOf("t_reportfield", "shown_field");
+    dm.setCalculation(S("t_reportfield"), S("shown_field"), [shownWidth](const Table &t, int row) {
+        return cut(calc::protocolShownField(cell(t, row, "campo")), shownWidth);
+    });
+
+    // The returned text of the file-name expression, looked up without moving
+    // t_espressioni; empty when no expression has the number.
+    const int decodeWidth = widthOf("t_input_output", "decode_exp");
+    dm.setCalculation(S("t_input_output"), S("decode_exp"), [d, decodeWidth](const Table &t, int row) -> QVariant {
+        const int number = t.rowValue(row, t.col(S("outputfile"))).toInt();
+        if (number == 0)
+            return QString();
+        const QVariant ret = d->t_espressioni->lookup({S("prg"), S("idexp")},
+                                                      {cell(t, row, "prg"), number}, S("return"));
+        return cut(calc::shortReturnText(ret.toString()), decodeWidth);
+    });
+}
+
+} // namespace kv

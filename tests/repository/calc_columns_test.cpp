@@ -1,7 +1,9 @@
 // Display texts of the calculated columns.
 #include "repository/calc_columns.h"
 
+#include "platform/table.h"
 #include "platform/text.h"
+#include "repository/dm_form.h"
 #include "repository/script_text.h"
 #include "repository/rename_text.h"
 
@@ -123,4 +125,98 @@ TEST(CalcColumns, ShortReturnText)
     EXPECT_EQ(calc::shortReturnText(""), "");
     EXPECT_EQ(calc::shortReturnText(hundred), hundred);
     EXPECT_EQ(calc::shortReturnText(hundred + "b"), QString(70, QLatin1Char('a')) + " [...]");
+}
+
+// --- the columns of the data module ----------------------------------------------------
+
+namespace {
+
+class CalcColumnsInRepository : public ::testing::Test {
+protected:
+    Tdm_form dm;
+
+    void SetUp() override
+    {
+        installCalculatedColumns(dm);
+        add(*dm.t_programmi, {{"nome", QStringLiteral("P")}});
+    }
+
+    static void add(Table &t, const std::vector<std::pair<const char *, QVariant>> &values)
+    {
+        t.append();
+        for (const auto &[c, v] : values)
+            t.setValue(QString::fromLatin1(c), v);
+        t.post();
+    }
+};
+
+} // namespace
+
+TEST_F(CalcColumnsInRepository, OperationColumnsFollowTheRow)
+{
+    add(*dm.t_azioni, {{"azione", QStringLiteral("a")}});
+    add(*dm.t_operazioni, {{"operazione", QStringLiteral("I/O")}, {"q7ref", QString(X8F + "exp" + X90 + "file1")},
+                           {"exp3", 1}});
+    EXPECT_EQ(dm.t_operazioni->text("q7ref_wide"), "Protocol: [EXP] on I/O: [FILE1] (Line)");
+    EXPECT_EQ(dm.t_operazioni->text("view_calc"), "file1");
+    EXPECT_EQ(dm.t_operazioni->text("field_calc"), "exp");
+    dm.t_operazioni->edit();
+    dm.t_operazioni->setValue("exp3", 0);
+    EXPECT_EQ(dm.t_operazioni->text("q7ref_wide"), "Protocol: [EXP] on I/O: [FILE1] (Definition)");
+    dm.t_operazioni->setValue("operazione", QStringLiteral("Go to"));
+    dm.t_operazioni->setValue("tipologia", QStringLiteral("url"));
+    EXPECT_EQ(dm.t_operazioni->text("q7ref_wide"), "[URL]");
+    EXPECT_EQ(dm.t_operazioni->text("view_calc"), "");
+    dm.t_operazioni->post();
+
+    // Texts keep to the declared widths.
+    add(*dm.t_operazioni, {{"operazione", QStringLiteral("Update")},
+                           {"q7ref", kv::fieldRef(QString(60, QLatin1Char('v')), QString(60, QLatin1Char('f')))}});
+    EXPECT_EQ(dm.t_operazioni->text("q7ref_wide").size(), 100);
+    EXPECT_EQ(dm.t_operazioni->text("view_calc"), QString(40, QLatin1Char('v')));
+    EXPECT_EQ(dm.t_operazioni->text("field_calc"), QString(50, QLatin1Char('f')));
+}
+
+TEST_F(CalcColumnsInRepository, ExpressionTextShowsParameterNames)
+{
+    add(*dm.t_parametri, {{"id", 2}, {"nome", QStringLiteral("code")}});
+    add(*dm.t_parametri, {{"id", 3}, {"nome", QStringLiteral("kind")}});
+    ASSERT_TRUE(dm.t_parametri->locate({"id"}, {3}));
+    add(*dm.t_espressioni, {{"expr", QStringLiteral(" $a = q7par(2);\r\n")}, {"return", QStringLiteral("q7par(7) . q7par(2)")}});
+    EXPECT_EQ(dm.t_espressioni->text("estesa"), "$a = q7par(\"code\");\r\nq7par(7) . q7par(\"code\")");
+    // Reading the column leaves the parameters' current row where it was.
+    EXPECT_EQ(dm.t_parametri->asInt("id"), 3);
+    // Nothing while a program is loading.
+    dm.program_loading = true;
+    EXPECT_EQ(dm.t_espressioni->text("estesa"), "");
+    dm.program_loading = false;
+    // A parameter of another program does not count.
+    dm.t_parametri->appendRows({{QStringLiteral("Q"), 7, QStringLiteral("other")}});
+    EXPECT_EQ(dm.t_espressioni->text("estesa"), "$a = q7par(\"code\");\r\nq7par(7) . q7par(\"code\")");
+}
+
+TEST_F(CalcColumnsInRepository, ProtocolLineAndFileNameExpression)
+{
+    add(*dm.t_report, {{"alias", QStringLiteral("exp")}});
+    add(*dm.t_reportfield, {{"campo", kv::fieldRef(kv::programVarsView(), QStringLiteral("tot"))}});
+    EXPECT_EQ(dm.t_reportfield->text("shown_field"), "(LOCAL) :: tot");
+    add(*dm.t_reportfield, {});
+    EXPECT_EQ(dm.t_reportfield->text("shown_field"), "");
+
+    const QString longText = QString(120, QLatin1Char('x'));
+    add(*dm.t_espressioni, {{"return", QStringLiteral("'out.txt'")}});
+    add(*dm.t_espressioni, {{"return", longText}});
+    const int firstExp = dm.t_espressioni->asInt("idexp") - 1;
+    ASSERT_TRUE(dm.t_espressioni->locate({"idexp"}, {firstExp}));
+    add(*dm.t_input_output, {{"nome", QStringLiteral("f")}, {"outputfile", firstExp + 1}});
+    EXPECT_EQ(dm.t_input_output->text("decode_exp"), QString(70, QLatin1Char('x')) + " [...]");
+    EXPECT_EQ(dm.t_espressioni->asInt("idexp"), firstExp);   // not moved
+    dm.t_input_output->edit();
+    dm.t_input_output->setValue("outputfile", firstExp);
+    EXPECT_EQ(dm.t_input_output->text("decode_exp"), "'out.txt'");
+    dm.t_input_output->setValue("outputfile", 0);
+    EXPECT_EQ(dm.t_input_output->text("decode_exp"), "");
+    dm.t_input_output->setValue("outputfile", 99);
+    EXPECT_EQ(dm.t_input_output->text("decode_exp"), "");
+    dm.t_input_output->post();
 }
