@@ -9,8 +9,15 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QAction>
+#include "workbench/login_box.h"
+#include "workbench/settings_dialog.h"
+#include <stdexcept>
 
 using namespace kv;
+using kvtest::writeFile;
 
 namespace {
 
@@ -102,6 +109,104 @@ TEST_F(FrameTest, ResizeKeepsTheFolderPanelInStep)
         EXPECT_EQ(f.StatusBar1->panelWidth(0), w.project) << width;
         EXPECT_EQ(f.StatusBar1->panelWidth(1), w.folders) << width;
     }
+}
+
+} // namespace
+
+namespace {
+
+class RecentPageTest : public kvtest::WorkbenchFixture {};
+
+TEST_F(RecentPageTest, OpenSelectAndRemove)
+{
+    const QByteArray ini =
+        "[Recent]\r\napp1=/apps/shop/htdocs/shop.php\r\napp2=/apps/crm/htdocs/crm.q7p\r\n"
+        "app50=/apps/last/htdocs/last\r\napp51=/apps/beyond/htdocs/beyond.php\r\n";
+    writeFile(exeDir + QStringLiteral("kvstudio.ini"), ini);
+    make();
+    wb->f_login().prepare();
+    Tf_work &f = wb->f_work();
+    QStringList opened;
+    f.setCommandHandler(QStringLiteral("apri_progetto"), [&] { opened << f.OpenDialog1.fileName; });
+    f.show();
+    f.openRecentPage();
+    // Keys 1 to 50 only; a name without a dot is its own caption.
+    ASSERT_EQ(f.list_recent->topLevelItemCount(), 3);
+    EXPECT_EQ(f.list_recent->topLevelItem(2)->text(0), QStringLiteral("last"));
+    EXPECT_EQ(f.list_recent->columnCount(), 2);
+    EXPECT_EQ(f.list_recent->headerItem()->text(0), QStringLiteral("Project"));
+    EXPECT_EQ(f.list_recent->headerItem()->text(1), QStringLiteral("Path"));
+
+    // "&Open" opens the selected row's path.
+    f.list_recent->setCurrentItem(f.list_recent->topLevelItem(1));
+    QTest::mouseClick(f.b_open_recent, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/apps/crm/htdocs/crm.q7p")});
+    // Enter on the list is "&Select".
+    f.list_recent->setFocus();
+    f.list_recent->setCurrentItem(f.list_recent->topLevelItem(0));
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(f.list_recent, Qt::Key_Return);
+    EXPECT_EQ(opened.last(), QStringLiteral("/apps/shop/htdocs/shop.php"));
+    // "&Remove" takes the row out of the list, not out of the file.
+    f.recent_remove->trigger();
+    EXPECT_EQ(f.list_recent->topLevelItemCount(), 2);
+    EXPECT_EQ(f.list_recent->topLevelItem(0)->text(0), QStringLiteral("crm"));
+    EXPECT_EQ(kvtest::readFile(exeDir + QStringLiteral("kvstudio.ini")), ini);
+}
+
+TEST_F(RecentPageTest, MenuCommandsReachTheirHandlers)
+{
+    writeCompletionLists();
+    writeFile(exeDir + QStringLiteral("kvstudio.ini"), "[Q7_ENV]\r\n");
+    make();
+    wb->f_login().prepare();
+    wb->f_login().start();
+    Tf_work &f = wb->f_work();
+    QStringList ran;
+    for (const char *name : {"exit", "closing", "check_prg", "cross_reference", "salva", "filtro",
+                             "refresh_checked", "nuovoprogetto", "chiusuraprogetto", "preferences"})
+        f.setCommandHandler(QString::fromLatin1(name), [&ran, name] { ran << QString::fromLatin1(name); });
+    f.setProjectOpen(true);
+    f.setProgramLoaded(true);
+    f.setCheckoutCommands(true, true, true);
+    for (const char *item : {"esci", "check_prg", "cross_reference", "salva", "chiusuraprogetto",
+                             "preferences", "checked_objects"})
+        f.menuActions.value(QString::fromLatin1(item))->trigger();
+    f.filtro->trigger();
+    EXPECT_EQ(ran, QStringList({"exit", "check_prg", "cross_reference", "salva", "chiusuraprogetto",
+                                "preferences", "refresh_checked", "filtro"}));
+    EXPECT_EQ(f.currentPage(), f.ts_cvs);
+    // "Recent projects" switches the record commands off again.
+    f.setRecordCommandsEnabled(true);
+    f.setProjectOpen(false);
+    f.menuActions.value(QStringLiteral("recent_projects"))->trigger();
+    EXPECT_EQ(f.currentPage(), f.ts_openapp);
+    EXPECT_FALSE(f.create->isEnabled());
+    // An error of a handler is shown, not thrown.
+    f.setCommandHandler(QStringLiteral("check_prg"), [] { throw std::runtime_error("check failed"); });
+    f.menuActions.value(QStringLiteral("check_prg"))->trigger();
+    EXPECT_EQ(prompts.lastText(), QStringLiteral("check failed"));
+    // Closing the window runs the close saves and never refuses.
+    ran.clear();
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(ran, QStringList{QStringLiteral("closing")});
+}
+
+TEST_F(RecentPageTest, PreferencesOpensTheSettingsDialog)
+{
+    writeFile(exeDir + QStringLiteral("kvstudio.ini"), "[Q7_ENV]\r\ndefault_user=Nina\r\n");
+    make();
+    wb->f_login().prepare();
+    Tf_work &f = wb->f_work();
+    bool wasShown = false;
+    QTimer::singleShot(0, [&] {
+        wasShown = wb->f_config().isVisible();
+        wb->f_config().reject();
+    });
+    f.menuActions.value(QStringLiteral("preferences"))->trigger();
+    EXPECT_TRUE(wasShown);
+    EXPECT_EQ(wb->f_config().e_def_user->text(), QStringLiteral("Nina"));
 }
 
 } // namespace
