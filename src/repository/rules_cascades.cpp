@@ -15,6 +15,9 @@ QString S(const char *s) { return QString::fromLatin1(s); }
 
 void deleteProgramRows(Tdm_form &dm)
 {
+    rules::requireWritable({dm.t_task, dm.t_select, dm.t_usa_file, dm.t_union, dm.t_aggreg,
+                            dm.t_azioni, dm.t_operazioni, dm.t_form, dm.t_controlliform,
+                            dm.t_espressioni});
     deleteRange(*dm.t_task);
     deleteRange(*dm.t_azioni);
     deleteRange(*dm.t_form);
@@ -38,6 +41,7 @@ void installCascadeRules(Tdm_form &dm)
         deleteProgramRows(*d);
     });
     addHook(dm.t_task->hooks().beforeDelete, [d](Table &) {
+        rules::requireWritable({d->t_select, d->t_usa_file, d->t_union, d->t_aggreg});
         deleteRange(*d->t_select);
         deleteRange(*d->t_usa_file);
         deleteRange(*d->t_aggreg);

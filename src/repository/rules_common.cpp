@@ -228,6 +228,14 @@ FlagSnapshot::~FlagSnapshot()
         *flagsOf(dm, i) = saved[i];
 }
 
+void requireWritable(const std::vector<Table *> &tables)
+{
+    for (const Table *t : tables)
+        if (t->isReadOnly())
+            fail(QStringLiteral("Table %1 is read-only: its rows cannot be deleted or renumbered")
+                     .arg(t->name()));
+}
+
 void deleteRange(Table &detail)
 {
     if (detail.isEditing())

@@ -100,6 +100,10 @@ private:
     bool committed = false;
 };
 
+// Refuses (TableError) when one of the tables is read-only: a cascade checks
+// every table it will touch before it deletes anything.
+void requireWritable(const std::vector<Table *> &tables);
+
 // Deletes every row of a detail's current range (from the last, so that
 // position rules renumber nothing), each through the detail's own rules.
 void deleteRange(Table &detail);

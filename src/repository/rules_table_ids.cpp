@@ -67,6 +67,8 @@ void installTableIdRules(Tdm_form &dm)
 
     // Before a delete: the fields and both kinds of index go first.
     addHook(dm.t_tabelle->hooks().beforeDelete, [d](Table &t) {
+        rules::requireWritable({d->t_campi, d->t_indicitesta, d->t_indici, d->t_indicitestanu,
+                                d->t_indicinu});
         d->deleted_table_id = t.asInt(S("Id"));
         rules::deleteRange(*d->t_campi);
         rules::deleteRange(*d->t_indicitesta);

@@ -246,3 +246,15 @@ TEST_F(Cascades, LoadingGuardPutsEverythingBackWhenAnErrorPasses)
     EXPECT_TRUE(dm.t_select->linkActive());
     EXPECT_TRUE(dm.t_operazioni->linkActive());
 }
+
+TEST_F(Cascades, ACascadeIntoAReadOnlyTableDeletesNothing)
+{
+    dm.t_aggreg->setReadOnly(true);
+    ASSERT_TRUE(locate(*dm.t_task, "nome", s("V1")));
+    EXPECT_THROW(dm.t_task->deleteRecord(), TableError);
+    EXPECT_THROW(dm.t_programmi->deleteRecord(), TableError);
+    dm.t_aggreg->setReadOnly(false);
+    EXPECT_EQ(dm.t_task->totalRowCount(), 2);
+    EXPECT_EQ(dm.t_select->totalRowCount(), 4);
+    EXPECT_EQ(dm.t_operazioni->totalRowCount(), 4);
+}

@@ -19,6 +19,7 @@ protected:
         add(*dm.t_indicitesta, {{"nomekey", QStringLiteral("pk")}});
         add(*dm.t_indicitestanu, {{"nomekey", QStringLiteral("by_name")}});
         add(*dm.t_indicitestanu, {{"nomekey", QStringLiteral("second")}});
+        add(*dm.t_indicitesta_all, {{"nomekey", QStringLiteral("copy")}});
         loadProgram("P");
         addView("V");
         addField("a");
@@ -49,6 +50,7 @@ TEST_F(Names, RefusedNamesShowTheirMessageAndLeaveTheTableAsItWas)
         {"t_indicitestanu", "nomekey", "second", "pk", "Index name pk already exists in unique indexes!", true},
         {"t_indicitestanu", "nomekey", "second", "by name", "Index name by_name already exists in not unique indexes!", true},
         {"t_indicitesta", "nomekey", "pk", "by-name", "Index name by_name already exists in not unique indexes!", true},
+        {"t_indicitesta_all", "nomekey", "copy", "pk", "Index name pk already exists in unique indexes!", true},
         {"t_form", "nomeform", "F2", "F1", "Form name F1 already exists!", false},
         {"t_form", "nomeform", "F2", "", "Insert a valid name for the form!", false},
     };

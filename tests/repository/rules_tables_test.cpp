@@ -160,3 +160,14 @@ TEST_F(TableIds, ANewTableTakesTheTextIdAsGiven)
     EXPECT_EQ(allOf(*dm.t_tabelle, "Id"), list({"1", "2", "3", "4", "6"}));
     EXPECT_EQ(dm.t_campi->recordCount(), 0);
 }
+
+TEST_F(TableIds, ADeleteThatCouldNotFinishIsRefusedBeforeAnythingGoes)
+{
+    const QStringList before = everything();
+    dm.t_indicinu->setReadOnly(true);
+    ASSERT_TRUE(locate(*dm.t_tabelle, "Nome", QStringLiteral("T2")));
+    EXPECT_THROW(dm.t_tabelle->deleteRecord(), TableError);
+    dm.t_indicinu->setReadOnly(false);
+    EXPECT_EQ(everything(), before);
+    expectUntouchedGuards();
+}
