@@ -298,8 +298,15 @@ Undo renameViewField(Tdm_form &dm, const QString &prg, int idtask, const QString
     });
     rewriteRows(scope, *dm.t_operazioni, prg, [&](const Table &t, int row, RowChanges &out) {
         replaceEqual(t, row, S("q7ref"), oldRef, newRef, out);
+        // The keys of a Locate on this view name its fields.
+        bool locate = false;
+        if (textAt(t, row, S("operazione")) == QLatin1String(ops::kRecordset)) {
+            const ops::RecordsetReference r = ops::parseRecordsetReference(textAt(t, row, S("q7ref")));
+            locate = r.view == view && r.command == QLatin1String(ops::kLocate);
+        }
         rewriteText(t, row, S("callparam"), out, [&](const QString &v) {
-            return rename::fieldInCallParams(v, view, oldName, newName);
+            const QString refs = rename::fieldInCallParams(v, view, oldName, newName);
+            return locate ? rename::fieldInLocateKeys(refs, oldName, newName) : refs;
         });
     });
     rewriteRows(scope, *dm.t_controlliform, prg, [&](const Table &t, int row, RowChanges &out) {

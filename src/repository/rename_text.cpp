@@ -67,7 +67,7 @@ QRegularExpression makeRe(const QString &pattern)
 
 QString viewInExpression(const QString &text, const QString &oldView, const QString &newView)
 {
-    if (oldView.isEmpty())
+    if (oldView.isEmpty() || !text.contains(oldView))
         return text;
     // F ( 'old' ,  ->  F('new',
     const QRegularExpression valueCalls = makeRe(
@@ -138,7 +138,7 @@ QRegularExpression twoArgCall(const QString &view, const QString &oldName)
 QString fieldInExpression(const QString &text, const QString &view, const QString &oldField,
                           const QString &newField)
 {
-    if (oldField.isEmpty())
+    if (oldField.isEmpty() || !text.contains(oldField))
         return text;
     return replaceMatches(text, twoArgCall(view, oldField), [&](const QRegularExpressionMatch &m) -> QString {
         return QStringLiteral("q7") + m.captured(1) + QStringLiteral("('") + view
@@ -149,7 +149,7 @@ QString fieldInExpression(const QString &text, const QString &view, const QStrin
 QString fieldInCallParams(const QString &text, const QString &view, const QString &oldField,
                           const QString &newField)
 {
-    if (oldField.isEmpty())
+    if (oldField.isEmpty() || !text.contains(fieldRef(view, oldField)))
         return text;
     const QRegularExpression re = makeRe(esc(fieldRef(view, oldField)) + QStringLiteral("(?=\\W|\\z)"));
     const QString to = fieldRef(view, newField);
@@ -159,7 +159,7 @@ QString fieldInCallParams(const QString &text, const QString &view, const QStrin
 QString fieldInListSource(const QString &listSource, const QString &view, const QString &oldField,
                           const QString &newField)
 {
-    if (oldField.isEmpty())
+    if (oldField.isEmpty() || !listSource.contains(oldField))
         return listSource;
     const QString head = QStringLiteral("q7_view2list(\"") + view + QStringLiteral("\", \"");
     QString out = replaceText(listSource, head + oldField + QLatin1Char('"'),
@@ -172,9 +172,17 @@ QString fieldInListSource(const QString &listSource, const QString &view, const 
     });
 }
 
-QString fieldInSqlFormula(const QString &sql, const QString &oldField, const QString &newField)
+QString fieldInLocateKeys(const QString &keys, const QString &oldField, const QString &newField)
 {
     if (oldField.isEmpty())
+        return keys;
+    return replaceText(keys, QLatin1Char('"') + oldField + QStringLiteral("\"=>"),
+                       QLatin1Char('"') + newField + QStringLiteral("\"=>"));
+}
+
+QString fieldInSqlFormula(const QString &sql, const QString &oldField, const QString &newField)
+{
+    if (oldField.isEmpty() || !sql.contains(viewRef(oldField)))
         return sql;
     // A line of its own: at the start of the text or after a line end, and
     // followed by a line end or the end of the text.
@@ -189,7 +197,7 @@ QString fieldInSqlFormula(const QString &sql, const QString &oldField, const QSt
 
 QString variableInExpression(const QString &text, const QString &oldVar, const QString &newVar)
 {
-    if (oldVar.isEmpty())
+    if (oldVar.isEmpty() || !text.contains(oldVar))
         return text;
     const QString vars = programVarsView();
     return replaceMatches(text, twoArgCall(vars, oldVar), [&](const QRegularExpressionMatch &m) -> QString {
@@ -234,7 +242,7 @@ QString actionInExecuteRef(const QString &ref, const QString &oldAction, const Q
 
 QString formInExpression(const QString &text, const QString &oldForm, const QString &newForm)
 {
-    if (oldForm.isEmpty())
+    if (oldForm.isEmpty() || !text.contains(oldForm))
         return text;
     QString out = text;
     for (const QString &prefix : {QStringLiteral("q7form"), QStringLiteral("q7ctrl")}) {
@@ -253,7 +261,8 @@ QString designStage(const QString &form) { return QStringLiteral("_stage_") + fo
 
 QString parameterInExpression(const QString &text, const QString &oldId, const QString &newId)
 {
-    if (oldId.isEmpty())
+    const QString call = QStringLiteral("q7par(") + oldId + QStringLiteral(")");
+    if (oldId.isEmpty() || !text.contains(call))
         return text;
     const QRegularExpression re =
         makeRe(kCallStart + esc(QStringLiteral("q7par(") + oldId + QStringLiteral(")")));
@@ -264,7 +273,7 @@ QString parameterInExpression(const QString &text, const QString &oldId, const Q
 QString parameterInReturnRef(const QString &text, const QString &oldId, const QString &newId,
                              const QString &name)
 {
-    if (oldId.isEmpty())
+    if (oldId.isEmpty() || !text.contains(oldId + QStringLiteral("::") + name))
         return text;
     // The whole number (no digit or letter before it) and the whole name.
     const QRegularExpression re = makeRe(QStringLiteral("(?<!\\w)")

@@ -42,6 +42,8 @@ QString fieldInCallParams(const QString &text, const QString &view,
 // q7_view2list("view", "old" and q7_view2list("view", "<key>", "old").
 QString fieldInListSource(const QString &listSource, const QString &view,
                           const QString &oldField, const QString &newField);
+// Locate key list of a Recordset Locate on the view: "old"=> -> "new"=>.
+QString fieldInLocateKeys(const QString &keys, const QString &oldField, const QString &newField);
 // SQL formula lines: a line 0x7F + old (whole alias) -> 0x7F + new.
 QString fieldInSqlFormula(const QString &sql, const QString &oldField, const QString &newField);
 

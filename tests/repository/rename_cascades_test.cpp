@@ -185,6 +185,10 @@ protected:
         add(*dm.t_operazioni, {{"operazione", S("Return parameter")}, {"q7ref", S("2::pname")}});
         add(*dm.t_operazioni, {{"operazione", S("Update")}, {"q7ref", R("prg\xA7_\xA7var", "total")}});
         add(*dm.t_operazioni, {{"operazione", S("Remark")}, {"q7ref", S("calc ") + X7F + S("clienti::")}});
+        add(*dm.t_operazioni, {{"operazione", S("Recordset")}, {"q7ref", X7F + S("ord::Locate")},
+                               {"callparam", S("\"cod\"=>P_exp_3(),\"cod2\"=>P_exp_4()")}, {"exp1", 2}});
+        add(*dm.t_operazioni, {{"operazione", S("Recordset")}, {"q7ref", X7F + S("clienti::Locate")},
+                               {"callparam", S("\"cod\"=>P_exp_3()")}, {"exp1", 1}});
         add(*dm.t_azioni, {{"azione", S("calc")}});
         add(*dm.t_operazioni, {{"operazione", S("Remark")}, {"q7ref", S("one")}});
         add(*dm.t_operazioni, {{"operazione", S("Remark")}, {"q7ref", S("two")}});
@@ -416,6 +420,8 @@ TEST_F(RenameCascades, FieldAliasRenameRewritesEveryReferenceKind)
     EXPECT_EQ(op("start", 1, "q7ref"), R("ord", "code"));
     EXPECT_EQ(op("start", 3, "callparam"), R("ord", "code") + "\r\n" + R("ord", "cod2") + "\r\n"
                                                + R("clienti", "a") + "\r\n" + R("clienti2", "a"));
+    EXPECT_EQ(op("start", 9, "callparam"), "\"code\"=>P_exp_3(),\"cod2\"=>P_exp_4()");
+    EXPECT_EQ(op("start", 10, "callparam"), "\"cod\"=>P_exp_3()");   // a Locate on another view
     EXPECT_EQ(ctrl("F1", "e1", "riferimento"), R("ord", "code"));
     EXPECT_EQ(ctrl("F10", "e1", "riferimento"), R("ord", "cod2"));
     EXPECT_EQ(ctrl("F1", "l1", "scelte_possibili"), "q7_view2list(\"ord\", \"code\", \"cod2\")");
@@ -512,7 +518,7 @@ TEST_F(RenameCascades, ActionRenameOfTheStartAction)
     rename(*dm.t_azioni, "azione", S("start"), "azione", S("begin"));
     EXPECT_EQ(dm.t_programmi->text(S("ref")), "begin");
     EXPECT_EQ(op("begin", 1, "q7ref"), R("ord", "cod"));
-    EXPECT_EQ(dm.t_operazioni->recordCount(), 8);
+    EXPECT_EQ(dm.t_operazioni->recordCount(), 10);
 }
 
 TEST_F(RenameCascades, ActionRenameOnlyStoresTheNameWhenNothingToCascade)

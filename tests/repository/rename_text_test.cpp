@@ -165,6 +165,16 @@ TEST(RenameText, FieldInCallParamsAndSql)
     }, [](const QString &t) { return fieldInSqlFormula(t, "cod", "code"); });
 }
 
+TEST(RenameText, FieldInLocateKeys)
+{
+    runCases({
+        {"first key", "\"cod\"=>P_exp_3(),\"cod2\"=>P_exp_4()", "\"code\"=>P_exp_3(),\"cod2\"=>P_exp_4()"},
+        {"prefix key untouched", "\"cod2\"=>P_exp_4()", "\"cod2\"=>P_exp_4()"},
+        {"suffix key untouched", "\"xcod\"=>P_exp_4()", "\"xcod\"=>P_exp_4()"},
+        {"empty", "", ""},
+    }, [](const QString &t) { return fieldInLocateKeys(t, "cod", "code"); });
+}
+
 TEST(RenameText, FieldInListSource)
 {
     runCases({
