@@ -1,0 +1,79 @@
+// Plain rows of the per-program tables.
+#include "repository/program_script_rows.h"
+
+#include "repository/schema.h"
+
+#include <stdexcept>
+
+namespace kv {
+
+namespace {
+
+struct TableInfo {
+    QString name;
+    const TableSchema *schema = nullptr;
+    std::vector<int> widths;
+};
+
+const std::array<TableInfo, kProgramTableCount> &infos()
+{
+    static const std::array<TableInfo, kProgramTableCount> all = [] {
+        static const char *const names[kProgramTableCount] = {
+            "t_programmi", "t_task", "t_usa_file", "t_union", "t_select", "t_aggreg",
+            "t_espressioni", "t_azioni", "t_operazioni", "t_variabili_prg", "t_parametri",
+            "t_form", "t_controlliform", "t_input_output", "t_report", "t_reportfield"};
+        std::array<TableInfo, kProgramTableCount> a;
+        for (int i = 0; i < kProgramTableCount; ++i) {
+            a[size_t(i)].name = QString::fromLatin1(names[i]);
+            a[size_t(i)].schema = findTableSchema(a[size_t(i)].name);
+            if (!a[size_t(i)].schema)
+                throw std::logic_error(std::string("no schema for ") + names[i]);
+            for (const ColumnSchema &c : a[size_t(i)].schema->columns)
+                a[size_t(i)].widths.push_back(c.kind == ColumnKind::Text ? c.width : 0);
+        }
+        return a;
+    }();
+    return all;
+}
+
+} // namespace
+
+const QString &programTableName(ProgramTable t) { return infos()[size_t(t)].name; }
+
+const TableSchema &programTableSchema(ProgramTable t) { return *infos()[size_t(t)].schema; }
+
+int programColumn(ProgramTable t, const char *column)
+{
+    const int c = infos()[size_t(t)].schema->columnIndex(QString::fromLatin1(column));
+    if (c < 0)
+        throw std::logic_error(std::string("no column ") + column + " in "
+                               + programTableName(t).toStdString());
+    return c;
+}
+
+int programColumnWidth(ProgramTable t, int column) { return infos()[size_t(t)].widths[size_t(column)]; }
+
+QVariantList nullRow(ProgramTable t)
+{
+    QVariantList row;
+    row.resize(infos()[size_t(t)].schema->columns.size());
+    return row;
+}
+
+QString cutToWidth(ProgramTable t, int col, const QString &v)
+{
+    const int w = programColumnWidth(t, col);
+    return w > 0 && v.size() > w ? v.left(w) : v;
+}
+
+RowBuilder &RowBuilder::text(int col, const QString &v)
+{
+    // Empty and null text are the same; keep one form so rows compare equal.
+    if (v.isEmpty())
+        row[col] = QVariant();
+    else
+        row[col] = cutToWidth(table, col, v);
+    return *this;
+}
+
+} // namespace kv

@@ -1,0 +1,83 @@
+// Plain rows of the sixteen per-program tables: what the program script
+// reader builds before it fills the repository in one step, and what the
+// writer reads. Each row is a QVariantList in the column order of its table's
+// schema (calculated and lookup columns null). A null value is an empty text
+// or a number never set; readers set every column the scripts carry.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <array>
+#include <vector>
+
+namespace kv {
+
+struct TableSchema;
+
+enum class ProgramTable {
+    Programmi,
+    Task,
+    UsaFile,
+    Union,
+    Select,
+    Aggreg,
+    Espressioni,
+    Azioni,
+    Operazioni,
+    Variabili,
+    Parametri,
+    Form,
+    Controlliform,
+    InputOutput,
+    Report,
+    Reportfield,
+};
+inline constexpr int kProgramTableCount = 16;
+
+// "t_programmi", "t_task", ...
+const QString &programTableName(ProgramTable t);
+const TableSchema &programTableSchema(ProgramTable t);
+// Column position by name; throws std::logic_error when the table has none.
+int programColumn(ProgramTable t, const char *column);
+// Stored width of a text column (0 for other kinds).
+int programColumnWidth(ProgramTable t, int column);
+// A row of nulls with the table's column count.
+QVariantList nullRow(ProgramTable t);
+
+using Rows = std::vector<QVariantList>;
+
+struct ProgramRows {
+    std::array<Rows, kProgramTableCount> tables;
+    Rows &operator[](ProgramTable t) { return tables[size_t(t)]; }
+    const Rows &operator[](ProgramTable t) const { return tables[size_t(t)]; }
+    bool operator==(const ProgramRows &) const = default;
+};
+
+// Reading a value of a row.
+inline QString rowText(const QVariantList &row, int col) { return row.at(col).toString(); }
+inline int rowInt(const QVariantList &row, int col) { return row.at(col).toInt(); }
+inline bool rowBool(const QVariantList &row, int col) { return row.at(col).toBool(); }
+inline bool rowIsNull(const QVariantList &row, int col) { return row.at(col).isNull(); }
+
+// Builds one row of a table; text values are cut to the column width, as the
+// table stores them.
+class RowBuilder {
+public:
+    explicit RowBuilder(ProgramTable t) : table(t), row(nullRow(t)) {}
+    RowBuilder &text(int col, const QString &v);
+    RowBuilder &integer(int col, int v) { row[col] = v; return *this; }
+    RowBuilder &boolean(int col, bool v) { row[col] = v; return *this; }
+    RowBuilder &null(int col) { row[col] = QVariant(); return *this; }
+    QVariantList take() { return std::move(row); }
+    QVariantList &values() { return row; }
+private:
+    ProgramTable table;
+    QVariantList row;
+};
+
+// Text of v cut to the width of a text column (unchanged for other kinds).
+QString cutToWidth(ProgramTable t, int col, const QString &v);
+
+} // namespace kv
