@@ -256,7 +256,6 @@ void Table::loadFromBinary(const QByteArray &data)
     RowStore rows;
     rows.init(d->types, 0);
     rows.resize(n);
-    const QChar *charOf = ansiCharTable();
     for (const FileCol &f : fcols) {
         const int c = f.column;
         const ColumnType tt = d->types[std::size_t(c)];
@@ -265,6 +264,7 @@ void Table::loadFromBinary(const QByteArray &data)
         case ColumnType::Memo: {
             const int w = d->storeWidth(c);
             std::vector<QString> &texts = rows.col[std::size_t(c)].text;
+            TextInterner interner;
             for (int i = 0; i < n; ++i) {
                 const quint32 blen = r.u32();
                 if (blen == 0)
@@ -273,11 +273,7 @@ void Table::loadFromBinary(const QByteArray &data)
                     r.fail(QStringLiteral("it ends too early"));
                 const char *b = r.take(qsizetype(blen));
                 const qsizetype keep = (w > 0 && qsizetype(blen) > w) ? w : qsizetype(blen);
-                QString s(keep, Qt::Uninitialized);
-                QChar *o = s.data();
-                for (qsizetype k = 0; k < keep; ++k)
-                    o[k] = charOf[uchar(b[k])];
-                texts[std::size_t(i)] = std::move(s);
+                texts[std::size_t(i)] = interner.ansi(b, keep);
             }
             break;
         }

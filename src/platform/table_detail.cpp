@@ -282,6 +282,31 @@ quint64 hashCell(ColumnType t, const QVariant &v)
     return 0;
 }
 
+QString TextInterner::ansi(const char *b, qsizetype n)
+{
+    const QChar *charOf = ansiCharTable();
+    auto decode = [charOf](const char *p, qsizetype len) {
+        QString s(len, Qt::Uninitialized);
+        QChar *o = s.data();
+        for (qsizetype k = 0; k < len; ++k)
+            o[k] = charOf[uchar(p[k])];
+        return s;
+    };
+    if (n > kMaxLen)
+        return decode(b, n);
+    Entry &e = slots_[slotOf(b, n)];
+    if (e.text.size() == n) {
+        const QChar *t = e.text.constData();
+        qsizetype k = 0;
+        while (k < n && t[k] == charOf[uchar(b[k])])
+            ++k;
+        if (k == n)
+            return e.text;
+    }
+    e.text = decode(b, n);
+    return e.text;
+}
+
 // --- OrderIndex --------------------------------------------------------------
 
 int OrderIndex::blockStart(std::size_t b) const

@@ -5,11 +5,13 @@
 
 #include "platform/table.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kv::tabledetail {
@@ -97,6 +99,39 @@ inline quint64 hashCombine(quint64 h, quint64 v)
     h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
     return h;
 }
+
+// Readers decode many equal texts (program names, kinds, models): a small
+// direct-mapped cache hands out one shared QString per distinct short text.
+class TextInterner {
+public:
+    // Text of bytes in the code page.
+    QString ansi(const char *b, qsizetype n);
+    // Text of raw bytes decoded by decode(b, n) (UTF-8 and others).
+    template <class Decode>
+    QString raw(const char *b, qsizetype n, Decode decode)
+    {
+        if (n > kMaxLen)
+            return decode(b, n);
+        Entry &e = slots_[slotOf(b, n)];
+        if (e.bytes.size() == n && std::memcmp(e.bytes.constData(), b, std::size_t(n)) == 0)
+            return e.text;
+        e.bytes = QByteArray(b, n);
+        e.text = decode(b, n);
+        return e.text;
+    }
+
+private:
+    static constexpr qsizetype kMaxLen = 48;
+    struct Entry { QByteArray bytes; QString text; };
+    Entry slots_[256];
+    static std::size_t slotOf(const char *b, qsizetype n)
+    {
+        quint32 h = 2166136261u ^ quint32(n);
+        for (qsizetype i = 0; i < n; ++i)
+            h = (h ^ uchar(b[i])) * 16777619u;
+        return (h ^ (h >> 8) ^ (h >> 16)) & 255u;
+    }
+};
 
 // Sorted sequence of physical row numbers in blocks, so that an insert or
 // erase moves at most one block and a position lookup is a search over the

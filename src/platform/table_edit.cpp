@@ -118,13 +118,30 @@ void Table::Impl::checkBrowse()
         q->cancel();
 }
 
-void Table::Impl::store(int c, const QVariant &v)
+void Table::Impl::store(int c, const QVariant &v, int width)
 {
-    st.put(bs, c, v);
+    // Common inputs go straight into the cell; the rest through the general
+    // conversion.
+    const int id = v.isValid() ? v.metaType().id() : QMetaType::UnknownType;
+    ColStore &cs = st.col[std::size_t(c)];
+    if (id == QMetaType::QString && cs.isText()) {
+        const QString &text = *static_cast<const QString *>(v.constData());
+        if (width > 0 && text.size() > width)
+            cs.text[std::size_t(bs)] = toAnsiRepertoire(text.left(width));
+        else
+            cs.text[std::size_t(bs)] = toAnsiRepertoire(text);
+    } else if (id == QMetaType::Int && (cs.type == ColumnType::Int32 || cs.type == ColumnType::Int64)) {
+        st.putNum(bs, c, *static_cast<const int *>(v.constData()));
+    } else if (id == QMetaType::Bool && cs.type == ColumnType::Bool) {
+        st.putNum(bs, c, *static_cast<const bool *>(v.constData()) ? 1 : 0);
+    } else {
+        st.put(bs, c, normalizeOrFail(c, v, width));
+    }
     ++storeCount[std::size_t(c)];
     modified = true;
     emitRow(cur);
-    followDetails();
+    if (!details.empty())
+        followDetails();
 }
 
 void Table::Impl::runChange(int c)
@@ -389,7 +406,7 @@ void Table::setValue(int column, const QVariant &v)
     if (d->cols[column].isCalculated())
         d->fail(QStringLiteral("Field %1 of table %2 is calculated and cannot be modified")
                     .arg(d->cols[column].name, d->name));
-    d->store(column, d->normalizeOrFail(column, v, d->cutWidth(column)));
+    d->store(column, v, d->cutWidth(column));
     d->runChange(column);
 }
 
@@ -425,7 +442,7 @@ void Table::setValueRaw(int column, const QVariant &v)
     if (d->cols[column].isCalculated())
         d->fail(QStringLiteral("Field %1 of table %2 is calculated and cannot be modified")
                     .arg(d->cols[column].name, d->name));
-    d->store(column, d->normalizeOrFail(column, v, d->storeWidth(column)));
+    d->store(column, v, d->storeWidth(column));
 }
 
 void Table::setValueRaw(const QString &column, const QVariant &v) { setValueRaw(col(column), v); }
@@ -653,8 +670,7 @@ void Table::appendRows(const std::vector<QVariantList> &rows)
     for (int i = 0; i < k; ++i)
         added[std::size_t(i)] = base + i;
     auto less = [&](int a, int b) { return d->cmpSlots(a, b) < 0; };
-    if (!std::is_sorted(added.begin(), added.end(), less))
-        std::sort(added.begin(), added.end(), less);
+    d->sortRows(added);
     if (k < 64 && !st.index.empty()) {
         // A few rows into a filled table: one by one, no full merge.
         std::vector<int> inserted;

@@ -299,6 +299,8 @@ struct Table::Impl {
     void updatePrefixFlag();
     void updateKeyModes();
     void rebuildIndex();
+    quint64 sortWord(int c, int s) const;
+    void sortRows(std::vector<int> &rows) const;
     quint64 keyHashOf(int slot, const std::vector<int> &key) const;
     int findDuplicate(std::size_t k, int slot, int self) const;
     int findFirst(const std::vector<int> &cs, const std::vector<QVariant> &vs, bool visibleOnly) const;
@@ -327,7 +329,7 @@ struct Table::Impl {
     void dropEditBuffer();
     void checkPendingRow();
     void storePending();
-    void store(int c, const QVariant &v);
+    void store(int c, const QVariant &v, int width);
     void runChange(int c);
 
     // Replaces every row by the rows of a store filled by a reader (typed

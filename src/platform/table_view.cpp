@@ -201,6 +201,62 @@ void Table::Impl::updateKeyModes()
     }
 }
 
+quint64 Table::Impl::sortWord(int c, int s) const
+{
+    const ColStore &cs = st.col[std::size_t(c)];
+    if (cs.isText()) {
+        // First eight bytes of the code page, big-endian, zero padded.
+        const QString &t = cs.text[std::size_t(s)];
+        const char16_t *u = reinterpret_cast<const char16_t *>(t.constData());
+        const qsizetype n = std::min<qsizetype>(t.size(), 8);
+        quint64 w = 0;
+        for (qsizetype i = 0; i < 8; ++i) {
+            int b = 0;
+            if (i < n) {
+                b = ansiByte(u[i]);
+                if (b > 0xFF)
+                    b = 0xFF;
+            }
+            w = (w << 8) | quint64(b);
+        }
+        return w;
+    }
+    if (!cs.set[std::size_t(s)])
+        return 0;
+    if (cs.type == ColumnType::Bool)
+        return quint64(cs.num[std::size_t(s)]) + 1;
+    return quint64(cs.num[std::size_t(s)]) ^ 0x8000000000000000ull;
+}
+
+void Table::Impl::sortRows(std::vector<int> &rows) const
+{
+    auto less = [&](int a, int b) { return cmpSlots(a, b) < 0; };
+    if (std::is_sorted(rows.begin(), rows.end(), less))
+        return;
+    if (orderCols.empty()) {
+        std::sort(rows.begin(), rows.end(),
+                  [&](int a, int b) { return st.ord[std::size_t(a)] < st.ord[std::size_t(b)]; });
+        return;
+    }
+    // Sort compact records holding the leading keys' prefixes, so that most
+    // comparisons stay in one array; ties go to the full comparison.
+    struct Rec { quint64 w0, w1; int slot; };
+    const int c0 = orderCols[0];
+    const int c1 = orderCols.size() > 1 ? orderCols[1] : -1;
+    std::vector<Rec> recs(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        recs[i] = Rec{sortWord(c0, rows[i]), c1 >= 0 ? sortWord(c1, rows[i]) : 0, rows[i]};
+    std::sort(recs.begin(), recs.end(), [&](const Rec &a, const Rec &b) {
+        if (a.w0 != b.w0)
+            return a.w0 < b.w0;
+        if (a.w1 != b.w1)
+            return a.w1 < b.w1;
+        return cmpSlots(a.slot, b.slot) < 0;
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = recs[i].slot;
+}
+
 void Table::Impl::rebuildIndex()
 {
     std::vector<int> rows;
@@ -208,9 +264,7 @@ void Table::Impl::rebuildIndex()
     for (int s = 0; s < st.slotCount(); ++s)
         if (st.alive[std::size_t(s)] == RowStore::Stored)
             rows.push_back(s);
-    auto less = [&](int a, int b) { return cmpSlots(a, b) < 0; };
-    if (!std::is_sorted(rows.begin(), rows.end(), less))
-        std::sort(rows.begin(), rows.end(), less);
+    sortRows(rows);
     st.index.assign(rows);
 }
 

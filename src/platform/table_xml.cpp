@@ -142,7 +142,8 @@ private:
     QByteArray startTag(bool &selfClosing);
     void endTag(const QByteArray &name);
     QString decode(const char *s, int n) const;
-    QString attrValue(const Attr &a) const;
+    QString attrValue(const Attr &a, TextInterner *interner = nullptr) const;
+    mutable std::vector<TextInterner> interners_;
     void readField();
     void readRow(RowStore &rows, int row);
     void skipElement(const QByteArray &name, bool selfClosing, int depth);
@@ -305,7 +306,7 @@ QString XmlPacketReader::decode(const char *s, int n) const
     return r;
 }
 
-QString XmlPacketReader::attrValue(const Attr &a) const
+QString XmlPacketReader::attrValue(const Attr &a, TextInterner *interner) const
 {
     const char *s = a.value;
     const int n = a.valueLen;
@@ -313,8 +314,13 @@ QString XmlPacketReader::attrValue(const Attr &a) const
     bool plain = true;
     for (int i = 0; i < n && plain; ++i)
         plain = s[i] != '&' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n';
-    if (plain)
-        return decode(s, n);
+    if (plain) {
+        if (!interner)
+            return decode(s, n);
+        if (!utf8_)
+            return interner->ansi(s, n);
+        return interner->raw(s, n, [](const char *b, qsizetype len) { return QString::fromUtf8(b, len); });
+    }
     QString out;
     out.reserve(n);
     int run = 0;
@@ -424,7 +430,7 @@ void XmlPacketReader::readRow(RowStore &rows, int row)
         const int c = f.column;
         switch (f.kind) {
         case Kind::Text: {
-            QString v = attrValue(a);
+            QString v = attrValue(a, &interners_[std::size_t(c)]);
             const int w = d_.storeWidth(c);
             if (w > 0 && v.size() > w)
                 v.truncate(w);
@@ -486,6 +492,7 @@ void XmlPacketReader::read(RowStore &rows, int &rowCount)
     p_ = data_.constData();
     end_ = p_ + data_.size();
     rowCount = 0;
+    interners_.resize(std::size_t(d_.cols.size()));
     detectEncoding();
     skipMisc(false);
     if (p_ >= end_)
