@@ -153,6 +153,7 @@ void PrfIndex::findExpressionExtents()
         }
         if (!x.hasEndMarker)
             x.bodyLength = fn.bodyLength;
+        x.endOffset = end;
         exprs.push_back(x);
         exprRanges.emplace_back(fn.offset, end);
     }

@@ -55,6 +55,7 @@ struct ExpressionExtent {
     int bodyOffset = 0;
     int bodyLength = 0;
     bool hasEndMarker = false;
+    int endOffset = 0;       // just past the end marker (or where the expression was cut off)
 };
 
 class PrfIndex {

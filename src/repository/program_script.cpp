@@ -79,16 +79,14 @@ void checkUnterminatedStrings(const PrfIndex &prf)
         tail = std::max(tail, funcs.back().endOffset);
     if (!prf.expressions().empty()) {
         const ExpressionExtent &x = prf.expressions().back();
-        tail = std::max(tail, x.bodyOffset + x.bodyLength);
+        tail = std::max(tail, x.endOffset);
     }
     if (!ix.statements().empty()) {
         const ScriptStatement &s = ix.statements().back();
         if (!prf.insideExpression(s.offset))
             tail = std::max(tail, s.offset + s.length);
     }
-    const QStringView rest = QStringView(t).mid(tail);
-    if (rest.contains(u'"') || rest.contains(u'\''))
-        progscript::checkStringsClosed(rest, tail, ix, prf.file());
+    progscript::checkTail(ix, prf.file(), tail);
 }
 
 } // namespace

@@ -73,20 +73,68 @@ bool isUnterminatedString(QStringView arg)
     return !tokens.empty() && !tokens.front().closed;
 }
 
+namespace {
+ScriptError stringError(int off, const ScriptIndex &ix, const QString &file)
+{
+    // The statement of the string: its line from the start.
+    const QString &t = ix.text();
+    qsizetype b = off, e = off;
+    while (b > 0 && t[b - 1] != u'\r' && t[b - 1] != u'\n')
+        --b;
+    while (e < t.size() && t[e] != u'\r' && t[e] != u'\n')
+        ++e;
+    return ScriptError(QStringLiteral("Unterminated string"), file, ix.lineAt(off),
+                       statementForMessage(QStringView(t).mid(b, e - b)));
+}
+
+bool spansLines(QStringView text, const ScriptToken &tok)
+{
+    const QStringView s = text.mid(tok.offset, tok.length);
+    return s.contains(u'\n') || s.contains(u'\r');
+}
+} // namespace
+
 void checkStringsClosed(QStringView text, int baseOffset, const ScriptIndex &ix, const QString &file)
 {
-    for (const ScriptToken &tok : tokenize(text)) {
-        if (tok.closed)
-            continue;
+    const std::vector<ScriptToken> tokens = tokenize(text);
+    int firstSpanning = -1;
+    for (const ScriptToken &tok : tokens) {
         if (tok.kind != TokenKind::DoubleQuoted && tok.kind != TokenKind::SingleQuoted)
             continue;
-        const int off = baseOffset + tok.offset;
-        const QString &t = ix.text();
-        qsizetype e = off;
-        while (e < t.size() && t[e] != u'\r' && t[e] != u'\n')
-            ++e;
-        throw ScriptError(QStringLiteral("Unterminated string"), file, ix.lineAt(off),
-                          statementForMessage(QStringView(t).mid(off, e - off)));
+        if (firstSpanning < 0 && spansLines(text, tok))
+            firstSpanning = tok.offset;
+        if (!tok.closed) {
+            // The quote that went missing is usually where a string first
+            // runs over a line end; the one left open at the end came later.
+            throw stringError(baseOffset + (firstSpanning >= 0 ? firstSpanning : tok.offset), ix, file);
+        }
+    }
+}
+
+void checkTail(const ScriptIndex &ix, const QString &file, int from)
+{
+    const QString &t = ix.text();
+    qsizetype i = from;
+    while (i < t.size()) {
+        const QChar c = t[i];
+        if (c.unicode() <= 0x20) {
+            ++i;
+        } else if (c == u'/' && i + 1 < t.size() && t[i + 1] == u'/') {
+            while (i < t.size() && t[i] != u'\r' && t[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < t.size() && t[i + 1] == u'*') {
+            const qsizetype e = t.indexOf(QLatin1String("*/"), i + 2);
+            i = e < 0 ? t.size() : e + 2;
+        } else if (c == u'?' && i + 1 < t.size() && t[i + 1] == u'>') {
+            return;   // the end of the PHP code
+        } else {
+            // A statement that never ended: a quote or a bracket is missing.
+            qsizetype e = i;
+            while (e < t.size() && t[e] != u'\r' && t[e] != u'\n')
+                ++e;
+            throw ScriptError(QStringLiteral("Statement without an end (a quote or a bracket is missing)"), file,
+                              ix.lineAt(int(i)), statementForMessage(QStringView(t).mid(i, e - i)));
+        }
     }
 }
 

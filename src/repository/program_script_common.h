@@ -62,9 +62,14 @@ ScriptError statementError(const ScriptIndex &ix, const QString &file, int state
                            const QString &message);
 // A quoted value that does not end: checked on each argument a reader takes.
 bool isUnterminatedString(QStringView arg);
-// Throws when the text holds a string that runs to the end of the text.
+// Throws "Unterminated string" when the text holds a string that runs to its
+// end, naming the first string that runs over a line end (where the missing
+// quote usually is).
 void checkStringsClosed(QStringView text, int baseOffset, const ScriptIndex &ix,
                         const QString &file);
+// Throws when the text from `from` on holds more than blanks, comments and
+// the closing "?>": a statement whose end was never found.
+void checkTail(const ScriptIndex &ix, const QString &file, int from);
 
 // Values that stand inside PHP comments (the module and folder lines, the
 // notes block, a remark) are quoted as code values are and, in addition,

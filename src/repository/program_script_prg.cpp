@@ -191,8 +191,10 @@ void readDeclarationScript(const QString &text, const QString &program, const QS
 {
     const QString &P = program;
     const ScriptIndex ix(text);
-    // A string that never ends swallows the statements after it: report it.
+    // A string or a statement that never ends swallows the statements after
+    // it: report it.
     checkStringsClosed(text, 0, ix, file);
+    checkTail(ix, file, ix.statements().empty() ? 0 : ix.statements().back().offset + ix.statements().back().length);
 
     // Program, with folder, module and notes from their (commented) lines.
     {

@@ -3,11 +3,15 @@
 // gives back the two files byte for byte.
 #include "repository/program_script.h"
 
+#include "platform/table.h"
+#include "repository/dm_form.h"
+
 #include "platform/text.h"
 #include "repository/program_script_actions.h"
 #include "repository/schema.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -274,4 +278,47 @@ TEST(ProgramScriptFixture, WritingTheRowsGivesTheFilesBackByteForByte)
     const QByteArray prf = fileBytes(kDir + "orders.prf");
     EXPECT_EQ(s.prgBytes().toStdString(), prg.toStdString());
     EXPECT_EQ(s.prfBytes().toStdString(), prf.toStdString());
+}
+
+TEST(ProgramScriptFixture, LoadAndSaveThroughTheRepository)
+{
+    Tdm_form dm;
+    dm.createTables();
+    dm.program_modified = true;
+    loadProgramFiles(dm, "orders", kDir + "orders.prg", kDir + "orders.prf");
+    EXPECT_EQ(programRowsFromRepository(dm), readFixture());
+    EXPECT_EQ(dm.t_task->totalRowCount(), 3);
+    EXPECT_EQ(dm.t_operazioni->totalRowCount(), 27);
+    EXPECT_EQ(dm.last_view_id, 4);
+    EXPECT_FALSE(dm.program_modified);
+    EXPECT_FALSE(dm.program_loading);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    saveProgramFiles(dm, dir.filePath("orders.prg"), dir.filePath("orders.prf"));
+    EXPECT_EQ(fileBytes(dir.filePath("orders.prg")), fileBytes(kDir + "orders.prg"));
+    EXPECT_EQ(fileBytes(dir.filePath("orders.prf")), fileBytes(kDir + "orders.prf"));
+
+    // Loading again replaces the rows rather than adding to them.
+    loadProgramFiles(dm, "orders", kDir + "orders.prg", kDir + "orders.prf");
+    EXPECT_EQ(dm.t_operazioni->totalRowCount(), 27);
+}
+
+TEST(ProgramScriptFixture, FormFunctionsPlugInBetweenProtocolsAndActions)
+{
+    // The form script reader and writer, through the hooks: a program with
+    // forms and controls reads and writes back byte for byte.
+    const QString dir = QStringLiteral(KV_FIXTURES "/program_forms/");
+    ProgramReadOptions o;
+    o.program = "ordini";
+    o.prgFile = dir + "ordini.prg";
+    o.prfFile = dir + "ordini.prf";
+    const ProgramRows rows = parseProgramScripts(readScriptText(o.prgFile), readScriptText(o.prfFile), o);
+    EXPECT_EQ(rows[T::Form].size(), 2u);
+    EXPECT_FALSE(rows[T::Controlliform].empty());
+    static const int cType = programColumn(T::Programmi, "tipo");
+    EXPECT_EQ(rowText(rows[T::Programmi].front(), cType), "Interface");
+    const ProgramScripts s = writeProgramScripts(rows);
+    EXPECT_EQ(s.prgBytes(), fileBytes(o.prgFile));
+    EXPECT_EQ(s.prfBytes(), fileBytes(o.prfFile));
 }
