@@ -137,6 +137,11 @@ QString readScriptText(const QString &path)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw ScriptError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
+    return scriptTextFromBytes(bytes);
+}
+
+QString scriptTextFromBytes(const QByteArray &bytes)
+{
     QString text = toCrLf(decodeAnsi(bytes));
     if (!text.isEmpty() && !text.endsWith(u"\r\n"))
         text += u"\r\n";

@@ -53,6 +53,8 @@ private:
 // CR LF, CR or LF and joined again with CR LF (a final line end kept as CR LF).
 // Throws ScriptError when the file cannot be read.
 QString readScriptText(const QString &path);
+// The same for bytes already read (the readers keep the bytes for their digest).
+QString scriptTextFromBytes(const QByteArray &bytes);
 // Lines -> bytes: each line encoded and followed by CR LF, the last included.
 // A bare LF inside a line is written as it stands.
 QByteArray scriptBytes(const QStringList &lines);
