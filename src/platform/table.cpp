@@ -502,6 +502,25 @@ void Table::moveTo(int position)
     }
 }
 
+bool Table::moveToRow(int physicalRow)
+{
+    if (!d->active)
+        return false;
+    if (physicalRow == d->cur && physicalRow >= 0)
+        return true;
+    d->checkBrowse();
+    const int p = d->positionOf(physicalRow);
+    if (p < 0)
+        return false;
+    d->eofFlag = d->bofFlag = false;
+    if (physicalRow != d->cur) {
+        d->notePosition(physicalRow, p);
+        d->setCur(physicalRow);
+        d->call(d->hooks.afterScroll);
+    }
+    return true;
+}
+
 Table::Bookmark Table::bookmark() const
 {
     const int s = d->cur;

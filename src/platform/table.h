@@ -135,6 +135,9 @@ public:
     bool isEmpty() const;
     int recNo() const;          // 0-based position of the current row, -1 when none
     void moveTo(int position);  // 0-based position in the visible rows
+    // Moves to a physical row (posting a pending change first, as every move
+    // does); false when the row is not among the visible rows.
+    bool moveToRow(int physicalRow);
     // Bookmarks identify a row as long as it exists.
     using Bookmark = qint64;
     Bookmark bookmark() const;  // -1 when no current row
