@@ -97,7 +97,17 @@ public:
                                   + fnName,
                               opt.file, 0, QLatin1String("function ") + fnName);
         const ScriptFunction &fn = ix.functions()[size_t(fi)];
-        const QString formVar = QLatin1String("$form_") + F;
+        // The form's lines go through the function's parameter, as PHP sees
+        // them; the writer names it $form_<F>.
+        QString formVar = QLatin1String("$form_") + F;
+        {
+            QString param = trimBlanks(ix.text().mid(fn.paramsOffset, fn.paramsLength));
+            const qsizetype comma = param.indexOf(QLatin1Char(','));
+            if (comma >= 0)
+                param = trimBlanks(param.left(comma));
+            if (param.startsWith(QLatin1String("$form_")))
+                formVar = param;
+        }
 
         Entries formEntries;
         QSet<QString> names;
