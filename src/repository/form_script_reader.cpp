@@ -2,6 +2,7 @@
 
 #include "platform/table.h"
 #include "platform/text.h"
+#include "repository/dm_form.h"
 #include "repository/script_text.h"
 
 #include <QHash>
@@ -514,6 +515,16 @@ void loadFormScripts(const ScriptIndex &prf, const FormReadOptions &options, Tab
         forms.appendRows(oldForms);
         throw;
     }
+}
+
+void loadFormScripts(const ScriptIndex &prf, const FormReadOptions &options, Tdm_form &dm)
+{
+    Table &forms = dm.tableRef(QStringLiteral("t_form"));
+    Table &controls = dm.tableRef(QStringLiteral("t_controlliform"));
+    const std::vector<Table *> both{&forms, &controls};
+    LoadingGuard program(dm, LoadFlag::Program, both);
+    LoadingGuard bulk(dm, LoadFlag::Bulk);
+    loadFormScripts(prf, options, forms, controls);
 }
 
 } // namespace kv::forms

@@ -20,6 +20,7 @@
 namespace kv {
 class ScriptIndex;
 class Table;
+class Tdm_form;
 }
 
 namespace kv::forms {
@@ -43,5 +44,9 @@ void readFormFunctions(const ScriptIndex &prf, const FormReadOptions &options,
 // the controls appended with Table::appendRows). Nothing changes on an error.
 void loadFormScripts(const ScriptIndex &prf, const FormReadOptions &options, Table &forms,
                      Table &controls);
+// The same on the repository's t_form and t_controlliform, with
+// program_loading and bulk_loading set (numbering and cascades off) and the
+// refresh of both tables suspended while they fill.
+void loadFormScripts(const ScriptIndex &prf, const FormReadOptions &options, Tdm_form &dm);
 
 } // namespace kv::forms

@@ -854,8 +854,11 @@ TEST(FormScriptRepository, TablesRoundTripAndAFailedLoadChangesNothing)
         forms.appendRows(fx.declared);
     }
     const ScriptIndex ix(fx.text);
-    loadFormScripts(ix, {lat("ordini"), fixturePath("ordini.prf")}, forms, controls);
+    loadFormScripts(ix, {lat("ordini"), fixturePath("ordini.prf")}, dm);
     EXPECT_EQ(controls.totalRowCount(), 33);
+    EXPECT_FALSE(dm.program_loading);
+    EXPECT_FALSE(dm.bulk_loading);
+    EXPECT_FALSE(dm.program_modified);
 
     // The writer reads the tables directly.
     QStringList lines{lat("<?php")};
@@ -870,7 +873,7 @@ TEST(FormScriptRepository, TablesRoundTripAndAFailedLoadChangesNothing)
     bad.replace(lat("$ctrl_sep1->larghezza(300);"), lat("$ctrl_sep1->larghezza(3OO);"));
     ASSERT_NE(bad, fx.text);
     try {
-        loadFormScripts(ScriptIndex(bad), {lat("ordini"), lat("ordini.prf")}, forms, controls);
+        loadFormScripts(ScriptIndex(bad), {lat("ordini"), lat("ordini.prf")}, dm);
         ADD_FAILURE() << "no error";
     } catch (const ScriptError &e) {
         EXPECT_TRUE(e.statement().contains(lat("$ctrl_sep1->larghezza(3OO)")));
