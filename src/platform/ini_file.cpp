@@ -6,7 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 
 #include <limits>
 
@@ -52,11 +52,6 @@ Parsed parseLine(const QString &raw, bool first)
     p.name = trimBlanks(text.mid(i, eq - i));
     p.valuePos = eq + 1 + (raw.size() - text.size());
     return p;
-}
-
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 QString unquoted(const QString &rawValue)
@@ -144,6 +139,7 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
 
 void IniFile::reload()
 {
+    invalidate();
     m_lines.clear();
     m_loadError.clear();
     m_readFailed = false;
@@ -169,6 +165,7 @@ void IniFile::reload()
 
 void IniFile::parse(const QByteArray &bytes)
 {
+    invalidate();
     m_lines.clear();
     const qsizetype n = bytes.size();
     qsizetype start = 0;
@@ -201,33 +198,55 @@ QByteArray IniFile::toBytes() const
     return out;
 }
 
+struct IniFile::Index {
+    std::vector<Parsed> lines;
+    std::vector<int> sectionEnd;                 // per header line: the line after its section
+    QHash<QString, int> sections;                // folded name -> first header
+    QHash<std::pair<int, QString>, int> keys;    // (header, folded key) -> first key line
+};
+
+const IniFile::Index &IniFile::index() const
+{
+    if (m_index)
+        return *m_index;
+    auto idx = std::make_shared<Index>();
+    const int n = int(m_lines.size());
+    idx->lines.reserve(size_t(n));
+    idx->sectionEnd.assign(size_t(n), n);
+    int header = -1;
+    for (int i = 0; i < n; ++i) {
+        Parsed p = parseLine(m_lines[size_t(i)].text, i == 0);
+        if (p.kind == Kind::Section) {
+            if (header >= 0)
+                idx->sectionEnd[size_t(header)] = i;
+            header = i;
+            const QString folded = p.name.toCaseFolded();
+            if (!idx->sections.contains(folded))
+                idx->sections.insert(folded, i);
+        } else if (p.kind == Kind::Key && header >= 0) {
+            const std::pair<int, QString> k(header, p.name.toCaseFolded());
+            if (!idx->keys.contains(k))
+                idx->keys.insert(k, i);
+        }
+        idx->lines.push_back(std::move(p));
+    }
+    m_index = idx;
+    return *m_index;
+}
+
 int IniFile::findSection(const QString &section) const
 {
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        const Parsed p = parseLine(m_lines[i].text, i == 0);
-        if (p.kind == Kind::Section && sameName(p.name, section))
-            return int(i);
-    }
-    return -1;
+    return index().sections.value(section.toCaseFolded(), -1);
 }
 
 int IniFile::sectionEnd(int header) const
 {
-    for (size_t i = size_t(header) + 1; i < m_lines.size(); ++i)
-        if (parseLine(m_lines[i].text, false).kind == Kind::Section)
-            return int(i);
-    return int(m_lines.size());
+    return index().sectionEnd[size_t(header)];
 }
 
 int IniFile::findKey(int header, const QString &key) const
 {
-    const int end = sectionEnd(header);
-    for (int i = header + 1; i < end; ++i) {
-        const Parsed p = parseLine(m_lines[size_t(i)].text, false);
-        if (p.kind == Kind::Key && sameName(p.name, key))
-            return i;
-    }
-    return -1;
+    return index().keys.value(std::pair<int, QString>(header, key.toCaseFolded()), -1);
 }
 
 QByteArray IniFile::defaultEol() const
@@ -247,8 +266,7 @@ QString IniFile::readString(const QString &section, const QString &key,
     const int k = findKey(header, key);
     if (k < 0)
         return defaultValue;
-    const QString &text = m_lines[size_t(k)].text;
-    return unquoted(text.mid(parseLine(text, false).valuePos));
+    return unquoted(m_lines[size_t(k)].text.mid(index().lines[size_t(k)].valuePos));
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
@@ -279,14 +297,12 @@ QStringList IniFile::readSection(const QString &section) const
     const int header = findSection(section);
     if (header < 0)
         return keys;
-    QSet<QString> seen;
+    const Index &idx = index();
     const int end = sectionEnd(header);
     for (int i = header + 1; i < end; ++i) {
-        const Parsed p = parseLine(m_lines[size_t(i)].text, false);
-        if (p.kind == Kind::Key && !seen.contains(p.name.toLower())) {
-            seen.insert(p.name.toLower());
+        const Parsed &p = idx.lines[size_t(i)];
+        if (p.kind == Kind::Key && findKey(header, p.name) == i)
             keys << p.name;
-        }
     }
     return keys;
 }
@@ -302,13 +318,11 @@ QStringList IniFile::readSectionValues(const QString &section) const
 QStringList IniFile::readSections() const
 {
     QStringList names;
-    QSet<QString> seen;
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        const Parsed p = parseLine(m_lines[i].text, i == 0);
-        if (p.kind == Kind::Section && !seen.contains(p.name.toLower())) {
-            seen.insert(p.name.toLower());
+    const Index &idx = index();
+    for (size_t i = 0; i < idx.lines.size(); ++i) {
+        const Parsed &p = idx.lines[i];
+        if (p.kind == Kind::Section && findSection(p.name) == int(i))
             names << p.name;
-        }
     }
     return names;
 }
@@ -324,10 +338,11 @@ void IniFile::writeString(const QString &sectionIn, const QString &keyIn, const 
         const int k = findKey(header, key);
         if (k >= 0) {
             Line &line = m_lines[size_t(k)];
-            const QString text = parseLine(line.text, false).name + QLatin1Char('=') + value;
+            const QString text = index().lines[size_t(k)].name + QLatin1Char('=') + value;
             if (text == line.text)
                 return;
             line.text = text;
+            invalidate();
             changed();
             return;
         }
@@ -341,6 +356,7 @@ void IniFile::writeString(const QString &sectionIn, const QString &keyIn, const 
         if (m_lines[size_t(at)].eol.isEmpty())
             m_lines[size_t(at)].eol = eol;
         m_lines.insert(m_lines.begin() + at + 1, Line{key + QLatin1Char('=') + value, eol});
+        invalidate();
         changed();
         return;
     }
@@ -352,6 +368,7 @@ void IniFile::writeString(const QString &sectionIn, const QString &keyIn, const 
     }
     m_lines.push_back(Line{QLatin1Char('[') + section + QLatin1Char(']'), eol});
     m_lines.push_back(Line{key + QLatin1Char('=') + value, eol});
+    invalidate();
     changed();
 }
 
@@ -371,6 +388,7 @@ void IniFile::eraseSection(const QString &section)
     for (int header = findSection(section); header >= 0; header = findSection(section)) {
         const int end = sectionEnd(header);
         m_lines.erase(m_lines.begin() + header, m_lines.begin() + end);
+        invalidate();
         any = true;
     }
     if (any)
@@ -385,6 +403,7 @@ void IniFile::deleteKey(const QString &section, const QString &key)
     bool any = false;
     for (int k = findKey(header, key); k >= 0; k = findKey(header, key)) {
         m_lines.erase(m_lines.begin() + k);
+        invalidate();
         any = true;
     }
     if (any)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace kv {
@@ -93,6 +94,11 @@ private:
     int findKey(int header, const QString &key) const;
     QByteArray defaultEol() const;
     void changed();
+    // Parsed view of the lines (kinds, names, section bounds, first key of
+    // each name), built on first use after a change and shared by copies.
+    struct Index;
+    const Index &index() const;
+    void invalidate() { m_index.reset(); }
 
     QString m_path;
     QString m_loadError;
@@ -100,6 +106,7 @@ private:
     bool m_autoFlush = true;
     bool m_modified = false;
     bool m_readFailed = false;
+    mutable std::shared_ptr<const Index> m_index;
 };
 
 } // namespace kv
