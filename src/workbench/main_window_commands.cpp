@@ -6,6 +6,9 @@
 #include "workbench/config_file.h"
 #include "workbench/frame_widgets.h"
 
+#include "workbench/index_combo_binder.h"
+
+#include "dataaware/field_binder.h"
 #include "repository/dm_form.h"
 
 #include "platform/ini_file.h"
@@ -15,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -107,11 +111,24 @@ bool Tf_work::focusInTree() const
 
 void Tf_work::setRepository(Tdm_form *repository)
 {
+    if (dm || !repository)
+        return;   // bound once, for the life of the window
     dm = repository;
-    if (dm)
-        createTargets = {dm->t_programmi, dm->t_task, dm->t_azioni};
-    else
-        createTargets = {};
+    createTargets = {dm->t_programmi, dm->t_task, dm->t_azioni};
+
+    // "Application properties": the edits of the single application row.
+    Table *app = dm->t_applicazione;
+    const std::pair<QLineEdit *, const char *> edits[] = {
+        {db_titolo, "titolo"}, {db_q7_alias, "q7_alias"}, {db_default_menu, "default_menu"},
+        {db_reqprg, "reqprg"}, {db_startprg, "startprg"}, {db_dbs, "dbs"}, {db_tables, "tables"},
+        {db_models, "models"}, {db_menus, "menus"}, {db_appvars, "appvars"}, {db_views, "views"},
+    };
+    for (const auto &[edit, column] : edits) {
+        new FieldBinder(app, QString::fromLatin1(column), edit);
+        bindToNavigator(edit, app);
+    }
+    new IndexComboBinder(app, QStringLiteral("validate"), db_validate);
+    bindToNavigator(db_validate, app);
 }
 
 void Tf_work::createRecord()

@@ -210,3 +210,41 @@ TEST_F(RecentPageTest, PreferencesOpensTheSettingsDialog)
 }
 
 } // namespace
+
+#include "repository/dm_form.h"
+#include "platform/table.h"
+#include <QComboBox>
+#include <QGroupBox>
+
+namespace {
+
+class ApplicationPageTest : public kvtest::WorkbenchFixture {};
+
+TEST_F(ApplicationPageTest, EditsShowAndChangeTheApplicationRow)
+{
+    make();
+    Tf_work &f = wb->f_work();
+    Tdm_form &dm = wb->dm_form();
+    dm.createTables();
+    Table &app = *dm.t_applicazione;
+    app.append();
+    app.setValue(QStringLiteral("titolo"), QStringLiteral("Shop"));
+    app.setValue(QStringLiteral("q7_alias"), QString(root.path() + QStringLiteral("/rt/")));
+    app.setValue(QStringLiteral("validate"), 2);
+    app.post();
+    EXPECT_EQ(f.db_titolo->text(), QStringLiteral("Shop"));
+    EXPECT_EQ(f.db_validate->currentText(), QStringLiteral("Mixed"));
+    EXPECT_TRUE(f.gb_repository_files->isHidden());
+
+    // The runtime lookup reads the runtime folder from the page.
+    writeFile(root.path() + QStringLiteral("/rt/kvrnt.php"), "<?php");
+    EXPECT_EQ(f.getKelvoRuntime(), root.path() + QStringLiteral("/rt/kvrnt.php"));
+
+    // Choosing a validation stores its number.
+    f.db_validate->setCurrentIndex(0);
+    Q_EMIT f.db_validate->activated(0);
+    app.post();
+    EXPECT_EQ(app.asInt(QStringLiteral("validate")), 0);
+}
+
+} // namespace
