@@ -882,3 +882,21 @@ TEST(FormScriptRepository, TablesRoundTripAndAFailedLoadChangesNothing)
     EXPECT_EQ(tableRows(forms), formsBefore);
     EXPECT_EQ(tableRows(controls), controlsBefore);
 }
+
+TEST(FormScriptLines, FunctionFoundWhateverItsLetterCase)
+{
+    // Function names are found case-insensitively; the lines go through the
+    // function's own parameter.
+    const QString P = lat("P");
+    const QString text = lat("<?php\r\nfunction p") + S + S
+                         + lat("p_main_FORM_DEF($form_p_main) {\r\n\t$form_p_main->x(7);\r\n"
+                               "\t$form_p_main->y(2);\r\n\t$form_p_main->larghezza(3);\r\n"
+                               "\t$form_p_main->altezza(4);\r\n"
+                               "\t$ctrl_a = $form_p_main->ctrldef(\"a\", \"label\", \"\", \"\", \"\");\r\n"
+                               "\t\t$ctrl_a->X(1);\r\n\t\t$ctrl_a->Y(1);\r\n\t\t$ctrl_a->LARGHEZZA(1);\r\n"
+                               "\t\t$ctrl_a->altezza(1);\r\n\t\t}\r\n?>\r\n");
+    const ReadBack r = readForms(text, P, {formRow(P, lat("P_Main"), 1)});
+    EXPECT_EQ(intOf(r.forms[0], formCols().index(lat("left"))), 7);
+    ASSERT_EQ(r.controls.size(), 1u);
+    EXPECT_EQ(control(r, lat("P_Main"), lat("a"), "parent"), lat("_stage_P_Main"));
+}
