@@ -5,7 +5,7 @@
 //   8       4     format version (1), little-endian like every number here
 //   12      4     reserved, 0
 //   16      8     payload length
-//   24      8     checksum of the payload (64-bit, see payloadChecksum)
+//   24      8     checksum of the payload (64-bit, see tablefiles::binaryChecksum)
 //   32      ...   payload:
 //                   u32 column count; per column: u8 type, u32 width, u16 name
 //                   length, name (UTF-8)
@@ -34,27 +34,6 @@ constexpr quint32 kVersion = 1;
 constexpr int kHeader = 32;
 
 quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
-
-// Each step is a bijection of the running state for a fixed word and of the
-// word for a fixed state, so any change confined to one 8-byte word (every
-// single bit flip among them) always changes the result.
-quint64 payloadChecksum(const char *p, qsizetype n)
-{
-    constexpr quint64 k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
-    quint64 h = 0x27D4EB2F165667C5ull ^ (quint64(n) * k2);
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        w = qFromLittleEndian(w);
-        h = rotl(h ^ (w * k1), 29) * k2;
-    }
-    quint64 w = 0;
-    for (qsizetype k = 0; i + k < n; ++k)
-        w |= quint64(uchar(p[i + k])) << (8 * k);
-    h = rotl(h ^ (w * k1), 29) * k2;
-    return mixHash(h);
-}
 
 class Writer {
 public:
@@ -118,6 +97,31 @@ bool sameKind(ColumnType a, ColumnType b)
 }
 
 } // namespace
+
+namespace tablefiles {
+
+// Each step is a bijection of the running state for a fixed word and of the
+// word for a fixed state, so any change confined to one 8-byte word (every
+// single bit flip among them) always changes the result.
+quint64 binaryChecksum(const char *p, qsizetype n)
+{
+    constexpr quint64 k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
+    quint64 h = 0x27D4EB2F165667C5ull ^ (quint64(n) * k2);
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        w = qFromLittleEndian(w);
+        h = rotl(h ^ (w * k1), 29) * k2;
+    }
+    quint64 w = 0;
+    for (qsizetype k = 0; i + k < n; ++k)
+        w |= quint64(uchar(p[i + k])) << (8 * k);
+    h = rotl(h ^ (w * k1), 29) * k2;
+    return mixHash(h);
+}
+
+} // namespace tablefiles
 
 QByteArray Table::saveToBinary() const
 {
@@ -197,7 +201,7 @@ QByteArray Table::saveToBinary() const
     QByteArray &out = w.out;
     const qsizetype payload = out.size() - kHeader;
     const quint64 len = qToLittleEndian(quint64(payload));
-    const quint64 sum = qToLittleEndian(payloadChecksum(out.constData() + kHeader, payload));
+    const quint64 sum = qToLittleEndian(tablefiles::binaryChecksum(out.constData() + kHeader, payload));
     std::memcpy(out.data() + 16, &len, 8);
     std::memcpy(out.data() + 24, &sum, 8);
     return out;
@@ -219,7 +223,7 @@ void Table::loadFromBinary(const QByteArray &data)
     if (len != quint64(data.size() - kHeader))
         hdr.fail(len > quint64(data.size() - kHeader) ? QStringLiteral("it is truncated")
                                                       : QStringLiteral("it has bytes after its end"));
-    if (payloadChecksum(data.constData() + kHeader, data.size() - kHeader) != sum)
+    if (tablefiles::binaryChecksum(data.constData() + kHeader, data.size() - kHeader) != sum)
         hdr.fail(QStringLiteral("its checksum does not match (the file is damaged)"));
 
     Reader r(data.constData() + kHeader, data.size() - kHeader, d->name);

@@ -12,4 +12,8 @@ void writeAtomic(const QString &path, const QByteArray &bytes, const QString &ta
 // The whole file; TableError when it cannot be read.
 QByteArray readAll(const QString &path, const QString &table);
 
+// Checksum of a binary table file's payload (the bytes after its 32-byte
+// header). Exposed for tests and fuzzing that build files by hand.
+quint64 binaryChecksum(const char *payload, qsizetype size);
+
 } // namespace kv::tablefiles
