@@ -1,7 +1,11 @@
 // Statement index, tokenizer and argument splitting over arbitrary bytes:
 // every offset stays inside the text, tokens cover the text without gaps, and
-// quoting any value then unquoting it gives the value back.
+// quoting any value then unquoting it gives the value back. The parsers of the
+// repository scripts and of the main script take the same bytes: they either
+// give rows or a script error, nothing else.
 #include "platform/text.h"
+#include "repository/main_script.h"
+#include "repository/repo_scripts.h"
 #include "repository/script_text.h"
 
 #include <cstdint>
@@ -75,5 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString two = q + QStringLiteral(", ") + quote(text.left(n / 2));
     const QStringList pair = splitArguments(two);
     check(pair.size() == 2 && unquote(pair.at(0)) == text && unquote(pair.at(1)) == text.left(n / 2));
+    auto parse = [&](auto fn) {
+        try {
+            fn();
+        } catch (const ScriptError &) {
+        }
+    };
+    parse([&] { (void)parseServersScript(text, QStringLiteral("f")); });
+    parse([&] { (void)parseTablesScript(text, QStringLiteral("f")); });
+    parse([&] { check(parseModelsScript(text, QStringLiteral("f")).size() >= 8); });
+    parse([&] { (void)parseMenuScript(text, QStringLiteral("f")); });
+    parse([&] { check(!parseAppVarsScript(text, QStringLiteral("f")).empty()); });
+    (void)parseMainScript(text);
     return 0;
 }
