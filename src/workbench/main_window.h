@@ -36,6 +36,8 @@ namespace kv {
 class IniFile;
 class Table;
 class Tdm_form;
+class DataGrid;
+class TableModel;
 class HeaderBar;
 class StatusPanels;
 struct CompletionLists;
@@ -125,7 +127,10 @@ public:
     QTreeWidget *checked_list = nullptr;
     QPushButton *b_refresh_checked = nullptr;
     // "Programs" page.
-    QWidget *programs_grid_host = nullptr;   // the program list grid goes here
+    QWidget *programs_grid_host = nullptr;   // holds the program list grid
+    DataGrid *dbgrid_programs = nullptr;      // elenco_prg, once the repository is set
+    TableModel *ds_elenco_prg = nullptr;
+    QAction *programs_select = nullptr;       // "Select" (Enter): load the program
     QPushButton *b_refresh_programs = nullptr;
 
     // Menu items, by object name (see mainMenuItems()); the three record
@@ -166,7 +171,7 @@ public:
     // item ("apri_progetto" is the project open that reads OpenDialog1,
     // "nuovoprogetto", "chiusuraprogetto", "check_prg", "cross_reference",
     // "get_tabdef", "check_out", "salva", "check_in", "un_check",
-    // "refresh_checked", "refresh_programs", "publish", "filtro", "salva_prg",
+    // "refresh_checked", "refresh_programs", "select_program", "publish", "filtro", "salva_prg",
     // "preferences", "about", "closing" (run when the window is closed),
     // "exit"). An empty function removes it.
     void setCommandHandler(const QString &name, std::function<void()> handler);

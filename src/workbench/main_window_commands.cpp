@@ -8,7 +8,9 @@
 
 #include "workbench/index_combo_binder.h"
 
+#include "dataaware/data_grid.h"
 #include "dataaware/field_binder.h"
+#include "platform/table_model.h"
 #include "repository/dm_form.h"
 
 #include "platform/ini_file.h"
@@ -20,6 +22,7 @@
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -129,6 +132,30 @@ void Tf_work::setRepository(Tdm_form *repository)
     }
     new IndexComboBinder(app, QStringLiteral("validate"), db_validate);
     bindToNavigator(db_validate, app);
+
+    // "Programs": the program list. Entering it points the record navigator
+    // at the loaded program's row, so F4 there creates a program.
+    ds_elenco_prg = new TableModel(dm->elenco_prg,
+                                   {{QStringLiteral("nome"), QStringLiteral("Program"), true},
+                                    {QStringLiteral("modulo"), QStringLiteral("Module"), true},
+                                    {QStringLiteral("folder"), QStringLiteral("Folder"), true},
+                                    {QStringLiteral("data_modifica"), QStringLiteral("Last update"), true},
+                                    {QStringLiteral("tipo"), QStringLiteral("Type"), true}},
+                                   this);
+    ds_elenco_prg->setReadOnly(true);
+    dbgrid_programs = new DataGrid(programs_grid_host);
+    dbgrid_programs->setObjectName(QStringLiteral("dbgrid_programs"));
+    dbgrid_programs->setTableModel(ds_elenco_prg);
+    dbgrid_programs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    programs_grid_host->layout()->addWidget(dbgrid_programs);
+    bindToNavigator(dbgrid_programs, dm->t_programmi);
+    programs_select = new QAction(QStringLiteral("Select"), dbgrid_programs);
+    programs_select->setObjectName(QStringLiteral("programs_select"));
+    programs_select->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    programs_select->setShortcutContext(Qt::WidgetShortcut);
+    dbgrid_programs->addAction(programs_select);
+    dbgrid_programs->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(programs_select, &QAction::triggered, this, [this] { runCommand(QStringLiteral("select_program")); });
 }
 
 void Tf_work::createRecord()

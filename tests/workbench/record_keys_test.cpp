@@ -8,6 +8,8 @@
 
 #include "platform/table.h"
 #include "repository/dm_form.h"
+#include "dataaware/data_grid.h"
+#include "platform/table_model.h"
 
 #include "workbench_fixture.h"
 
@@ -224,6 +226,35 @@ TEST_F(RecordKeysTest, CtrlTabOnAPageGoesToTheNavigator)
     f.supertree->hide();
     QTest::keyClick(gridFields, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_NE(QApplication::focusWidget(), f.supertree);
+}
+
+TEST_F(RecordKeysTest, TheProgramListGridTargetsTheLoadedProgram)
+{
+    make();
+    Tf_work &f = wb->f_work();
+    Tdm_form &dm = wb->dm_form();
+    dm.createTables();
+    dm.elenco_prg->appendRecord({QStringLiteral("orders"), QString(), QStringLiteral("prgs/"), QStringLiteral("sales")});
+    ASSERT_TRUE(f.dbgrid_programs);
+    EXPECT_EQ(f.ds_elenco_prg->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Program"));
+    EXPECT_EQ(f.ds_elenco_prg->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Last update"));
+    f.setObjectCommands(&commands);
+    f.show();
+    f.setProjectFrameVisible(true);
+    f.setRecordCommandsEnabled(true);
+    f.showPage(f.ts_programs);
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    enter(f.dbgrid_programs);
+    // The navigator points at the loaded program's row, not at the list.
+    EXPECT_EQ(f.dbnav->dataSource(), dm.t_programmi);
+    QTest::keyClick(f.dbgrid_programs, Qt::Key_F4);
+    EXPECT_EQ(commands.calls, QStringList{QStringLiteral("newProgram")});
+    // Enter selects the row's program.
+    bool selected = false;
+    f.setCommandHandler(QStringLiteral("select_program"), [&selected] { selected = true; });
+    QTest::keyClick(f.dbgrid_programs, Qt::Key_Return);
+    EXPECT_TRUE(selected);
 }
 
 TEST_F(RecordKeysTest, HeaderSectionsReact)
