@@ -1,0 +1,401 @@
+// Program load and save: side and source choice, cache use, backups.
+#include "repository/program_io.h"
+
+#include "platform/digest.h"
+#include "platform/file_util.h"
+#include "platform/prompter.h"
+#include "platform/table.h"
+#include "repository/app_scripts.h"
+#include "repository/dm_form.h"
+#include "repository/program_script_common.h"
+#include "repository/script_text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+const QString kPrg = QStringLiteral(".prg");
+const QString kPrf = QStringLiteral(".prf");
+
+QString quoted(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+// Runs the main window's two hooks around a load or a save, the second one
+// also when the work fails.
+class HookScope {
+public:
+    HookScope(const std::function<void()> &before, const std::function<void()> &after) : after(after)
+    {
+        if (before)
+            before();
+    }
+    ~HookScope()
+    {
+        if (!after)
+            return;
+        try {
+            after();
+        } catch (...) {
+        }
+    }
+    HookScope(const HookScope &) = delete;
+    HookScope &operator=(const HookScope &) = delete;
+private:
+    const std::function<void()> &after;
+};
+
+QByteArray readScriptBytes(const QString &path)
+{
+    try {
+        return readFileBytes(path);
+    } catch (const FileError &e) {
+        throw ScriptError(e.message(), path, 0, QString());
+    }
+}
+
+void checkProgramName(const QString &program)
+{
+    if (!isSafeName(program))
+        throw ScriptError(QStringLiteral("Invalid program name %1").arg(quoted(program)));
+}
+
+} // namespace
+
+QString programSourceSuffix(ProgramSource source)
+{
+    switch (source) {
+    case ProgramSource::UserScript: return QStringLiteral(" from user script");
+    case ProgramSource::UserCache: return QStringLiteral(" from user cache");
+    case ProgramSource::GlobalScript: return QStringLiteral(" from global script");
+    case ProgramSource::GlobalCache: return QStringLiteral(" from global cache");
+    case ProgramSource::None: break;
+    }
+    return QString();
+}
+
+QString programEditingCaption(const QString &program, ProgramSource source)
+{
+    return QStringLiteral("Program ") + program + programSourceSuffix(source);
+}
+
+QString unknownProgramMessage(const QString &program)
+{
+    return QStringLiteral("Unknown program ") + program;
+}
+
+const QString &viewModelsProgramName() { return progscript::viewModelsProgram(); }
+
+QString backupStamp(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyy_MM_dd HH_mm_ss"));
+}
+
+// --- the loader -------------------------------------------------------------------
+
+struct ProgramLoader::Side {
+    bool isPrivate = false;
+    QString prg;        // declaration script
+    QString prf;        // definition script (the views file for the view models)
+    QString definition; // the definition script the cache digests cover when it is not P.prf
+    bool viewModels = false;
+};
+
+ProgramLoader::ProgramLoader(Tdm_form &dm, const QString &sharedDir, const QString &privateDir)
+    : dm(dm), caches(sharedDir, privateDir)
+{
+}
+
+void ProgramLoader::setFolders(const QString &sharedDir, const QString &privateDir)
+{
+    caches.setFolders(sharedDir, privateDir);
+}
+
+QList<CacheTable> ProgramLoader::cacheTables() const
+{
+    QList<CacheTable> out;
+    const QStringList &tables = programCacheTableNames();
+    const QStringList &files = programCacheFileNames();
+    for (int i = 0; i < tables.size(); ++i)
+        out.append(CacheTable{&dm.tableRef(tables.at(i)), files.at(i)});
+    return out;
+}
+
+QString ProgramLoader::loadedProgram() const
+{
+    const Table &t = *dm.t_programmi;
+    const std::vector<int> rows = t.allRowsInOrder();
+    return rows.empty() ? QString() : t.rowValue(rows.front(), t.col(QStringLiteral("nome"))).toString();
+}
+
+QString ProgramLoader::viewsFileName() const
+{
+    const Table &app = *dm.t_applicazione;
+    const std::vector<int> rows = app.allRowsInOrder();
+    QString name = rows.empty() ? QString() : app.rowValue(rows.front(), app.col(QStringLiteral("views"))).toString();
+    if (name.isEmpty())
+        name = kDefaultViewsFile;
+    if (!isSafeRelativePath(name))
+        throw ScriptError(QStringLiteral("Invalid views file name %1").arg(quoted(name)));
+    return name;
+}
+
+QString ProgramLoader::viewsFilePath() const
+{
+    const QString name = viewsFileName();
+    if (!privateDir().isEmpty()) {
+        const QString p = resolvePathForWrite(privateDir(), name);
+        if (QFileInfo(p).isFile())
+            return p;
+    }
+    return resolvePathForWrite(sharedDir(), name);
+}
+
+bool ProgramLoader::findSide(const QString &program, Side &side) const
+{
+    for (bool priv : {true, false}) {
+        const QString folder = caches.sideFolder(priv);
+        if (folder.isEmpty())
+            continue;
+        const QString prg = findPathCaseInsensitive(folder, program + kPrg);
+        const QString prf = findPathCaseInsensitive(folder, program + kPrf);
+        if (prg.isEmpty() || prf.isEmpty() || !QFileInfo(prg).isFile() || !QFileInfo(prf).isFile())
+            continue;
+        side.isPrivate = priv;
+        side.prg = prg;
+        side.prf = prf;
+        side.viewModels = program == viewModelsProgramName();
+        if (side.viewModels) {
+            side.prf = viewsFilePath();
+            side.definition = side.prf;
+        }
+        return true;
+    }
+    return false;
+}
+
+void ProgramLoader::svuota_tab_prg()
+{
+    std::vector<Table *> tables;
+    for (const CacheTable &ct : cacheTables())
+        tables.push_back(ct.table);
+    LoadingGuard guard(dm, LoadFlag::Program, tables, tables);
+    for (Table *t : tables)
+        t->emptyTable();
+    dm.t_value_list->emptyTable();
+}
+
+bool ProgramLoader::loadFromCache(const QString &program, const Side &side, QString &error)
+{
+    if (!caches.CheckCache(program, QString(), side.isPrivate, side.definition))
+        return false;
+    const QList<CacheTable> tables = cacheTables();
+    std::vector<Table *> list;
+    for (const CacheTable &ct : tables)
+        list.push_back(ct.table);
+    LoadingGuard guard(dm, LoadFlag::Program, list, list);
+    // What the tables held, for a cache that turns out not to load.
+    std::vector<QByteArray> saved;
+    saved.reserve(list.size());
+    for (Table *t : list)
+        saved.push_back(t->saveToBinary());
+    auto restore = [&] {
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i]->loadFromBinary(saved[i]);
+    };
+    try {
+        caches.loadProgramCache(program, tables, side.isPrivate);
+        // A cache of another program (a copied folder) is not this one's.
+        if (loadedProgram() != program)
+            throw TableError(QStringLiteral("The cache of program %1 holds program %2")
+                                 .arg(quoted(program), quoted(loadedProgram())));
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+        restore();
+        return false;
+    }
+    int lastId = 0;
+    const Table &task = *dm.t_task;
+    const int idCol = task.col(QStringLiteral("id"));
+    for (int r : task.allRowsInOrder())
+        lastId = std::max(lastId, task.rowValue(r, idCol).toInt());
+    dm.last_view_id = lastId;
+    return true;
+}
+
+void ProgramLoader::writeCacheAfterParse(const QString &program, const Side &side, const QStringList &digests,
+                                         ProgramLoadResult &result)
+{
+    // The cache goes to the side that was parsed, with the digests of the
+    // bytes that were parsed: a side's caches belong to that side's scripts.
+    try {
+        const QString other = caches.sideFolder(!side.isPrivate);
+        if (!other.isEmpty() && QFileInfo(other).isDir()) {
+            try {
+                makePath(caches.cacheFolder(!side.isPrivate));
+            } catch (const FileError &) {
+            }
+        }
+        caches.saveProgramCache(program, cacheTables(), side.isPrivate, digests, side.definition);
+    } catch (const std::exception &e) {
+        // The load stands; the next one parses again.
+        result.cacheError = QString::fromUtf8(e.what());
+        try {
+            caches.discardProgramCache(program, side.isPrivate);
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+void ProgramLoader::parseScripts(const QString &program, const Side &side, ProgramLoadResult &result)
+{
+    const QByteArray prgBytes = readScriptBytes(side.prg);
+    // The view-models program without a views file yet has no views.
+    const bool prfMissing = side.viewModels && !QFileInfo(side.prf).isFile();
+    const QByteArray prfBytes = prfMissing ? QByteArray() : readScriptBytes(side.prf);
+    const QStringList digests = {md5Hex(prgBytes), prfMissing ? QString() : md5Hex(prfBytes)};
+
+    ProgramReadOptions o;
+    o.program = program;
+    o.prgFile = side.prg;
+    o.prfFile = side.prf;
+    o.hooks = hooks;
+    const ProgramRows rows = parseProgramScripts(scriptTextFromBytes(prgBytes), scriptTextFromBytes(prfBytes), o);
+    fillProgramTables(dm, rows);
+    writeCacheAfterParse(program, side, digests, result);
+}
+
+ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
+{
+    checkProgramName(program);
+    LoadingGuard guard(dm, LoadFlag::Program);
+    HookScope scope(disabilitaprgtab, abilitaprgtab);
+
+    ProgramLoadResult result;
+    Side side;
+    if (!findSide(program, side)) {
+        prompter().inform(unknownProgramMessage(program));
+        return result;
+    }
+    result.isPrivate = side.isPrivate;
+    result.prgPath = side.prg;
+    result.prfPath = side.prf;
+
+    QString cacheError;
+    if (loadFromCache(program, side, cacheError)) {
+        result.source = side.isPrivate ? ProgramSource::UserCache : ProgramSource::GlobalCache;
+    } else {
+        parseScripts(program, side, result);
+        result.source = side.isPrivate ? ProgramSource::UserScript : ProgramSource::GlobalScript;
+        if (!cacheError.isEmpty())
+            result.cacheError = cacheError + (result.cacheError.isEmpty() ? QString() : QStringLiteral("\n") + result.cacheError);
+    }
+    dm.t_task->setFiltered(false);
+    dm.t_value_list->emptyTable();
+    dm.program_modified = false;
+    result.caption = programEditingCaption(program, result.source);
+    if (onEditingCaption)
+        onEditingCaption(result.caption);
+    return result;
+}
+
+// --- save --------------------------------------------------------------------------
+
+ProgramScripts ProgramLoader::buildScripts(const QString &program) const
+{
+    ProgramWriteOptions o;
+    o.program = program;
+    o.hooks = hooks;
+    return writeProgramScripts(programRowsFromRepository(dm), o);
+}
+
+QStringList ProgramLoader::backupPair(const QString &program, bool viewModels)
+{
+    QStringList made;
+    const QString prg = findPathCaseInsensitive(privateDir(), program + kPrg);
+    if (prg.isEmpty())
+        return made;
+    const QString bak = joinPath(privateDir(), QStringLiteral("bak/"));
+    makePath(bak);
+    const QString base = bak + program + QLatin1Char('_') + backupStamp(clock ? clock() : QDateTime::currentDateTime());
+    // A backup of the same second already there stays: the rename fails.
+    if (QFile::rename(prg, base + QStringLiteral(".prg.q7bak")))
+        made << base + QStringLiteral(".prg.q7bak");
+    if (!viewModels) {
+        const QString prf = findPathCaseInsensitive(privateDir(), program + kPrf);
+        if (!prf.isEmpty() && QFile::rename(prf, base + QStringLiteral(".prf.q7bak")))
+            made << base + QStringLiteral(".prf.q7bak");
+    }
+    return made;
+}
+
+ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
+{
+    HookScope scope(disabilitaprgtab, abilitaprgtab);
+    const QString own = loadedProgram();
+    if (own.isEmpty())
+        throw ScriptError(QStringLiteral("There is no program to save"));
+    const QString P = program.isEmpty() ? own : program;
+    checkProgramName(P);
+    if (privateDir().isEmpty())
+        throw ScriptError(QStringLiteral("There is no private folder to save program %1 into").arg(quoted(P)));
+    const bool vm = P == viewModelsProgramName();
+    const QString viewsName = vm ? viewsFileName() : QString();
+
+    const ProgramScripts scripts = buildScripts(P);
+    const QByteArray prgBytes = scripts.prgBytes();
+    const QByteArray prfBytes = scripts.prfBytes();
+
+    ProgramSaveResult result;
+    result.program = P;
+    makePath(privateDir());
+    result.backups = backupPair(P, vm);
+
+    auto put = [&](const QString &path, const QByteArray &bytes) {
+        makePath(QFileInfo(path).absolutePath());
+        writeFileAtomic(path, bytes);
+        result.written << path;
+    };
+    QString definition;
+    if (!vm) {
+        put(resolvePathForWrite(privateDir(), P + kPrg), prgBytes);
+        put(resolvePathForWrite(privateDir(), P + kPrf), prfBytes);
+        if (findPathCaseInsensitive(sharedDir(), P + kPrg).isEmpty()) {
+            put(resolvePathForWrite(sharedDir(), P + kPrg), prgBytes);
+            put(resolvePathForWrite(sharedDir(), P + kPrf), prfBytes);
+        }
+    } else {
+        put(resolvePathForWrite(privateDir(), P + kPrg), prgBytes);
+        definition = resolvePathForWrite(privateDir(), viewsName);
+        put(definition, prfBytes);
+        // The placeholder makes the private copy the one that is loaded.
+        if (findPathCaseInsensitive(privateDir(), P + kPrf).isEmpty())
+            put(resolvePathForWrite(privateDir(), P + kPrf), scriptBytes(viewModelsPrfLines()));
+    }
+
+    if (program.isEmpty() || program == own) {
+        try {
+            const QString shared = sharedDir();
+            if (!shared.isEmpty() && QFileInfo(shared).isDir()) {
+                try {
+                    makePath(caches.cacheFolder(false));
+                } catch (const FileError &) {
+                }
+            }
+            caches.saveProgramCache(P, cacheTables(), true, {md5Hex(prgBytes), md5Hex(prfBytes)}, definition);
+            result.cacheWritten = true;
+        } catch (const std::exception &e) {
+            result.cacheError = QString::fromUtf8(e.what());
+            try {
+                caches.discardProgramCache(P, true);
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace kv

@@ -1,0 +1,173 @@
+// roundtrip <main script> <developer> <output folder> [programs...]
+//
+// Opens a project as the workbench does, loads each program named (every
+// program of the program list when none is named) through the program
+// loader, and writes the application scripts and the programs into the
+// output folder, each file under the same path relative to the project's home
+// folder as the file it was read from (htdocs/, the application INI, prgs/,
+// prgs/<developer>/). Comparing the output folder with the project shows
+// whatever a load and a save would change.
+//
+// Exits with 0 when everything was read and written, 1 with the error's text
+// on standard error when anything failed, 2 on a wrong command line.
+#include "platform/file_util.h"
+#include "platform/prompter.h"
+#include "repository/app_scripts.h"
+#include "repository/dm_form.h"
+#include "repository/program_io.h"
+#include "repository/project.h"
+#include "repository/repo_scripts.h"
+#include "repository/repository_setup.h"
+#include "repository/script_text.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+using namespace kv;
+
+namespace {
+
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "roundtrip: %s\n", text.toLocal8Bit().constData());
+}
+
+// Messages of the readers go to standard error; every question is answered
+// Yes. An information message is not a failure by itself.
+class ConsolePrompter : public Prompter {
+public:
+    void inform(const QString &text) override { printError(text); }
+    void error(const QString &text) override { printError(text); }
+    Answer askYesNo(const QString &text) override { printError(text); return Answer::Yes; }
+    Answer askOkCancel(const QString &text) override { printError(text); return Answer::Ok; }
+    Answer askYesNoCancel(const QString &text) override { printError(text); return Answer::Yes; }
+};
+
+class Roundtrip {
+public:
+    Roundtrip(Project &project, const QString &outDir) : project(project), out(ensureTrailingSlash(outDir)) {}
+
+    // The output path of a file read from the project.
+    QString target(const QString &path) const
+    {
+        const QString rel = QDir(project.paths().homeDir).relativeFilePath(path);
+        if (!isSafeRelativePath(rel))
+            throw std::runtime_error(QString("The file " + path + " lies outside the project folder").toStdString());
+        return out + rel;
+    }
+
+    void put(const QString &path, const QByteArray &bytes) const
+    {
+        makePath(QFileInfo(path).absolutePath());
+        writeFileAtomic(path, bytes);
+    }
+
+    void writeApplication() const
+    {
+        AppScripts &in = project.application();
+        // The INI keeps its other sections and keys: the writer updates a
+        // copy of the file read.
+        const QString ini = in.iniPath();
+        if (QFileInfo(ini).isFile())
+            copyFile(ini, target(ini));
+        AppScripts outApp(project.repositoryData(), project.repository());
+        outApp.homeDir = out;
+        outApp.sharedDir = out + QStringLiteral("prgs/");
+        outApp.projectName = in.projectName;
+        outApp.toolVersion = in.toolVersion;
+        outApp.app_export();
+        const QString written = outApp.mainScriptPath();
+        const QString wanted = target(project.paths().mainScript);
+        if (QFileInfo(written).absoluteFilePath() != QFileInfo(wanted).absoluteFilePath()) {
+            put(wanted, readFileBytes(written));
+            QFile::remove(written);
+        }
+
+        const Tdm_form &dm = project.repositoryData();
+        const struct {
+            RepoUnit unit;
+            QStringList (*lines)(const Tdm_form &);
+        } units[] = {
+            {RepoUnit::Servers, serversScriptLines}, {RepoUnit::Tables, tablesScriptLines},
+            {RepoUnit::Models, modelsScriptLines},   {RepoUnit::Menus, menuScriptLines},
+            {RepoUnit::AppVars, appVarsScriptLines},
+        };
+        for (const auto &u : units) {
+            const QString read = scriptRead(u.unit);
+            if (!read.isEmpty())
+                put(target(read), scriptBytes(u.lines(dm)));
+        }
+    }
+
+    void writeProgram(const QString &program) const
+    {
+        ProgramLoader &loader = project.programs();
+        const ProgramLoadResult r = loader.prg_importExecute(program);
+        if (!r.loaded())
+            throw std::runtime_error(unknownProgramMessage(program).toStdString());
+        const ProgramScripts s = loader.buildScripts();
+        put(target(r.prgPath), s.prgBytes());
+        // A view-models program without its views file read none.
+        if (QFileInfo(r.prfPath).isFile())
+            put(target(r.prfPath), s.prfBytes());
+    }
+
+private:
+    // The script a repository reader took: the private copy, else the shared one.
+    QString scriptRead(RepoUnit unit) const
+    {
+        for (bool priv : {true, false}) {
+            const QString p = project.repository().scriptPath(unit, priv);
+            if (!p.isEmpty() && QFileInfo(p).isFile())
+                return p;
+        }
+        return QString();
+    }
+
+    Project &project;
+    QString out;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: roundtrip <main script> <developer> <output folder> [programs...]\n");
+        return 2;
+    }
+    ConsolePrompter console;
+    PrompterScope scope(console);
+    try {
+        QTemporaryDir storage;
+        if (!storage.isValid())
+            throw std::runtime_error("Cannot create a folder for the local storage");
+        auto dm = makeRepository();
+        Project project(*dm);
+        project.tempDir = storage.path();
+        project.open(args.at(0), args.at(1));
+        if (project.exitRequested())
+            throw std::runtime_error(QString("The application declares the older definition format \""
+                                             + project.application().old_app_version + "\"").toStdString());
+        Roundtrip rt(project, args.at(2));
+        rt.writeApplication();
+        const QStringList programs = args.size() > 3 ? args.mid(3) : project.programNames();
+        for (const QString &p : programs)
+            rt.writeProgram(p);
+        return 0;
+    } catch (const std::exception &e) {
+        printError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        printError(QStringLiteral("Unknown error"));
+    }
+    return 1;
+}
