@@ -715,8 +715,26 @@ Rows parseAppVarsScript(const QString &text, const QString &file)
 
 // --- bulk fill ------------------------------------------------------------------
 
+namespace {
+// A load is no edit: a table the developer may not change still takes the
+// rows of its script. Restores the read-only state on scope exit.
+class WritableForLoad {
+public:
+    explicit WritableForLoad(Table &t) : t(t), was(t.isReadOnly()) { t.setReadOnly(false); }
+    ~WritableForLoad() { t.setReadOnly(was); }
+    WritableForLoad(const WritableForLoad &) = delete;
+    WritableForLoad &operator=(const WritableForLoad &) = delete;
+private:
+    Table &t;
+    bool was;
+};
+} // namespace
+
 void replaceTableRows(const std::vector<std::pair<Table *, const Rows *>> &fill)
 {
+    std::vector<std::unique_ptr<WritableForLoad>> writable;
+    for (const auto &f : fill)
+        writable.push_back(std::make_unique<WritableForLoad>(*f.first));
     // The old rows of every table, to put back when one refuses its new rows.
     std::vector<Rows> old(fill.size());
     for (size_t i = 0; i < fill.size(); ++i) {

@@ -394,3 +394,24 @@ TEST(RepoScriptsNames, NamesComeFromTheApplicationRowAndStayInsideTheFolders)
     EXPECT_EQ(p.repo->menu_import(), ScriptSource::SharedScript);
     EXPECT_EQ(rowsOf(*p.dm.t_menu), 1);
 }
+
+// --- bulk fill ---------------------------------------------------------------------------
+
+TEST(RepoScriptsFill, AllTablesKeepTheirRowsWhenOneRefusesItsNewOnes)
+{
+    TestProject p;
+    p.dm.t_servers->appendRows({QVariantList{L1("old_s"), L1("t")}});
+    p.dm.t_databases->appendRows({QVariantList{L1("old_d"), L1("old_s")}});
+    const Rows dbs = {QVariantList{L1("new_d"), L1("s")}};
+    const Rows servers = {QVariantList{L1("dup"), L1("t")}, QVariantList{L1("dup"), L1("t")}};
+    p.dm.t_databases->setReadOnly(true);
+    EXPECT_ANY_THROW(replaceTableRows({{p.dm.t_databases, &dbs}, {p.dm.t_servers, &servers}}));
+    EXPECT_EQ(dumpRows(*p.dm.t_databases, cols("nomedb")), QStringList({L1("old_d")}));
+    EXPECT_EQ(dumpRows(*p.dm.t_servers, cols("nomeserver")), QStringList({L1("old_s")}));
+    EXPECT_TRUE(p.dm.t_databases->isReadOnly());
+
+    // A read-only table still takes the rows of its script, and stays read-only.
+    replaceTableRows({{p.dm.t_databases, &dbs}});
+    EXPECT_EQ(dumpRows(*p.dm.t_databases, cols("nomedb")), QStringList({L1("new_d")}));
+    EXPECT_TRUE(p.dm.t_databases->isReadOnly());
+}
