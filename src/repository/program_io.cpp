@@ -271,8 +271,12 @@ void ProgramLoader::parseScripts(const QString &program, const Side &side, Progr
 ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
 {
     checkProgramName(program);
+    // program_loading is set before the first hook runs and cleared before
+    // the last one.
+    HookScope scope(nullptr, abilitaprgtab);
     LoadingGuard guard(dm, LoadFlag::Program);
-    HookScope scope(disabilitaprgtab, abilitaprgtab);
+    if (disabilitaprgtab)
+        disabilitaprgtab();
 
     ProgramLoadResult result;
     Side side;
@@ -321,12 +325,15 @@ QStringList ProgramLoader::backupPair(const QString &program, bool viewModels)
     const QString bak = joinPath(privateDir(), QStringLiteral("bak/"));
     makePath(bak);
     const QString base = bak + program + QLatin1Char('_') + backupStamp(clock ? clock() : QDateTime::currentDateTime());
-    // A backup of the same second already there stays: the rename fails.
-    if (QFile::rename(prg, base + QStringLiteral(".prg.q7bak")))
+    // The old scripts are copied, not moved: they stay in place until the new
+    // ones replace them, so a save that fails half-way leaves the developer's
+    // working copy whole. A backup of the same second already there stays
+    // (the copy refuses to replace it); a missing .prf has no backup.
+    if (QFile::copy(prg, base + QStringLiteral(".prg.q7bak")))
         made << base + QStringLiteral(".prg.q7bak");
     if (!viewModels) {
         const QString prf = findPathCaseInsensitive(privateDir(), program + kPrf);
-        if (!prf.isEmpty() && QFile::rename(prf, base + QStringLiteral(".prf.q7bak")))
+        if (!prf.isEmpty() && QFile::copy(prf, base + QStringLiteral(".prf.q7bak")))
             made << base + QStringLiteral(".prf.q7bak");
     }
     return made;

@@ -12,7 +12,7 @@
 // shared one; its cache records the digest of the views file actually read,
 // so a changed views file invalidates it.
 //
-// Saving moves the private pair (when there is one) into private_dir +
+// Saving copies the private pair (when there is one) into private_dir +
 // "bak/" under a time stamp, writes the new pair into the private folder (and
 // into the shared folder when the program is new there), then a fresh cache
 // with the digests of the bytes written. A save under another name is a copy:

@@ -307,15 +307,17 @@ TEST(RoundtripTool, ProjectWrittenBackByteForByte)
         deleteFolder(op.shared + L1("__source__"));
         deleteFolder(op.priv + L1("__source__"));
     }
+    // The developer's working copy of the menus is the one read and written.
+    putFile(op.priv + L1("menu_repository.inc"), fileBytes(op.shared + L1("menu_repository.inc")));
     QTemporaryDir out;
     const RunResult r = runRoundtrip({op.mainScript(), L1("dev"), out.path()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 
     const QStringList written = relativeFiles(out.path());
     EXPECT_EQ(written, QStringList({L1("htdocs/small.php"), L1("prgs/db_repository.inc"),
-                                    L1("prgs/dev/_q7viewmodels.prg"), L1("prgs/dev/ordini.prf"), L1("prgs/dev/ordini.prg"),
-                                    L1("prgs/dev/view_repository.inc"), L1("prgs/file_repository.inc"),
-                                    L1("prgs/menu_repository.inc"), L1("prgs/mod_repository.inc"), L1("prgs/orders.prf"),
+                                    L1("prgs/dev/_q7viewmodels.prg"), L1("prgs/dev/menu_repository.inc"), L1("prgs/dev/ordini.prf"),
+                                    L1("prgs/dev/ordini.prg"), L1("prgs/dev/view_repository.inc"),
+                                    L1("prgs/file_repository.inc"), L1("prgs/mod_repository.inc"), L1("prgs/orders.prf"),
                                     L1("prgs/orders.prg"), L1("prgs/var_repository.inc"), L1("small.ini")}))
         << written.join(L1(", ")).toStdString();
     for (const QString &f : written)
