@@ -223,15 +223,19 @@ ProcessResult runProcess(const QString &program, const QStringList &arguments,
     return proc.run();
 }
 
-QString phpExecutable()
+QString phpExecutableIn(const QString &exeFolder)
 {
-    if (QCoreApplication::instance()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("php"));
-        const QFileInfo fi(beside);
+    if (!exeFolder.isEmpty()) {
+        const QFileInfo fi(QDir(exeFolder).filePath(QStringLiteral("php")));
         if (fi.isFile() && fi.isExecutable())
             return fi.absoluteFilePath();
     }
     return QStandardPaths::findExecutable(QStringLiteral("php"));
+}
+
+QString phpExecutable()
+{
+    return phpExecutableIn(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString());
 }
 
 ProcessResult runBatch(const QString &scriptPath, const QStringList &arguments,

@@ -116,6 +116,8 @@ ProcessResult runProcess(const QString &program, const QStringList &arguments,
 // executable when it is there and executable, else "php" on the PATH; empty
 // when there is none.
 QString phpExecutable();
+// The same lookup with exeFolder in place of the executable's folder.
+QString phpExecutableIn(const QString &exeFolder);
 
 // Runs a team script (named ".bat" for the projects' sake, a shell script
 // here) through /bin/sh, each argument passed as one argv entry.

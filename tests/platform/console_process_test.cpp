@@ -167,18 +167,20 @@ TEST(ConsoleProcess, RunBatchPassesEachArgumentAsOneWord)
 
 TEST(ConsoleProcess, PhpBesideTheExecutableComesFirst)
 {
-    EXPECT_EQ(phpExecutable(), php());   // none beside the test program
+    // No php beside the test programs: the one on the PATH.
+    if (!QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath("php")))
+        EXPECT_EQ(phpExecutable(), php());
 
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("php");
-    if (QFile::exists(beside))
-        GTEST_SKIP() << "a php is already beside the test program";
+    QTemporaryDir exeDir;
+    EXPECT_EQ(phpExecutableIn(exeDir.path()), php());
+    const QString beside = exeDir.filePath("php");
     QFile f(beside);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("#!/bin/sh\necho local php\n");
     f.close();
     // Not executable yet: not taken.
-    EXPECT_EQ(phpExecutable(), php());
+    EXPECT_EQ(phpExecutableIn(exeDir.path()), php());
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(phpExecutable(), QFileInfo(beside).absoluteFilePath());
-    QFile::remove(beside);
+    EXPECT_EQ(phpExecutableIn(exeDir.path()), QFileInfo(beside).absoluteFilePath());
+    EXPECT_EQ(runProcess(phpExecutableIn(exeDir.path()), {}).lines, QStringList({"local php"}));
 }
