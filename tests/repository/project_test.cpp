@@ -263,9 +263,14 @@ struct RunResult {
 
 RunResult runRoundtrip(const QStringList &args)
 {
-    QProcess proc;
-    proc.start(QStringLiteral(KV_BUILD_DIR "/tests/roundtrip"), args);
     RunResult r;
+    const QString exe = QStringLiteral(KV_BUILD_DIR "/tests/roundtrip");
+    if (!QFileInfo(exe).isExecutable()) {
+        r.err = L1("no ") + exe + L1(": build the roundtrip target");
+        return r;
+    }
+    QProcess proc;
+    proc.start(exe, args);
     if (!proc.waitForFinished(120000)) {
         r.err = L1("did not finish: ") + proc.errorString();
         proc.kill();
