@@ -125,6 +125,8 @@ void checkTail(const ScriptIndex &ix, const QString &file, int from)
         } else if (c == u'/' && i + 1 < t.size() && t[i + 1] == u'*') {
             const qsizetype e = t.indexOf(QLatin1String("*/"), i + 2);
             i = e < 0 ? t.size() : e + 2;
+        } else if (c == u'<' && QStringView(t).mid(i, 5).compare(u"<?php", Qt::CaseInsensitive) == 0) {
+            i += 5;   // the opening tag of a script without statements
         } else if (c == u'?' && i + 1 < t.size() && t[i + 1] == u'>') {
             return;   // the end of the PHP code
         } else {

@@ -66,6 +66,33 @@ QString cutToWidth(ProgramTable t, int col, const QString &v)
     return w > 0 && v.size() > w ? v.left(w) : v;
 }
 
+namespace {
+bool emptyText(const QVariant &v)
+{
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+} // namespace
+
+bool sameRows(const ProgramRows &a, const ProgramRows &b)
+{
+    for (int t = 0; t < kProgramTableCount; ++t) {
+        const Rows &ra = a.tables[size_t(t)], &rb = b.tables[size_t(t)];
+        if (ra.size() != rb.size())
+            return false;
+        for (size_t r = 0; r < ra.size(); ++r) {
+            if (ra[r].size() != rb[r].size())
+                return false;
+            for (qsizetype c = 0; c < ra[r].size(); ++c) {
+                const QVariant &x = ra[r][c], &y = rb[r][c];
+                if (x == y || (emptyText(x) && emptyText(y)))
+                    continue;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 RowBuilder &RowBuilder::text(int col, const QString &v)
 {
     // Empty and null text are the same; keep one form so rows compare equal.

@@ -55,6 +55,10 @@ struct ProgramRows {
     bool operator==(const ProgramRows &) const = default;
 };
 
+// Equal rows, an empty text and a null counting as the same (as the tables
+// store them).
+bool sameRows(const ProgramRows &a, const ProgramRows &b);
+
 // Reading a value of a row.
 inline QString rowText(const QVariantList &row, int col) { return row.at(col).toString(); }
 inline int rowInt(const QVariantList &row, int col) { return row.at(col).toInt(); }

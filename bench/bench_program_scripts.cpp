@@ -1,0 +1,233 @@
+// Program scripts: reading (file read, index, rows) and writing (rows to
+// lines to bytes to file) of a large generated program, in bytes per second,
+// against a plain read and a plain write of the same files in the same
+// process. The program grows with the argument (about 1 MB per step: tens of
+// views, hundreds of actions, thousands of expressions); the complexity fit
+// over the steps shows whether the cost stays linear in the size.
+#include "platform/file_util.h"
+#include "platform/text.h"
+#include "repository/operations.h"
+#include "repository/program_script.h"
+#include "repository/program_script_actions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+using namespace kv;
+using T = ProgramTable;
+
+namespace {
+
+QVariantList row(T t, std::initializer_list<std::pair<const char *, QVariant>> values)
+{
+    RowBuilder b(t);
+    for (const auto &[name, v] : values) {
+        const int c = programColumn(t, name);
+        if (v.typeId() == QMetaType::QString)
+            b.text(c, v.toString());
+        else
+            b.values()[c] = v;
+    }
+    return b.take();
+}
+
+// A program of `scale` steps: 20 views, 250 actions of 12 operations and
+// 3000 expressions per step.
+ProgramRows generate(int scale)
+{
+    const QString P = QStringLiteral("big");
+    const QString F = QString(kFieldRefMark), S = QString(kFieldSepMark);
+    ProgramRows rows;
+    rows[T::Programmi].push_back(row(T::Programmi, {{"nome", P}, {"ref", "a0"}, {"tipo", "Batch"},
+                                                     {"note", "A generated program."}}));
+    for (int i = 0; i < 20; ++i)
+        rows[T::Variabili].push_back(row(T::Variabili, {{"prg", P}, {"alias", QString("var%1").arg(i, 3, 10, QChar('0'))},
+                                                        {"picture", "num"}}));
+    const int views = 20 * scale, actions = 250 * scale, exps = 3000 * scale;
+    auto e = [&](int k) { return (k % exps) + 1; };
+    for (int v = 1; v <= views; ++v) {
+        const QString V = QString("view%1").arg(v);
+        rows[T::Task].push_back(row(T::Task, {{"prg", P}, {"id", v}, {"nome", V}, {"righevis", 10}, {"matchpos", 0},
+                                              {"post_auto", false}, {"righevisexp", 0}, {"autoaggregate", true},
+                                              {"customwhereexp", e(v)}, {"prepared_read", true},
+                                              {"prepared_write", false}}));
+        const char *kinds[] = {"Main", "Link", "Link", "View"};
+        for (int t = 1; t <= 4; ++t) {
+            QVariantList r = row(T::UsaFile, {{"prg", P}, {"idtask", v}, {"idriga", t}, {"tipo", kinds[t - 1]},
+                                              {"tabella", QString("table%1").arg(t)}, {"con_nome", QString("t%1").arg(t)},
+                                              {"chiave", "pk"}});
+            if (t < 4) {
+                r[programColumn(T::UsaFile, "chiave_exp")] = 0;
+                r[programColumn(T::UsaFile, "dbname_exp")] = 0;
+                r[programColumn(T::UsaFile, "tablename_exp")] = 0;
+            }
+            rows[T::UsaFile].push_back(r);
+        }
+        for (int t = 2; t <= 3; ++t)
+            for (int j = 1; j <= 2; ++j)
+                rows[T::Union].push_back(row(T::Union, {{"prg", P}, {"idtask", v}, {"idrigatab", t}, {"idcampo", j},
+                                                        {"campo", QString("key%1").arg(j)}, {"rangemin", e(v + j)},
+                                                        {"rangemax", 0}, {"not", 0}, {"like", 0}}));
+        for (int f = 1; f <= 15; ++f) {
+            const bool calc = f % 5 == 0;
+            rows[T::Select].push_back(row(T::Select, {{"prg", P}, {"idtask", v}, {"idcampo", f},
+                                                      {"tipo", calc ? "Calculated" : "Select"},
+                                                      {"con_nome", QString("field%1").arg(f)},
+                                                      {"tabella", calc ? QString() : QString("t%1").arg(1 + f % 3)},
+                                                      {"campo", QString("column%1").arg(f)}, {"init", calc ? QVariant(e(f)) : QVariant()},
+                                                      {"rangemin", 0}, {"rangemax", e(f)}, {"not", 0}, {"like", 0}}));
+        }
+        rows[T::Aggreg].push_back(row(T::Aggreg, {{"prg", P}, {"idtask", v}, {"operatore", "SUM"},
+                                                  {"campo_view", "field5"}, {"result_view", "prg"}, {"result_var", "var001"}}));
+    }
+    for (int a = 0; a < actions; ++a) {
+        const QString A = QString("a%1").arg(a);
+        rows[T::Azioni].push_back(row(T::Azioni, {{"prg", P}, {"azione", A}, {"fine", a % 10 == 0 ? "a1" : ""}}));
+        const QString view = QString("view%1").arg(1 + a % views);
+        for (int k = 1; k <= 12; ++k) {
+            ops::OperationRow o;
+            o.id = k;
+            o.exp2 = k % 3 == 0 ? e(a + k) : 0;
+            switch (k % 6) {
+            case 0:
+                o.kind = ops::kUpdate;
+                o.q7ref = F + view + S + "field1";
+                o.exp1 = e(a * 7 + k);
+                break;
+            case 1:
+                o.kind = ops::kCallProgram;
+                o.q7ref = "other";
+                o.callparam = "null\r\n" + F + view + S + "field2\r\n[q7exp_" + QString::number(e(k)) + "]";
+                o.exp1 = o.exp3 = 3;
+                break;
+            case 2:
+                o.kind = ops::kRecordset;
+                o.q7ref = F + view + "::Next row";
+                break;
+            case 3:
+                o.kind = ops::kMessage;
+                o.q7ref = "Box";
+                o.exp1 = e(a + 3);
+                break;
+            case 4:
+                o.kind = ops::kExecuteAction;
+                o.q7ref = "a1::True::";
+                break;
+            default:
+                o.kind = ops::kRemark;
+                o.q7ref = "Step of the generated action, with a comma, a semicolon; and && in it";
+                break;
+            }
+            rows[T::Operazioni].push_back(progscript::operationToRow(o, P, A));
+        }
+    }
+    for (int n = 1; n <= exps; ++n)
+        rows[T::Espressioni].push_back(row(T::Espressioni,
+            {{"prg", P}, {"idexp", n},
+             {"expr", QString("$total = 0;\r\nforeach ($rows as $r) {\r\n\t$total += $r['amount'] * %1;\r\n}\r\n"
+                              "if ($total > 100) {\r\n\t$total = $total - 1;\r\n}").arg(n)},
+             {"return", QString("$total . ' of %1'").arg(n)}}));
+    return rows;
+}
+
+struct Files {
+    QTemporaryDir dir;
+    QString prg, prf;
+    qint64 bytes = 0;
+    ProgramRows rows;
+};
+
+Files &files(int scale)
+{
+    static std::map<int, std::unique_ptr<Files>> cache;
+    auto &f = cache[scale];
+    if (!f) {
+        f = std::make_unique<Files>();
+        f->rows = generate(scale);
+        const ProgramScripts s = writeProgramScripts(f->rows);
+        f->prg = f->dir.filePath("big.prg");
+        f->prf = f->dir.filePath("big.prf");
+        writeFileAtomic(f->prg, s.prgBytes());
+        writeFileAtomic(f->prf, s.prfBytes());
+        f->bytes = s.prgBytes().size() + s.prfBytes().size();
+    }
+    return *f;
+}
+
+ProgramReadOptions options(const Files &f)
+{
+    ProgramReadOptions o;
+    o.program = "big";
+    o.prgFile = f.prg;
+    o.prfFile = f.prf;
+    return o;
+}
+
+void finish(benchmark::State &state, const Files &f)
+{
+    state.SetBytesProcessed(state.iterations() * f.bytes);
+    state.SetComplexityN(f.bytes);
+    state.counters["MB"] = double(f.bytes) / 1e6;
+}
+
+// Reference: the two files read and decoded, nothing more.
+void BM_PlainRead(benchmark::State &state)
+{
+    Files &f = files(int(state.range(0)));
+    for (auto _ : state) {
+        QString a = readScriptText(f.prg), b = readScriptText(f.prf);
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+    }
+    finish(state, f);
+}
+
+void BM_ReadProgram(benchmark::State &state)
+{
+    Files &f = files(int(state.range(0)));
+    const ProgramReadOptions o = options(f);
+    for (auto _ : state) {
+        ProgramRows rows = parseProgramScripts(readScriptText(f.prg), readScriptText(f.prf), o);
+        benchmark::DoNotOptimize(rows);
+    }
+    finish(state, f);
+}
+
+// Reference: the same bytes written to the two files.
+void BM_PlainWrite(benchmark::State &state)
+{
+    Files &f = files(int(state.range(0)));
+    const ProgramScripts s = writeProgramScripts(f.rows);
+    const QByteArray a = s.prgBytes(), b = s.prfBytes();
+    for (auto _ : state) {
+        writeFileAtomic(f.prg, a);
+        writeFileAtomic(f.prf, b);
+    }
+    finish(state, f);
+}
+
+void BM_WriteProgram(benchmark::State &state)
+{
+    Files &f = files(int(state.range(0)));
+    for (auto _ : state) {
+        const ProgramScripts s = writeProgramScripts(f.rows);
+        writeFileAtomic(f.prg, s.prgBytes());
+        writeFileAtomic(f.prf, s.prfBytes());
+    }
+    finish(state, f);
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainRead)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ReadProgram)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_PlainWrite)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_WriteProgram)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,174 @@
+// Single behaviours of the program script reader and writer on small
+// hand-written scripts: what each statement gives, the values that the
+// scripts do not carry, and hand edits the reader still takes.
+#include "repository/program_script.h"
+
+#include "platform/text.h"
+#include "repository/program_script_actions.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using T = ProgramTable;
+
+namespace {
+
+const QString SEC = QString(kSection);
+
+QString prgText(const QString &decls)
+{
+    return "<?php\r\nq7def::prg(\"P\", \"\", \"\", __FILE__);\r\n" + decls + "?>\r\n";
+}
+
+ProgramRows read(const QString &prg, const QString &prf)
+{
+    ProgramReadOptions o;
+    o.program = "P";
+    o.prgFile = "P.prg";
+    o.prfFile = "P.prf";
+    return parseProgramScripts(prg, "<?php\r\n" + prf + "?>\r\n", o);
+}
+
+int col(T t, const char *c) { return programColumn(t, c); }
+
+std::vector<ops::OperationRow> operations(const ProgramRows &rows)
+{
+    std::vector<ops::OperationRow> out;
+    for (const QVariantList &r : rows[T::Operazioni])
+        out.push_back(progscript::operationFromRow(r));
+    return out;
+}
+
+} // namespace
+
+TEST(ProgramScriptCases, ProgramTypeAndDeclarations)
+{
+    // "q7def::form" anywhere makes an interface program, in a comment too.
+    const ProgramRows a = read(prgText("// q7def::form(\"old\", \"\", False, \"true\", false);\r\n"), "");
+    EXPECT_EQ(rowText(a[T::Programmi][0], col(T::Programmi, "tipo")), "Interface");
+    EXPECT_TRUE(a[T::Form].empty());   // a commented declaration declares nothing
+    const ProgramRows b = read(prgText("q7def::act(\"x\");\r\n"), "");
+    EXPECT_EQ(rowText(b[T::Programmi][0], col(T::Programmi, "tipo")), "Batch");
+
+    // Views: post_auto is read but always written false; prepared and
+    // aggregate flags by their codes; a missing aggregate argument counts as set.
+    const ProgramRows v = read(prgText("q7def::view(\"a\", TRUE, \"\", \"\", 1, 2);\r\n"
+                                       "q7def::view('b', false, 'p', 's');\r\n"), "");
+    ASSERT_EQ(v[T::Task].size(), 2u);
+    EXPECT_TRUE(rowBool(v[T::Task][0], col(T::Task, "post_auto")));
+    EXPECT_TRUE(rowBool(v[T::Task][0], col(T::Task, "autoaggregate")));
+    EXPECT_FALSE(rowBool(v[T::Task][0], col(T::Task, "prepared_read")));
+    EXPECT_TRUE(rowBool(v[T::Task][0], col(T::Task, "prepared_write")));
+    EXPECT_TRUE(rowBool(v[T::Task][1], col(T::Task, "autoaggregate")));
+    EXPECT_EQ(rowText(v[T::Task][1], col(T::Task, "recordprefix")), "p");
+    const ProgramScripts s = writeProgramScripts(v);
+    EXPECT_TRUE(s.prg.contains("q7def::view(\"a\", false, \"\", \"\", 1, 2);"));
+    EXPECT_FALSE(s.prg.join("").contains("prg" + SEC + "_" + SEC + "var"));   // no variables, no variables view
+    EXPECT_FALSE(rowBool(read(s.prg.join("\r\n"), "")[T::Task][0], col(T::Task, "post_auto")));
+}
+
+TEST(ProgramScriptCases, OperationsTakeTheirColumnsFromTheirOwnStatementOnly)
+{
+    const QString prf = "function P" + SEC + SEC + "a_act($q7exe) {\r\n"
+        "\t$q7exe->s(1) && True && q7act::call(\"x\", True, foo, null) && $q7exe->e();\r\n"
+        "\t$q7exe->s(2) && True && q7act::report(P_exp_1(), P_exp_2(), array(), \"\", \"\") && $q7exe->e();\r\n"
+        "\t$q7exe->s(3) && True && q7act::view(\"v\", \"L\", \"\") && $q7exe->e();\r\n"
+        "\t$q7exe->s(4) && True && q7act::view(\"v\", \"Q\", \"\") && $q7exe->e();\r\n"
+        "\t$q7exe->s(9) && true && q7act::menu('m') && $q7exe->t();\r\n"
+        "\t$q7exe->s(6) && (P_exp_4() || $q7exe->e()) && q7act::exe(\"b\", \"TRUE\", \"\") && $q7exe->e();\r\n"
+        "\t$q7exe->s(7) && True && q7act::gotoprg(\"p\", false, NULL, \"v" + SEC + SEC + "f\", P_exp_3(), \"lit\") && $q7exe->e();\r\n"
+        "\t} //|q7_fine_act|\r\n";
+    const auto ops_ = operations(read(prgText("q7def::act(\"a\");\r\n"), prf));
+    ASSERT_EQ(ops_.size(), 7u);
+    // A bare word that is no null and no expression call has no stored form: passed over.
+    EXPECT_EQ(ops_[0].callparam, "null");
+    EXPECT_EQ(ops_[0].exp1, 1);
+    EXPECT_EQ(ops_[0].exp3, 1);
+    EXPECT_EQ(ops_[0].service, "Cached");
+    // The Print after the cached call has no service; an empty resource list keeps the expressions.
+    EXPECT_EQ(ops_[1].kind, "Print");
+    EXPECT_EQ(ops_[1].service, QString());
+    EXPECT_EQ(ops_[1].q7ref, "1:2:0");
+    EXPECT_EQ(ops_[1].exp4, 1);
+    EXPECT_EQ(ops_[1].exp5, 2);
+    EXPECT_EQ(ops_[1].exp6, 0);
+    EXPECT_EQ(ops_[1].callparam, QString());
+    // A Locate without keys; an unknown recordset code is Refresh.
+    EXPECT_EQ(ops_[2].q7ref, QString(kFieldRefMark) + "v::Locate");
+    EXPECT_EQ(ops_[2].callparam, QString());
+    EXPECT_EQ(ops_[2].exp1, 0);
+    EXPECT_EQ(ops_[3].q7ref, QString(kFieldRefMark) + "v::Refresh");
+    // Statements are counted whatever id they carry; single quotes and ->t() end.
+    EXPECT_EQ(ops_[4].id, 5);
+    EXPECT_EQ(ops_[4].q7ref, "m");
+    EXPECT_EQ(ops_[5].exp2, 4);
+    EXPECT_EQ(ops_[5].q7ref, "b::True::");
+    EXPECT_EQ(ops_[6].callparam, "null\r\n" + QString(kFieldRefMark) + "v" + QString(kFieldSepMark) + "f\r\n[q7exp_3]\r\nlit");
+    EXPECT_EQ(ops_[6].exp1, 4);
+    EXPECT_EQ(ops_[6].service, QString());
+    EXPECT_EQ(ops_[6].tipologia, "program");
+}
+
+TEST(ProgramScriptCases, OperationLinesOfTheWriter)
+{
+    auto lines = [](ops::OperationRow o) { return progscript::operationLines(o, "P"); };
+    ops::OperationRow o;
+    o.id = 3;
+    o.kind = "Set menu";
+    o.q7ref = "m";
+    o.exp2 = 4;
+    EXPECT_EQ(lines(o), QStringList{"\t$q7exe->s(3) && (P_exp_4() || $q7exe->e()) && q7act::menu(\"m\") && $q7exe->e();"});
+    o.exp2 = 0;
+    o.kind = "Go to";
+    o.tipologia = "";   // neither program nor url: no line
+    EXPECT_TRUE(lines(o).isEmpty());
+    o.kind = "No such kind";
+    EXPECT_TRUE(lines(o).isEmpty());
+    o.kind = "Execute action";
+    o.q7ref = "x::0::";
+    EXPECT_EQ(lines(o), QStringList{"\t$q7exe->s(3) && True && q7act::exe(\"x\", True, \"\") && $q7exe->e();"});
+    o.q7ref = "x::False::" + QString(kFieldRefMark) + "v::Ascending";   // the order is not written
+    EXPECT_EQ(lines(o), QStringList{"\t$q7exe->s(3) && True && q7act::exe(\"x\", False, \"v\") && $q7exe->e();"});
+    o.kind = "Remark";
+    o.q7ref = "ends */ here ?> and\r\nthere";
+    EXPECT_EQ(lines(o), QStringList{"//\t$q7exe->s(3) && True && q7act::remark(\"ends *\\/ here ?\\> and\\r\\nthere\") && $q7exe->e();"});
+    o.kind = "Block";
+    o.exp2 = 7;
+    EXPECT_EQ(lines(o), (QStringList{"if (P_exp_7()) {", "\t// q7act::block(\"3\", P_exp_7())/*7*/; "}));
+    o.kind = "Block end";
+    o.exp2 = 0;
+    EXPECT_EQ(lines(o), (QStringList{"\t// q7act::block_end(\"3\")/*0*/; ", "}"}));
+}
+
+TEST(ProgramScriptCases, HandEditedViewLinesAreRead)
+{
+    // Blanks around the arguments, single quotes, a line outside the view's
+    // function, other letter case in the object name.
+    const QString prf = "function P" + SEC + SEC + "v_def($task_v, $_q7viewalias = \"\") {\r\n"
+        "\t$task_v->righe_vis=5;\r\n"
+        "\t$task_v->usa_file( 'tab' , 'a' , 'k' , null , P_exp_2() ) ;\r\n"
+        "}\r\n"
+        "$TASK_V->usa( 'f' , 'a' , 'c' , null , null , \"P_exp_3()\" , null ) ;\r\n";
+    const ProgramRows rows = read(prgText("q7def::view(\"v\", false, \"\", \"\", 0, 0);\r\n"), prf);
+    EXPECT_EQ(rowInt(rows[T::Task][0], col(T::Task, "righevis")), 5);
+    ASSERT_EQ(rows[T::UsaFile].size(), 1u);
+    EXPECT_EQ(rowText(rows[T::UsaFile][0], col(T::UsaFile, "chiave")), "k");
+    EXPECT_EQ(rowInt(rows[T::UsaFile][0], col(T::UsaFile, "tablename_exp")), 2);
+    ASSERT_EQ(rows[T::Select].size(), 1u);
+    EXPECT_EQ(rowText(rows[T::Select][0], col(T::Select, "campo")), "c");
+    EXPECT_EQ(rowInt(rows[T::Select][0], col(T::Select, "not")), 3);
+}
+
+TEST(ProgramScriptCases, ExpressionsAndActionsWithoutTheirEndMarkers)
+{
+    const QString prf = "function P" + SEC + SEC + "a_act($q7exe) {\r\n"
+        "\t$q7exe->s(1) && True && q7act::menu(\"m\") && $q7exe->e();\r\n"
+        "\t}\r\n"
+        "\r\nfunction P_exp_1() {\r\n\t$x = 1;\nreturn ($x);\r\n\t}\r\n"
+        "\r\nfunction P_exp_2() {\r\n\t\nreturn (2);\r\n\t} //|q7_fine_exp|\r\n";
+    const ProgramRows rows = read(prgText("q7def::act(\"a\");\r\n"), prf);
+    // Without its end marker a function is not the tool's: no operations, no expression.
+    EXPECT_TRUE(rows[T::Operazioni].empty());
+    ASSERT_EQ(rows[T::Espressioni].size(), 1u);
+    EXPECT_EQ(rowInt(rows[T::Espressioni][0], col(T::Espressioni, "idexp")), 2);
+}
