@@ -339,6 +339,11 @@ int OrderIndex::at(int pos) const
 {
     if (pos < 0 || pos >= n_)
         return -1;
+    return entryAt(pos).slot;
+}
+
+const IndexEntry &OrderIndex::entryAt(int pos) const
+{
     // Fast path: the last block (appends and scans near the end).
     const std::size_t last = blocks_.size() - 1;
     const int ls = blockStart(last);
@@ -348,7 +353,7 @@ int OrderIndex::at(int pos) const
     return blocks_[b][std::size_t(pos - start_[b])];
 }
 
-void OrderIndex::insert(int pos, int slot)
+void OrderIndex::insert(int pos, const Entry &e)
 {
     if (pos < 0)
         pos = 0;
@@ -357,7 +362,7 @@ void OrderIndex::insert(int pos, int slot)
     if (blocks_.empty()) {
         blocks_.emplace_back();
         blocks_.back().reserve(64);
-        blocks_.back().push_back(slot);
+        blocks_.back().push_back(e);
         n_ = 1;
         invalidateFrom(0);
         return;
@@ -371,12 +376,17 @@ void OrderIndex::insert(int pos, int slot)
         b = blockOf(pos);
         off = pos - start_[b];
     }
-    std::vector<int> &blk = blocks_[b];
-    blk.insert(blk.begin() + off, slot);
+    insertAt(b, std::size_t(off), e);
+}
+
+void OrderIndex::insertAt(std::size_t b, std::size_t off, const Entry &e)
+{
+    std::vector<Entry> &blk = blocks_[b];
+    blk.insert(blk.begin() + std::ptrdiff_t(off), e);
     ++n_;
     invalidateFrom(b + 1);
     if (blk.size() >= kMaxBlock) {
-        std::vector<int> tail(blk.begin() + std::ptrdiff_t(blk.size() / 2), blk.end());
+        std::vector<Entry> tail(blk.begin() + std::ptrdiff_t(blk.size() / 2), blk.end());
         blk.resize(blk.size() / 2);
         blocks_.insert(blocks_.begin() + std::ptrdiff_t(b + 1), std::move(tail));
         invalidateFrom(b + 1);
@@ -388,7 +398,7 @@ void OrderIndex::erase(int pos)
     if (pos < 0 || pos >= n_)
         return;
     const std::size_t b = blockOf(pos);
-    std::vector<int> &blk = blocks_[b];
+    std::vector<Entry> &blk = blocks_[b];
     blk.erase(blk.begin() + (pos - start_[b]));
     --n_;
     if (blk.empty()) {
@@ -407,10 +417,11 @@ void OrderIndex::clear()
     n_ = 0;
 }
 
-void OrderIndex::assign(const std::vector<int> &sorted)
+void OrderIndex::assign(const std::vector<Entry> &sorted)
 {
     clear();
     const std::size_t half = kMaxBlock / 2;
+    blocks_.reserve(sorted.size() / half + 1);
     for (std::size_t i = 0; i < sorted.size(); i += half) {
         const std::size_t e = std::min(sorted.size(), i + half);
         blocks_.emplace_back(sorted.begin() + std::ptrdiff_t(i), sorted.begin() + std::ptrdiff_t(e));
@@ -421,6 +432,16 @@ void OrderIndex::assign(const std::vector<int> &sorted)
 std::vector<int> OrderIndex::toVector() const
 {
     std::vector<int> v;
+    v.reserve(std::size_t(n_));
+    for (const auto &b : blocks_)
+        for (const Entry &e : b)
+            v.push_back(e.slot);
+    return v;
+}
+
+std::vector<IndexEntry> OrderIndex::entries() const
+{
+    std::vector<Entry> v;
     v.reserve(std::size_t(n_));
     for (const auto &b : blocks_)
         v.insert(v.end(), b.begin(), b.end());

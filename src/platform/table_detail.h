@@ -133,26 +133,39 @@ private:
     }
 };
 
-// Sorted sequence of physical row numbers in blocks, so that an insert or
-// erase moves at most one block and a position lookup is a search over the
-// block starts.
+// One row of the order index: the physical row with order words of its
+// first two sort keys (see Table::Impl::sortWord), so that most comparisons
+// of a search stay inside the index.
+struct IndexEntry {
+    quint64 w0 = 0;
+    quint64 w1 = 0;
+    int slot = -1;
+};
+
+// Sorted sequence of index entries in blocks, so that an insert or erase
+// moves at most one block and a position lookup is a search over the block
+// starts.
 class OrderIndex {
 public:
+    using Entry = IndexEntry;
     int size() const { return n_; }
     bool empty() const { return n_ == 0; }
-    int at(int pos) const;
-    void insert(int pos, int slot);
+    int at(int pos) const;                 // physical row at pos, -1 out of range
+    const Entry &entryAt(int pos) const;   // pos must be valid
+    const Entry &back() const { return blocks_.back().back(); }
+    void insert(int pos, const Entry &e);
     void erase(int pos);
     void clear();
-    void assign(const std::vector<int> &sorted);
+    void assign(const std::vector<Entry> &sorted);
     std::vector<int> toVector() const;
+    std::vector<Entry> entries() const;
 
-    // First position whose row makes before(row) false, for a predicate that
-    // is true on a prefix of the sequence (like std::partition_point).
+    // First position whose entry makes before(entry) false, for a predicate
+    // that is true on a prefix of the sequence (like std::partition_point).
     template <class Pred>
     int partitionPoint(Pred before) const
     {
-        // Blocks whose last row is still "before" lie wholly in the prefix.
+        // Blocks whose last entry is still "before" lie wholly in the prefix.
         std::size_t lo = 0, hi = blocks_.size();
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
@@ -163,7 +176,7 @@ public:
         }
         if (lo == blocks_.size())
             return n_;
-        const std::vector<int> &b = blocks_[lo];
+        const std::vector<Entry> &b = blocks_[lo];
         std::size_t l = 0, h = b.size();
         while (l < h) {
             const std::size_t m = (l + h) / 2;
@@ -173,6 +186,65 @@ public:
                 h = m;
         }
         return blockStart(lo) + int(l);
+    }
+
+    // Inserts e before the first entry for which before(entry) is false,
+    // without computing global positions (random inserts stay cheap).
+    template <class Pred>
+    void insertSorted(const Entry &e, Pred before)
+    {
+        std::size_t lo = 0, hi = blocks_.size();
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (before(blocks_[mid].back()))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == blocks_.size()) {
+            insert(n_, e);
+            return;
+        }
+        std::vector<Entry> &b = blocks_[lo];
+        std::size_t l = 0, h = b.size();
+        while (l < h) {
+            const std::size_t m = (l + h) / 2;
+            if (before(b[m]))
+                l = m + 1;
+            else
+                h = m;
+        }
+        insertAt(lo, l, e);
+    }
+
+    // Calls fn(entry) from the first entry for which before(entry) is false,
+    // in order, until fn returns false; no global positions are computed.
+    template <class Pred, class Fn>
+    void scanFrom(Pred before, Fn fn) const
+    {
+        std::size_t lo = 0, hi = blocks_.size();
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (before(blocks_[mid].back()))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == blocks_.size())
+            return;
+        const std::vector<Entry> &b = blocks_[lo];
+        std::size_t l = 0, h = b.size();
+        while (l < h) {
+            const std::size_t m = (l + h) / 2;
+            if (before(b[m]))
+                l = m + 1;
+            else
+                h = m;
+        }
+        for (std::size_t bi = lo; bi < blocks_.size(); ++bi, l = 0)
+            for (std::size_t k = l; k < blocks_[bi].size(); ++k)
+                if (!fn(blocks_[bi][k]))
+                    return;
     }
 
     // Calls fn(slot) for positions [from, to) in order; fn returns false to stop.
@@ -185,22 +257,31 @@ public:
         int off = from - blockStart(bi);
         int pos = from;
         for (; bi < blocks_.size() && pos < to; ++bi, off = 0) {
-            const std::vector<int> &b = blocks_[bi];
+            const std::vector<Entry> &b = blocks_[bi];
             for (std::size_t k = std::size_t(off); k < b.size() && pos < to; ++k, ++pos)
-                if (!fn(b[k]))
+                if (!fn(b[k].slot))
                     return;
         }
     }
+    // Lets fn rewrite every entry's words (the slots stay in place).
+    template <class Fn>
+    void rewriteWords(Fn fn)
+    {
+        for (auto &b : blocks_)
+            for (Entry &e : b)
+                fn(e);
+    }
 
 private:
-    static constexpr std::size_t kMaxBlock = 2048;
-    std::vector<std::vector<int>> blocks_;
-    mutable std::vector<int> start_;   // position of each block's first row
+    static constexpr std::size_t kMaxBlock = 512;
+    std::vector<std::vector<Entry>> blocks_;
+    mutable std::vector<int> start_;   // position of each block's first entry
     mutable std::size_t validStarts_ = 0;
     int n_ = 0;
 
     int blockStart(std::size_t b) const;
     std::size_t blockOf(int pos) const;
+    void insertAt(std::size_t b, std::size_t off, const Entry &e);
     void invalidateFrom(std::size_t b) { if (validStarts_ > b) validStarts_ = b; }
 };
 

@@ -46,6 +46,10 @@ void Table::Impl::renumberOrds()
         return true;
     });
     st.nextOrd = o;
+    st.index.rewriteWords([&](IndexEntry &e) {
+        e.w0 = sortWord(wordKey0, e.slot);
+        e.w1 = sortWord(wordKey1, e.slot);
+    });
 }
 
 qint64 Table::Impl::newOrd()
@@ -254,12 +258,16 @@ void Table::Impl::storePending()
         st.ord[std::size_t(s)] = newOrd();
         st.alive[std::size_t(s)] = RowStore::Stored;
         ++st.liveCount;
-        const int p = insertPosition(s);
-        st.index.insert(p, s);
+        const IndexEntry e = entryOf(s);
+        if (st.index.empty() || cmpEntry(st.index.back(), e) < 0) {
+            insertedAt = st.index.size();   // in order: at the end
+            st.index.insert(insertedAt, e);
+        } else {
+            st.index.insertSorted(e, [&](const IndexEntry &x) { return cmpEntry(x, e) < 0; });
+        }
         for (std::size_t k = 0; k < keys.size(); ++k)
             if (keyPrefix[k] == 0)
                 st.keyHash[k].insert(keyHashOf(s, keys[k]), s);
-        insertedAt = p;
     } else {
         for (int c : orderCols)
             if (st.cmp(c, s, bs) != 0) {
@@ -286,8 +294,10 @@ void Table::Impl::storePending()
             if (!cols[c].isCalculated())
                 st.copyCell(bs, s, c);
         st.clearRow(bs);
-        if (orderChanged)
-            st.index.insert(indexLowerBound(s), s);
+        if (orderChanged) {
+            const IndexEntry e = entryOf(s);
+            st.index.insertSorted(e, [&](const IndexEntry &x) { return cmpEntry(x, e) < 0; });
+        }
         for (std::size_t k = 0; k < keys.size(); ++k)
             if (keyChanged[k])
                 st.keyHash[k].insert(keyHashOf(s, keys[k]), s);
@@ -666,15 +676,16 @@ void Table::appendRows(const std::vector<QVariantList> &rows)
         throw;
     }
     // Merge the new rows into the order, then check the keys the order holds.
-    std::vector<int> added(static_cast<std::size_t>(k));
+    std::vector<int> addedRows(static_cast<std::size_t>(k));
     for (int i = 0; i < k; ++i)
-        added[std::size_t(i)] = base + i;
-    auto less = [&](int a, int b) { return d->cmpSlots(a, b) < 0; };
-    d->sortRows(added);
+        addedRows[std::size_t(i)] = base + i;
+    const std::vector<IndexEntry> added = d->sortedEntries(addedRows);
+    auto less = [&](const IndexEntry &a, const IndexEntry &b) { return d->cmpEntry(a, b) < 0; };
     if (k < 64 && !st.index.empty()) {
         // A few rows into a filled table: one by one, no full merge.
         std::vector<int> inserted;
-        for (int s : added) {
+        for (const IndexEntry &e : added) {
+            const int s = e.slot;
             for (std::size_t kk = 0; kk < d->keys.size(); ++kk)
                 if (d->keyPrefix[kk] > 0 && d->findDuplicate(kk, s, -1) >= 0) {
                     const QString msg = QStringLiteral("Key violation in table %1: a row with %2 already exists")
@@ -684,7 +695,7 @@ void Table::appendRows(const std::vector<QVariantList> &rows)
                     rollback();
                     throw TableError(msg);
                 }
-            st.index.insert(d->indexLowerBound(s), s);
+            st.index.insert(d->indexLowerBound(s), e);
             inserted.push_back(s);
         }
         for (int i = 0; i < k; ++i)
@@ -698,11 +709,11 @@ void Table::appendRows(const std::vector<QVariantList> &rows)
             d->emitCurrent();
         return;
     }
-    std::vector<int> all;
+    std::vector<IndexEntry> all;
     if (st.index.empty()) {
-        all = std::move(added);
+        all = added;
     } else {
-        std::vector<int> old = st.index.toVector();
+        std::vector<IndexEntry> old = st.index.entries();
         if (less(old.back(), added.front())) {
             all = std::move(old);
             all.insert(all.end(), added.begin(), added.end());
@@ -716,9 +727,10 @@ void Table::appendRows(const std::vector<QVariantList> &rows)
         if (kp == 0)
             continue;
         for (std::size_t i = 1; i < all.size(); ++i)
-            if ((all[i] >= base || all[i - 1] >= base) && d->cmpOrderPrefix(all[i - 1], all[i], kp) == 0) {
+            if ((all[i].slot >= base || all[i - 1].slot >= base)
+                && d->cmpPrefixEntry(all[i - 1], all[i], kp) == 0) {
                 const QString msg = QStringLiteral("Key violation in table %1: a row with %2 already exists")
-                                        .arg(d->name, d->keyText(d->keys[kk], all[i]));
+                                        .arg(d->name, d->keyText(d->keys[kk], all[i].slot));
                 rollback();
                 throw TableError(msg);
             }

@@ -299,8 +299,27 @@ struct Table::Impl {
     void updatePrefixFlag();
     void updateKeyModes();
     void rebuildIndex();
-    quint64 sortWord(int c, int s) const;
-    void sortRows(std::vector<int> &rows) const;
+    // Order words: the first two sort keys of a row (order columns, then the
+    // insertion ordinal) as numbers that compare like the keys. Numbers and
+    // booleans are exact; a text gives its first seven bytes and its length
+    // up to 8, exact only for texts of up to seven bytes.
+    static constexpr int kOrdKey = -1, kNoKey = -2;
+    int wordKey0 = kOrdKey, wordKey1 = kNoKey;
+    void updateWordKeys();
+    quint64 sortWord(int key, int s) const;
+    tabledetail::IndexEntry entryOf(int s) const { return {sortWord(wordKey0, s), sortWord(wordKey1, s), s}; }
+    bool wordExact(int key, quint64 w) const
+    {
+        if (key < 0)
+            return true;
+        const ColStore &cs = st.col[std::size_t(key)];
+        if (cs.isText())
+            return (w & 0xFF) <= 7;
+        return cs.type == ColumnType::Bool || w != 1;
+    }
+    int cmpEntry(const tabledetail::IndexEntry &x, const tabledetail::IndexEntry &t) const;
+    int cmpPrefixEntry(const tabledetail::IndexEntry &x, const tabledetail::IndexEntry &t, int k) const;
+    std::vector<tabledetail::IndexEntry> sortedEntries(const std::vector<int> &rows) const;
     quint64 keyHashOf(int slot, const std::vector<int> &key) const;
     int findDuplicate(std::size_t k, int slot, int self) const;
     int findFirst(const std::vector<int> &cs, const std::vector<QVariant> &vs, bool visibleOnly) const;

@@ -41,7 +41,35 @@ int Table::Impl::cmpPrefix(int slot, const std::vector<QVariant> &vals) const
 
 int Table::Impl::indexLowerBound(int slot) const
 {
-    return st.index.partitionPoint([&](int x) { return cmpSlots(x, slot) < 0; });
+    const IndexEntry e = entryOf(slot);
+    return st.index.partitionPoint([&](const IndexEntry &x) { return cmpEntry(x, e) < 0; });
+}
+
+int Table::Impl::cmpEntry(const IndexEntry &x, const IndexEntry &t) const
+{
+    if (x.w0 != t.w0)
+        return x.w0 < t.w0 ? -1 : 1;
+    if (wordExact(wordKey0, x.w0)) {
+        if (x.w1 != t.w1)
+            return x.w1 < t.w1 ? -1 : 1;
+    }
+    return cmpSlots(x.slot, t.slot);
+}
+
+int Table::Impl::cmpPrefixEntry(const IndexEntry &x, const IndexEntry &t, int k) const
+{
+    // k leading order columns; the words stand for order columns 0 and 1.
+    if (x.w0 != t.w0)
+        return x.w0 < t.w0 ? -1 : 1;
+    if (wordExact(wordKey0, x.w0)) {
+        if (k == 1)
+            return 0;
+        if (x.w1 != t.w1)
+            return x.w1 < t.w1 ? -1 : 1;
+        if (k == 2 && wordExact(wordKey1, x.w1))
+            return 0;
+    }
+    return cmpOrderPrefix(x.slot, t.slot, k);
 }
 
 int Table::Impl::indexPosOf(int slot) const
@@ -77,8 +105,8 @@ void Table::Impl::ensureView() const
         return;
     }
     if (linked && rangeIsPrefix) {
-        lo = st.index.partitionPoint([&](int x) { return cmpPrefix(x, rangeByOrder) < 0; });
-        hi = st.index.partitionPoint([&](int x) { return cmpPrefix(x, rangeByOrder) <= 0; });
+        lo = st.index.partitionPoint([&](const IndexEntry &x) { return cmpPrefix(x.slot, rangeByOrder) < 0; });
+        hi = st.index.partitionPoint([&](const IndexEntry &x) { return cmpPrefix(x.slot, rangeByOrder) <= 0; });
     }
     if (!filt && (!linked || rangeIsPrefix)) {
         viewSlice = true;
@@ -157,7 +185,7 @@ int Table::Impl::insertPosition(int slot) const
 {
     // Rows arriving in order go to the end: one comparison.
     const int n = st.index.size();
-    if (n == 0 || cmpSlots(st.index.at(n - 1), slot) < 0)
+    if (n == 0 || cmpEntry(st.index.back(), entryOf(slot)) < 0)
         return n;
     return indexLowerBound(slot);
 }
@@ -201,16 +229,27 @@ void Table::Impl::updateKeyModes()
     }
 }
 
-quint64 Table::Impl::sortWord(int c, int s) const
+void Table::Impl::updateWordKeys()
 {
-    const ColStore &cs = st.col[std::size_t(c)];
+    wordKey0 = orderCols.empty() ? kOrdKey : orderCols[0];
+    wordKey1 = orderCols.size() >= 2 ? orderCols[1] : (orderCols.size() == 1 ? kOrdKey : kNoKey);
+}
+
+quint64 Table::Impl::sortWord(int key, int s) const
+{
+    if (key == kNoKey)
+        return 0;
+    if (key == kOrdKey)
+        return quint64(st.ord[std::size_t(s)]) ^ 0x8000000000000000ull;
+    const ColStore &cs = st.col[std::size_t(key)];
     if (cs.isText()) {
-        // First eight bytes of the code page, big-endian, zero padded.
+        // Seven bytes of the code page, big-endian and zero padded, then the
+        // length up to 8: longer texts with equal first bytes tie.
         const QString &t = cs.text[std::size_t(s)];
         const char16_t *u = reinterpret_cast<const char16_t *>(t.constData());
-        const qsizetype n = std::min<qsizetype>(t.size(), 8);
+        const qsizetype n = t.size();
         quint64 w = 0;
-        for (qsizetype i = 0; i < 8; ++i) {
+        for (qsizetype i = 0; i < 7; ++i) {
             int b = 0;
             if (i < n) {
                 b = ansiByte(u[i]);
@@ -219,53 +258,36 @@ quint64 Table::Impl::sortWord(int c, int s) const
             }
             w = (w << 8) | quint64(b);
         }
-        return w;
+        return (w << 8) | quint64(std::min<qsizetype>(n, 8));
     }
     if (!cs.set[std::size_t(s)])
         return 0;
     if (cs.type == ColumnType::Bool)
         return quint64(cs.num[std::size_t(s)]) + 1;
-    return quint64(cs.num[std::size_t(s)]) ^ 0x8000000000000000ull;
+    // Null is 0; the two smallest numbers share 1 (not exact).
+    return std::max<quint64>(1, quint64(cs.num[std::size_t(s)]) ^ 0x8000000000000000ull);
 }
 
-void Table::Impl::sortRows(std::vector<int> &rows) const
+std::vector<IndexEntry> Table::Impl::sortedEntries(const std::vector<int> &rows) const
 {
-    auto less = [&](int a, int b) { return cmpSlots(a, b) < 0; };
-    if (std::is_sorted(rows.begin(), rows.end(), less))
-        return;
-    if (orderCols.empty()) {
-        std::sort(rows.begin(), rows.end(),
-                  [&](int a, int b) { return st.ord[std::size_t(a)] < st.ord[std::size_t(b)]; });
-        return;
-    }
-    // Sort compact records holding the leading keys' prefixes, so that most
-    // comparisons stay in one array; ties go to the full comparison.
-    struct Rec { quint64 w0, w1; int slot; };
-    const int c0 = orderCols[0];
-    const int c1 = orderCols.size() > 1 ? orderCols[1] : -1;
-    std::vector<Rec> recs(rows.size());
+    std::vector<IndexEntry> es(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        recs[i] = Rec{sortWord(c0, rows[i]), c1 >= 0 ? sortWord(c1, rows[i]) : 0, rows[i]};
-    std::sort(recs.begin(), recs.end(), [&](const Rec &a, const Rec &b) {
-        if (a.w0 != b.w0)
-            return a.w0 < b.w0;
-        if (a.w1 != b.w1)
-            return a.w1 < b.w1;
-        return cmpSlots(a.slot, b.slot) < 0;
-    });
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = recs[i].slot;
+        es[i] = entryOf(rows[i]);
+    auto less = [&](const IndexEntry &a, const IndexEntry &b) { return cmpEntry(a, b) < 0; };
+    if (!std::is_sorted(es.begin(), es.end(), less))
+        std::sort(es.begin(), es.end(), less);
+    return es;
 }
 
 void Table::Impl::rebuildIndex()
 {
+    updateWordKeys();
     std::vector<int> rows;
     rows.reserve(std::size_t(st.liveCount));
     for (int s = 0; s < st.slotCount(); ++s)
         if (st.alive[std::size_t(s)] == RowStore::Stored)
             rows.push_back(s);
-    sortRows(rows);
-    st.index.assign(rows);
+    st.index.assign(sortedEntries(rows));
 }
 
 quint64 Table::Impl::keyHashOf(int slot, const std::vector<int> &key) const
@@ -282,19 +304,19 @@ int Table::Impl::findDuplicate(std::size_t k, int slot, int self) const
     if (keyPrefix[k] > 0) {
         const int kp = keyPrefix[k];
         int found = -1;
-        const int n = st.index.size();
-        if (n == 0 || cmpOrderPrefix(st.index.at(n - 1), slot, kp) < 0)
+        const IndexEntry e = entryOf(slot);
+        if (st.index.empty() || cmpPrefixEntry(st.index.back(), e, kp) < 0)
             return -1;   // beyond the last key
-        const int p = st.index.partitionPoint([&](int x) { return cmpOrderPrefix(x, slot, kp) < 0; });
-        st.index.forRange(p, st.index.size(), [&](int x) {
-            if (cmpOrderPrefix(x, slot, kp) != 0)
-                return false;
-            if (x != self && x != slot) {
-                found = x;
-                return false;
-            }
-            return true;
-        });
+        st.index.scanFrom([&](const IndexEntry &x) { return cmpPrefixEntry(x, e, kp) < 0; },
+                          [&](const IndexEntry &x) {
+                              if (cmpPrefixEntry(x, e, kp) != 0)
+                                  return false;
+                              if (x.slot != self && x.slot != slot) {
+                                  found = x.slot;
+                                  return false;
+                              }
+                              return true;
+                          });
         return found;
     }
     return st.keyHash[k].find(keyHashOf(slot, key), [&](int x) {
@@ -367,7 +389,7 @@ int Table::Impl::findFirst(const std::vector<int> &cs, const std::vector<QVarian
         });
     };
     if (!known.empty()) {
-        const int g = st.index.partitionPoint([&](int x) { return cmpPrefix(x, known) < 0; });
+        const int g = st.index.partitionPoint([&](const IndexEntry &x) { return cmpPrefix(x.slot, known) < 0; });
         scan(g, st.index.size(), true);
         return found;
     }

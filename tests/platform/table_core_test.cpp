@@ -628,3 +628,31 @@ TEST(TableLifeCycle, EmptyCloseAndOpen)
     f.t.open();
     EXPECT_TRUE(f.t.isEmpty());
 }
+
+TEST(TableOrder, LongTextsSharingAPrefixSortByTheWholeText)
+{
+    // The first eight bytes of both names are equal; the second order column
+    // must not decide.
+    const std::vector<QVariantList> rows = {
+        {QStringLiteral("PROGRAM_B"), 1}, {QStringLiteral("PROGRAM_A"), 2}, {QStringLiteral("PROGRAM_"), 3},
+        {QStringLiteral("PROGRAM_A"), 1}, {QStringLiteral("PROGRAM"), 9}, {QStringLiteral("PROGRAM_C0"), 0},
+    };
+    const QStringList expected = {"PROGRAM/9", "PROGRAM_/3", "PROGRAM_A/1", "PROGRAM_A/2", "PROGRAM_B/1", "PROGRAM_C0/0"};
+    for (int bulk = 0; bulk < 2; ++bulk) {
+        Table t(QStringLiteral("t"), {textCol(QStringLiteral("k"), 20), intCol(QStringLiteral("n"))});
+        t.setOrder({QStringLiteral("k"), QStringLiteral("n")});
+        t.addUniqueKey({QStringLiteral("k"), QStringLiteral("n")});
+        t.open();
+        if (bulk)
+            t.appendRows(rows);
+        else
+            for (const auto &r : rows)
+                t.insertRecord(r);
+        QStringList got;
+        for (t.first(); !t.eof(); t.next())
+            got << t.text(QStringLiteral("k")) + QLatin1Char('/') + t.text(QStringLiteral("n"));
+        EXPECT_EQ(got, expected) << (bulk ? "appendRows" : "insertRecord");
+        EXPECT_THROW(t.insertRecord({QStringLiteral("PROGRAM_A"), 2}), TableError);
+        EXPECT_TRUE(t.locate({QStringLiteral("k"), QStringLiteral("n")}, {QStringLiteral("PROGRAM_B"), 1}));
+    }
+}
