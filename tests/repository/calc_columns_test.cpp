@@ -4,6 +4,7 @@
 #include "platform/table.h"
 #include "platform/text.h"
 #include "repository/dm_form.h"
+#include "repository/repository_setup.h"
 #include "repository/script_text.h"
 #include "repository/rename_text.h"
 
@@ -133,11 +134,11 @@ namespace {
 
 class CalcColumnsInRepository : public ::testing::Test {
 protected:
-    Tdm_form dm;
+    std::unique_ptr<Tdm_form> repo = makeRepository();
+    Tdm_form &dm = *repo;
 
     void SetUp() override
     {
-        installCalculatedColumns(dm);
         add(*dm.t_programmi, {{"nome", QStringLiteral("P")}});
     }
 

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "repository/calc_columns.h"
 #include "repository/dm_form.h"
+#include "repository/repository_setup.h"
 #include "repository/rules_common.h"
 #include "repository/script_text.h"
 
@@ -113,13 +114,13 @@ class RenameCascades : public ::testing::Test {
 protected:
     ScriptedPrompter prompter;
     PrompterScope prompterScope{prompter};
-    Tdm_form dm;
+    std::unique_ptr<Tdm_form> repo = makeRepository();
+    Tdm_form &dm = *repo;
     QStringList treeRenames;
 
     void SetUp() override
     {
-        installRenameCascades(dm);
-        installCalculatedColumns(dm);
+        installRenameCascades(dm);   // a second install changes nothing
         renameHooks(dm)->viewRenamed = [this](const QString &o, const QString &n) {
             treeRenames << o + S(">") + n;
         };
