@@ -125,6 +125,9 @@ public:
     void setReadOnlyMessage(const QString &message);
 
     // --- navigation (inside range and filter) ---------------------------
+    // Every move first settles a pending change of this table and of its
+    // details: a modified row is posted (a refusal throws and nothing moves),
+    // an unmodified one is cancelled.
     void first();
     void last();
     void next();
@@ -177,6 +180,8 @@ public:
     // row goes to its place in the order, after the rows with equal keys.
     void insert();
     void append();                // new row at the end
+    // Starts editing the current row (no-op while editing); on a table
+    // without rows it starts an insert instead.
     void edit();
     void post();                  // no-op in Browse
     void cancel();                // no-op in Browse
