@@ -76,6 +76,13 @@ Tf_work::Tf_work(QWidget *parent) : QMainWindow(parent)
     vl->setSpacing(0);
     HeaderControl1 = new HeaderBar(central);
     vl->addWidget(HeaderControl1);
+    LogPanel = new QLabel(central);
+    LogPanel->setObjectName(QStringLiteral("LogPanel"));
+    LogPanel->setAlignment(Qt::AlignCenter);
+    LogPanel->setFrameShape(QFrame::StyledPanel);
+    LogPanel->setMinimumHeight(60);
+    LogPanel->hide();
+    vl->addWidget(LogPanel);
 
     splitter = new QSplitter(Qt::Horizontal, central);
     splitter->setObjectName(QStringLiteral("Splitter1"));

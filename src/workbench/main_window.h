@@ -97,6 +97,8 @@ public:
     QStackedWidget *PageControl2 = nullptr;
     StatusPanels *StatusBar1 = nullptr;
     RecordNavigator *dbnav = nullptr;
+    // The progress panel of a project open (hidden otherwise).
+    QLabel *LogPanel = nullptr;
 
     // Pages of PageControl1.
     QWidget *ts_applicazione = nullptr, *ts_database = nullptr, *ts_tabelle = nullptr,

@@ -5,9 +5,11 @@
 #include "workbench/login_box.h"
 #include "workbench/main_window.h"
 #include "workbench/message_box_prompter.h"
+#include "workbench/project_session.h"
 #include "workbench/settings_dialog.h"
 
 #include "repository/dm_form.h"
+#include "repository/repository_setup.h"
 
 #include "platform/prompter.h"
 
@@ -29,6 +31,8 @@ struct Workbench::Impl {
     std::unique_ptr<Tdm_form> dm;
     // Forms are children of the main window, which deletes them.
     std::unique_ptr<Tf_work> work;
+    // The project life cycle, navigator and saves of the main window.
+    std::unique_ptr<ProjectSession> session;
     QPointer<Tf_config> config;
     QPointer<Tf_login> loginBox;
     QPointer<TAboutBox> about;
@@ -45,6 +49,7 @@ Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>(
 
 Workbench::~Workbench()
 {
+    d->session.reset();
     d->work.reset();
     if (d->messageBoxes)
         setPrompter(nullptr);
@@ -58,7 +63,8 @@ void Workbench::createBeforeLogin()
 {
     if (d->work)
         return;
-    d->dm = std::make_unique<Tdm_form>();
+    // With its calculated columns and rename cascades installed.
+    d->dm = makeRepository();
     // The main window comes first: the login box stores the configuration
     // file and the folders in it.
     d->work = std::make_unique<Tf_work>();
@@ -72,6 +78,9 @@ void Workbench::createBeforeLogin()
     d->config->setWindowModality(Qt::ApplicationModal);
 
     w.setCommandHandler(QStringLiteral("preferences"), [this] { d->config->exec(); });
+
+    d->session = std::make_unique<ProjectSession>(w, *d->dm);
+    d->session->reloadSettings = [this] { d->config->carica_ini(); };
 }
 
 bool Workbench::login()
@@ -147,5 +156,12 @@ TAboutBox &Workbench::aboutBox() const
 }
 
 CompletionLists &Workbench::completionLists() const { return d->lists; }
+
+ProjectSession &Workbench::session() const
+{
+    if (!d->session)
+        throw std::logic_error("the main window has not been created yet");
+    return *d->session;
+}
 
 } // namespace kv

@@ -12,6 +12,7 @@
 namespace kv {
 
 class Prompter;
+class ProjectSession;
 class Tdm_form;
 class Tf_config;
 class Tf_login;
@@ -48,6 +49,8 @@ public:
     Tf_login &f_login() const;
     TAboutBox &aboutBox() const;
     CompletionLists &completionLists() const;
+    // The project life cycle, navigator and saves of the main window.
+    ProjectSession &session() const;
     const Setup &setup() const { return cfg; }
 
 private:

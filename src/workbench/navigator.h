@@ -1,0 +1,110 @@
+// The project navigator `supertree`: building it on project open, the scan of
+// the program list, Zoom on a node (the page that edits it, the application
+// unit read again, a program loaded with its sub-tree of views, forms,
+// resources, protocols, actions with their call trees and expressions), the
+// show of an action, and the save offered when the selection leaves the
+// loaded program. The tree's content comes from navigator_model.h; this
+// class only turns it into items and reacts to the tree.
+#pragma once
+
+#include "workbench/navigator_model.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace kv {
+
+class ProjectSession;
+
+class Navigator : public QObject {
+    Q_OBJECT
+public:
+    explicit Navigator(ProjectSession &session);
+
+    // Item data: the image number and the kind of a node.
+    static int imageOf(const QTreeWidgetItem *item);
+    static NavKind kindOf(const QTreeWidgetItem *item);
+    static void setImage(QTreeWidgetItem *item, int image);
+
+    // carica_supertree: "Application", "Connectivity" and "Programs", then
+    // the program list (as scanned by the open when scan is false).
+    void carica_supertree(bool scan = true);
+    // carica_prgExecute: scans the programs into the program list and the
+    // developer's programs into "Programs"; shows the "Programs" page.
+    void carica_prgExecute();
+    // Empties the tree and forgets its nodes (project close).
+    void clear();
+
+    // Zoom on the selected node. fromKey: Enter or the pop-up item (a double
+    // click is not).
+    void zoom(bool fromKey = true);
+    // Loads a program and builds its sub-tree; an empty name takes the
+    // program list's current row. False when nothing was loaded.
+    bool carica_singolo_prg(const QString &name);
+    // Shows an action on the "Actions" page.
+    void action_show(const QString &action);
+    // Deletes the first child of node whose text is text.
+    void eliminasubitemtree(QTreeWidgetItem *node, const QString &text);
+    // "&Refresh" of the "Programs" page.
+    void refreshPrograms();
+    // "Select" (Enter) on the program list.
+    void selectProgramFromList();
+
+    // The tree as text: a line per node, two blanks per depth, the text and
+    // the image number in brackets.
+    QString dump() const;
+    // The child of parent with that text (nullptr when none).
+    static QTreeWidgetItem *childNamed(QTreeWidgetItem *parent, const QString &text);
+    // The first top-level node of a kind, and a child of a kind.
+    QTreeWidgetItem *topNode(NavKind kind) const;
+    static QTreeWidgetItem *childOfKind(QTreeWidgetItem *parent, NavKind kind);
+    // True when item is program_node or lies below it.
+    bool insideLoadedProgram(const QTreeWidgetItem *item) const;
+
+    // Refreshes the check-out state of the object shown (the team
+    // development's handler "refresh_bottoni_check" when installed, else the
+    // state of the object's file in the private folder).
+    void refreshCheckout();
+    // editable := the developer's private folder holds fileName.
+    bool mycheck(const QString &fileName);
+
+    // The "Actions" page applies how an action is shown (its catch controls).
+    std::function<void(const QString &action, const ActionShowState &state)> onActionShown;
+    // The "View fields" page: the label above the view's tables and the
+    // prepared label (empty: hidden).
+    std::function<void(const QString &tablesCaption, const QString &preparedLabel)> onViewShown;
+    // The menu tree of the "Menus" page is filled from t_menu.
+    std::function<void()> fillMenuTree;
+
+    QAction *zoomAction() const { return zoomItem; }
+    QAction *workAction() const { return workItem; }
+    QAction *exitAction() const { return exitItem; }
+
+Q_SIGNALS:
+    // A program was loaded (the designer clears its active form).
+    void programLoaded(const QString &program);
+
+private:
+    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const NavNode &node, int index = -1);
+    void addChildren(QTreeWidgetItem *parent, const std::vector<NavNode> &nodes);
+    void zoomApplication(QTreeWidgetItem *node);
+    void zoomInProgram(QTreeWidgetItem *node, bool fromKey);
+    void setHeaderTitle();
+    void onCurrentChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    void work();
+    QTreeWidgetItem *programItem(const QTreeWidgetItem *item) const;
+
+    ProjectSession &s;
+    QAction *zoomItem = nullptr;
+    QAction *workItem = nullptr;
+    QAction *exitItem = nullptr;
+    bool building = false;   // items change while the tree is built
+};
+
+} // namespace kv

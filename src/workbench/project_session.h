@@ -1,0 +1,94 @@
+// The project life cycle in the main window: opening a project from its
+// main script or project file (with the progress panel telling each step,
+// the recent-projects list, the folders and names, the status bar, the
+// local storage and the readers), closing it, New Project, and the entry of
+// the program check (F8). Owns the project, the navigator and the saves, and
+// installs their handlers for the main window's commands.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+class ConversionRunner;
+class Navigator;
+class ProgramChecker;
+class Project;
+class SaveCommands;
+class Tdm_form;
+class Tf_nuovoprogetto;
+class Tf_work;
+
+// The text of the progress panel for a project and a step:
+// "Loading project \"<project>\". Please wait...\n<step>...".
+QString projectProgressText(const QString &project, const QString &step);
+
+// "Ignore unused expression?" asked by the program check.
+inline const char *const kIgnoreUnusedQuestion = "Ignore unused expression?";
+
+class ProjectSession : public QObject {
+    Q_OBJECT
+public:
+    ProjectSession(Tf_work &work, Tdm_form &dm, QObject *parent = nullptr);
+    ~ProjectSession() override;
+
+    Tf_work &work() const { return w; }
+    Tdm_form &dm() const { return data; }
+    Project &project() const { return *prj; }
+    Navigator &navigator() const { return *nav; }
+    SaveCommands &saves() const { return *save; }
+    Tf_nuovoprogetto &newProjectDialog() const;
+
+    // The checker that F8 and "&Check and save" run (none: they skip it).
+    void setChecker(ProgramChecker *checker) { check = checker; }
+    ProgramChecker *checker() const { return check; }
+    void setConversion(ConversionRunner *conversion);
+
+    // Reloads the Settings dialog from the configuration file (the open
+    // does it so that the statement colours follow the file).
+    std::function<void()> reloadSettings;
+    // Ends the program (an application of an older format was converted).
+    std::function<void()> exitProgram;
+
+    // --- commands --------------------------------------------------------------
+    // Opens the project of OpenDialog1's file; does nothing while one is
+    // open. Errors of a step are shown; the project then stays half open
+    // (its name set) until it is closed.
+    void apri_progetto();
+    // Empties the repository and hides the project frame; nothing is saved.
+    void chiusuraprogetto();
+    // The New Project dialog; after "&Generate" the new project is opened.
+    void nuovoprogetto();
+    // F8: the whole check, the positions restored, the question on unused
+    // expressions, the checker window.
+    void check_prg();
+
+    // The step shown last by the progress panel ("" once it is hidden).
+    QString progressText() const;
+
+Q_SIGNALS:
+    // Each step of an open as the progress panel shows it.
+    void progressShown(const QString &text);
+    void projectOpened();
+    void projectClosed();
+
+private:
+    void installCommands();
+    void showProgress(const QString &step);
+    void hideProgress();
+    void openSteps();
+
+    Tf_work &w;
+    Tdm_form &data;
+    std::unique_ptr<Project> prj;
+    std::unique_ptr<Navigator> nav;
+    std::unique_ptr<SaveCommands> save;
+    mutable Tf_nuovoprogetto *newProject = nullptr;
+    ProgramChecker *check = nullptr;
+};
+
+} // namespace kv

@@ -1,0 +1,63 @@
+#include "workbench/recent_projects.h"
+
+#include "workbench/config_file.h"
+
+#include "platform/ini_file.h"
+
+#include <QSet>
+
+namespace kv {
+
+namespace {
+QString recentKey(int n) { return QStringLiteral("app%1").arg(n); }
+} // namespace
+
+std::vector<RecentEntry> rewriteRecentList(const QString &opened, const QStringList &rows)
+{
+    std::vector<RecentEntry> out;
+    out.push_back({1, opened});
+    // Every path written so far. A whole-path comparison: a path that merely
+    // contains another one (or is part of it) is a different project.
+    QSet<QString> written{opened};
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString &path = rows.at(i);
+        if (written.contains(path) || i + 2 > cfg::kMaxRecent)
+            continue;
+        out.push_back({i + 2, path});
+        written.insert(path);
+    }
+    return out;
+}
+
+QStringList readRecentList(const IniFile &ini)
+{
+    QStringList out;
+    for (int n = 1; n <= cfg::kMaxRecent; ++n) {
+        const QString path = ini.readString(QString::fromLatin1(cfg::kRecent), recentKey(n));
+        if (!path.isEmpty())
+            out << path;
+    }
+    return out;
+}
+
+void writeRecentList(IniFile &ini, const std::vector<RecentEntry> &entries)
+{
+    const QString section = QString::fromLatin1(cfg::kRecent);
+    IniFile::Batch batch(ini);
+    for (int n = 1; n <= cfg::kMaxRecent; ++n)
+        ini.deleteKey(section, recentKey(n));
+    for (const RecentEntry &e : entries)
+        ini.writeString(section, recentKey(e.number), e.path);
+    batch.commit();
+}
+
+QString recentProjectCaption(const QString &path)
+{
+    // Both separators: the list may come from another system.
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString name = path.mid(cut + 1);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+} // namespace kv
