@@ -27,16 +27,29 @@ status=0
 (cd "$BUILD" && ctest --output-on-failure -j"$JOBS" --timeout 600) || status=1
 
 if [ "${KV_SKIP_FUZZ:-0}" != "1" ] && [ -n "$targets" ]; then
+    # A short run of every fuzz target, all at once, each on a copy of its seeds.
     secs="${KV_FUZZ_SECONDS:-20}"
+    pids=""
     for t in $targets; do
         corpus="$ROOT/fuzz/corpus/${t#fuzz_}"
         work="$FUZZ/corpus-${t#fuzz_}"
-        mkdir -p "$work"
+        rm -rf "$work"; mkdir -p "$work"
         [ -d "$corpus" ] && cp -r "$corpus/." "$work/" 2>/dev/null || true
         echo "fuzz: $t for ${secs}s"
-        ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
-        "$FUZZ/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-            "$work" >"$FUZZ/$t.log" 2>&1 || { echo "fuzz target $t failed:"; tail -40 "$FUZZ/$t.log"; status=1; }
+        ( ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
+          "$FUZZ/fuzz/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
+            "$work" >"$FUZZ/$t.log" 2>&1 ) &
+        pids="$pids $!:$t"
     done
+    fuzz_failed=0
+    for pt in $pids; do
+        pid="${pt%%:*}"; t="${pt#*:}"
+        if ! wait "$pid"; then
+            echo "fuzz target $t failed:"; tail -40 "$FUZZ/$t.log"; fuzz_failed=$((fuzz_failed + 1))
+        fi
+    done
+    n=$(echo $targets | wc -w)
+    echo "fuzz: $((n - fuzz_failed)) passed, $fuzz_failed failed"
+    [ "$fuzz_failed" -eq 0 ] || status=1
 fi
 exit $status
