@@ -294,7 +294,17 @@ QString TextInterner::ansi(const char *b, qsizetype n)
     };
     if (n > kMaxLen)
         return decode(b, n);
+    // Columns often repeat the previous row's text: check that first.
+    if (last_ && last_->text.size() == n) {
+        const QChar *t = last_->text.constData();
+        qsizetype k = 0;
+        while (k < n && t[k] == charOf[uchar(b[k])])
+            ++k;
+        if (k == n)
+            return last_->text;
+    }
     Entry &e = slots_[slotOf(b, n)];
+    last_ = &e;
     if (e.text.size() == n) {
         const QChar *t = e.text.constData();
         qsizetype k = 0;

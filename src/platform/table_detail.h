@@ -124,6 +124,7 @@ private:
     static constexpr qsizetype kMaxLen = 48;
     struct Entry { QByteArray bytes; QString text; };
     Entry slots_[256];
+    const Entry *last_ = nullptr;
     static std::size_t slotOf(const char *b, qsizetype n)
     {
         quint32 h = 2166136261u ^ quint32(n);

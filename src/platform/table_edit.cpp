@@ -347,25 +347,18 @@ void Table::Impl::replaceStore(RowStore &&ns, int rowCount)
         bool armed = true;
         ~Restore() { if (armed) std::swap(a, b); }
     } restore{st, ns};
-    rebuildIndex();
+    updateWordKeys();
+    std::vector<int> all(static_cast<std::size_t>(rowCount));
+    for (int i = 0; i < rowCount; ++i)
+        all[std::size_t(i)] = i;
+    const std::vector<IndexEntry> sorted = sortedEntries(all);
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const std::vector<int> &key = keys[k];
         if (keyPrefix[k] > 0) {
-            int prev = -1;
-            bool dup = false;
-            int dupRow = -1;
-            st.index.forRange(0, st.index.size(), [&](int s) {
-                if (prev >= 0 && cmpOrderPrefix(prev, s, keyPrefix[k]) == 0) {
-                    dup = true;
-                    dupRow = s;
-                    return false;
-                }
-                prev = s;
-                return true;
-            });
-            if (dup)
-                fail(QStringLiteral("Key violation in table %1: more than one row with %2")
-                         .arg(name, keyText(key, dupRow)));
+            for (std::size_t i = 1; i < sorted.size(); ++i)
+                if (cmpPrefixEntry(sorted[i - 1], sorted[i], keyPrefix[k]) == 0)
+                    fail(QStringLiteral("Key violation in table %1: more than one row with %2")
+                             .arg(name, keyText(key, sorted[i].slot)));
             continue;
         }
         KeyHash &kh = st.keyHash[k];
@@ -384,6 +377,7 @@ void Table::Impl::replaceStore(RowStore &&ns, int rowCount)
             kh.insert(h, s);
         }
     }
+    st.index.assign(sorted);
     restore.armed = false;
     // A pending change is dropped without its hooks: its rows are gone.
     bs = -1;
