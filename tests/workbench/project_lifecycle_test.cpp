@@ -1,0 +1,337 @@
+// The project life cycle through the main window: the recent list's rewrite
+// rule, opening from the "Recent projects" page with the names, folders,
+// status bar, menus, progress steps and local storage it sets, git mode,
+// close, a failed open, New Project and the program check entry (F8).
+#include "project_fixture.h"
+
+#include "workbench/config_file.h"
+#include "workbench/frame_widgets.h"
+#include "workbench/new_project_dialog.h"
+#include "workbench/recent_projects.h"
+
+#include <QLineEdit>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+std::vector<std::pair<int, QString>> pairs(const std::vector<RecentEntry> &entries)
+{
+    std::vector<std::pair<int, QString>> out;
+    for (const RecentEntry &e : entries)
+        out.emplace_back(e.number, e.path);
+    return out;
+}
+
+TEST(RecentList, RewriteRule)
+{
+    using P = std::vector<std::pair<int, QString>>;
+    // The opened project first; the others keep their order.
+    EXPECT_EQ(pairs(rewriteRecentList("/n/x.php", {"/a/a.php", "/b/b.php"})),
+              (P{{1, "/n/x.php"}, {2, "/a/a.php"}, {3, "/b/b.php"}}));
+    // Already first: written once as app1; its old row leaves number 2 unused.
+    EXPECT_EQ(pairs(rewriteRecentList("/a/a.php", {"/a/a.php", "/b/b.php"})),
+              (P{{1, "/a/a.php"}, {3, "/b/b.php"}}));
+    // Further down: its row's number stays free.
+    EXPECT_EQ(pairs(rewriteRecentList("/b/b.php", {"/a/a.php", "/b/b.php", "/c/c.php"})),
+              (P{{1, "/b/b.php"}, {2, "/a/a.php"}, {4, "/c/c.php"}}));
+    // A path that contains another one, or is contained in it, is a
+    // different project and keeps its row.
+    EXPECT_EQ(pairs(rewriteRecentList("/x/apps/a.php", {"/apps/a.php", "/x/apps/a.php.bak"})),
+              (P{{1, "/x/apps/a.php"}, {2, "/apps/a.php"}, {3, "/x/apps/a.php.bak"}}));
+    // Rows repeated in the list are written once.
+    EXPECT_EQ(pairs(rewriteRecentList("/n.php", {"/a.php", "/a.php", "/b.php"})),
+              (P{{1, "/n.php"}, {2, "/a.php"}, {4, "/b.php"}}));
+
+    // Fifty rows and a new project: the new one is app1, the fiftieth row
+    // would be app51 and is dropped.
+    QStringList fifty;
+    for (int i = 1; i <= 50; ++i)
+        fifty << QStringLiteral("/p%1/h/p%1.php").arg(i);
+    const std::vector<RecentEntry> e = rewriteRecentList("/new/h/new.php", fifty);
+    ASSERT_EQ(e.size(), 50u);
+    EXPECT_EQ(e.front().path, "/new/h/new.php");
+    EXPECT_EQ(e.back().number, 50);
+    EXPECT_EQ(e.back().path, "/p49/h/p49.php");
+}
+
+TEST(RecentList, CaptionAndProgressText)
+{
+    EXPECT_EQ(recentProjectCaption("/p/shop/htdocs/shop.old.php"), "shop");
+    EXPECT_EQ(recentProjectCaption("C:\\apps\\crm\\htdocs\\crm.php"), "crm");
+    EXPECT_EQ(recentProjectCaption("/p/noext"), "noext");
+    EXPECT_EQ(projectProgressText("shop", "Project tables"),
+              QStringLiteral("Loading project \"shop\". Please wait...\nProject tables..."));
+}
+
+class ProjectLifeCycleTest : public ProjectFixture {};
+
+TEST_F(ProjectLifeCycleTest, OpenFromTheRecentPageDerivesNamesFoldersAndSteps)
+{
+    const QString main = copyProject("project_nav", "shop", "shop.old.php");
+    start("git=1\r\n[Recent]\r\napp1=/old/one/htdocs/one.php\r\napp2=" + main.toUtf8()
+          + "\r\napp3=/old/two/htdocs/two.php\r\n");
+    Tf_work &f = work();
+    QStringList steps;
+    QObject::connect(&session(), &ProjectSession::progressShown, [&](const QString &t) {
+        steps << t;
+        // The panel is up and shows the step while it runs.
+        EXPECT_TRUE(f.LogPanel->isVisible());
+        EXPECT_EQ(f.LogPanel->text(), t);
+    });
+    openThroughRecentPage(main);
+
+    const QString home = root.path() + QStringLiteral("/shop/");
+    EXPECT_EQ(f.project_name, "shop");
+    EXPECT_EQ(f.developer_name, "dev");
+    EXPECT_EQ(f.home_dir, home);
+    EXPECT_EQ(f.shared_dir, home + "prgs/");
+    EXPECT_EQ(f.private_dir, home + "prgs/dev/");
+    EXPECT_EQ(f.OpenDialog1.fileName, main);
+    EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
+
+    EXPECT_EQ(steps, QStringList({projectProgressText("", "Starting up"),
+                                  projectProgressText("shop", "Creating local storage"),
+                                  projectProgressText("shop", "Project properties"),
+                                  projectProgressText("shop", "Project variables"),
+                                  projectProgressText("shop", "Project tables"),
+                                  projectProgressText("shop", "Project programs")}));
+    EXPECT_FALSE(f.LogPanel->isVisible());
+    EXPECT_EQ(session().progressText(), QString());
+
+    // The recent list: the opened file first, its old row's number unused.
+    IniFile ini(iniPath);
+    EXPECT_EQ(ini.readString("Recent", "app1"), main);
+    EXPECT_EQ(ini.readString("Recent", "app2"), "/old/one/htdocs/one.php");
+    EXPECT_FALSE(ini.valueExists("Recent", "app3"));
+    EXPECT_EQ(ini.readString("Recent", "app4"), "/old/two/htdocs/two.php");
+
+    // git is on in the settings but the home folder has no ".git".
+    EXPECT_FALSE(f.git_mode);
+
+    EXPECT_EQ(f.StatusBar1->panelText(0), "   Project: shop");
+    EXPECT_EQ(f.StatusBar1->panelText(1), "|   Home dir: " + home + "     |   Temp dir: " + f.temp_dir);
+    EXPECT_EQ(f.StatusBar1->panelText(2), "|   Developer: dev");
+
+    // Menus and frame.
+    const auto on = [&](const char *item) { return f.menuActions.value(item)->isEnabled(); };
+    EXPECT_FALSE(on("nuovoprogetto"));
+    EXPECT_FALSE(on("apri_progetto"));
+    EXPECT_FALSE(on("recent_projects"));
+    EXPECT_TRUE(on("chiusuraprogetto"));
+    EXPECT_TRUE(on("checked_objects"));
+    EXPECT_TRUE(f.create->isEnabled());
+    EXPECT_TRUE(f.delete_->isEnabled());
+    EXPECT_TRUE(f.cancel->isEnabled());
+    EXPECT_TRUE(f.PageControl1->isVisible());
+    EXPECT_TRUE(f.HeaderControl1->isVisible());
+    EXPECT_TRUE(f.navigatorVisible());
+    EXPECT_EQ(f.currentPage(), f.ts_programs);
+
+    // The repository was read: application row, the fixture's table after
+    // the system tables, the operation kinds.
+    EXPECT_EQ(dm().t_applicazione->text("titolo"), "Navigator fixture");
+    EXPECT_TRUE(dm().t_tabelle->locate({"Nome"}, {"orders"}));
+    EXPECT_EQ(dm().tab_ope->recordCount(), 14);
+    EXPECT_EQ(dm().tab_tipi_file->recordCount(), 3);
+    // Local storage files, named after project, developer and storage name.
+    for (const char *storage : {"application", "programs", "operations", "tmp_callparams", "programslist"})
+        EXPECT_TRUE(QFile::exists(f.temp_dir + "shop_dev_" + storage + ".cds")) << storage;
+
+    // A second open while this one is open does nothing.
+    const QString other = copyProject("project_nav", "other");
+    f.OpenDialog1.fileName = other;
+    f.runCommand("apri_progetto");
+    EXPECT_EQ(f.project_name, "shop");
+    EXPECT_EQ(f.home_dir, home);
+}
+
+TEST_F(ProjectLifeCycleTest, GitModeNeedsTheGitFolder)
+{
+    const QString main = copyProject("project_nav", "nav");
+    QDir().mkpath(root.path() + "/nav/.git");
+    start("git=1\r\n");
+    openThroughRecentPage(main);
+    EXPECT_TRUE(work().git_mode);
+    work().runCommand("chiusuraprogetto");
+
+    // With the setting off the folder alone does not do.
+    IniFile(iniPath).writeString("Q7_ENV", "git", "0");
+    work().ini_file->reload();
+    openThroughRecentPage(main);
+    EXPECT_EQ(work().project_name, "nav");
+    EXPECT_FALSE(work().git_mode);
+}
+
+TEST_F(ProjectLifeCycleTest, CloseEmptiesTheRepositoryWithoutAQuestion)
+{
+    const QString main = copyProject("project_nav", "nav");
+    start();
+    openThroughRecentPage(main);
+    Tf_work &f = work();
+    zoomOn(programNode("cycle"));
+    ASSERT_EQ(f.program_node, programNode("cycle"));
+    // Unsaved changes everywhere.
+    dm().t_task->edit();
+    dm().t_task->setValue("righevis", 33);
+    dm().t_task->post();
+    ASSERT_TRUE(dm().program_modified);
+    dm().menu_modified = dm().tables_modified = dm().application_modified = true;
+    const QByteArray prfBefore = readFile(f.private_dir + "cycle.prf");
+
+    f.menuActions.value("chiusuraprogetto")->trigger();
+    EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
+    EXPECT_EQ(readFile(f.private_dir + "cycle.prf"), prfBefore);
+    EXPECT_EQ(f.project_name, QString());
+    for (Table *t : {dm().t_applicazione, dm().t_tabelle, dm().t_programmi, dm().t_task, dm().t_azioni,
+                     dm().t_operazioni, dm().t_menu, dm().t_modelli, dm().t_servers})
+        EXPECT_EQ(t->totalRowCount(), 0) << t->name().toStdString();
+    EXPECT_EQ(f.supertree->topLevelItemCount(), 0);
+    EXPECT_EQ(f.programs_node, nullptr);
+    EXPECT_EQ(f.program_node, nullptr);
+    EXPECT_FALSE(f.PageControl1->isVisible());
+    EXPECT_FALSE(f.HeaderControl1->isVisible());
+    EXPECT_FALSE(f.navigatorVisible());
+    EXPECT_FALSE(f.menuActions.value("chiusuraprogetto")->isEnabled());
+    EXPECT_TRUE(f.menuActions.value("apri_progetto")->isEnabled());
+    EXPECT_TRUE(f.menuActions.value("recent_projects")->isEnabled());
+    EXPECT_TRUE(f.menuActions.value("nuovoprogetto")->isEnabled());
+    EXPECT_FALSE(f.menuActions.value("check_prg")->isEnabled());
+
+    // And it opens again, reading the scripts as they were.
+    openThroughRecentPage(main);
+    EXPECT_EQ(f.project_name, "nav");
+    zoomOn(programNode("cycle"));
+    EXPECT_EQ(dm().t_task->asInt("righevis"), 10);
+}
+
+TEST_F(ProjectLifeCycleTest, AFailedOpenLeavesTheProjectHalfOpenUntilClosed)
+{
+    const QString main = copyProject("project_nav", "nav");
+    start();
+    Tf_work &f = work();
+    // The main script cannot be read.
+    const QString missing = root.path() + "/gone/htdocs/gone.php";
+    openThroughRecentPage(missing);
+    ASSERT_EQ(prompts.log.size(), 1u);
+    EXPECT_EQ(prompts.log[0].kind, "error");
+    EXPECT_EQ(f.project_name, "gone");
+    EXPECT_FALSE(f.LogPanel->isVisible());
+    EXPECT_FALSE(f.navigatorVisible());
+    EXPECT_FALSE(f.HeaderControl1->isVisible());
+    EXPECT_TRUE(f.create->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // Another open is refused until the project is closed.
+    openThroughRecentPage(main);
+    EXPECT_EQ(f.project_name, "gone");
+    f.runCommand("chiusuraprogetto");
+    openThroughRecentPage(main);
+    EXPECT_EQ(f.project_name, "nav");
+    EXPECT_TRUE(f.navigatorVisible());
+}
+
+TEST_F(ProjectLifeCycleTest, NewProjectGeneratesAProjectThatOpens)
+{
+    start();
+    Tf_work &f = work();
+    Tf_nuovoprogetto &dlg = session().newProjectDialog();
+    EXPECT_EQ(dlg.windowTitle(), "New Project");
+    EXPECT_EQ(dlg.e_appname->text(), "newproject");
+    EXPECT_EQ(dlg.b_generate->text(), "&Generate");
+
+    const QString rootDir = root.path() + "/apps";
+    QDir().mkpath(rootDir);
+    int step = 0;
+    // First an empty root folder: the error, and the dialog stays; then the
+    // folder, and Generate closes it.
+    ModalAnswerer answer([&](QWidget *w) {
+        auto *d = qobject_cast<Tf_nuovoprogetto *>(w);
+        ASSERT_TRUE(d);
+        QTest::mouseClick(d->b_generate, Qt::LeftButton);
+        ++step;
+        EXPECT_TRUE(d->isVisible());
+        d->e_appname->setText("fresh");
+        d->e_rootdir->setText(rootDir);
+        QTest::mouseClick(d->b_generate, Qt::LeftButton);
+        ++step;
+    });
+    f.menuActions.value("nuovoprogetto")->trigger();
+    EXPECT_EQ(step, 2);
+    ASSERT_GE(prompts.log.size(), 1u);
+    EXPECT_EQ(prompts.log[0].kind, "error");
+    EXPECT_EQ(prompts.log[0].text, "Please input a project name and an existing directory.");
+    EXPECT_EQ(prompts.log.size(), 1u) << prompts.texts().join('|').toStdString();
+
+    const QString home = rootDir + "/";
+    for (const char *folder : {"htdocs", "htdocs/css", "htdocs/img", "models", "prgs", "prgs/dev"})
+        EXPECT_TRUE(QFileInfo(home + folder).isDir()) << folder;
+    for (const char *file : {"htdocs/fresh.php", "fresh.ini", "prgs/db_repository.inc", "prgs/file_repository.inc",
+                             "prgs/mod_repository.inc", "prgs/var_repository.inc", "prgs/menu_repository.inc",
+                             "prgs/view_repository.inc", "prgs/_q7viewmodels.prg", "prgs/_q7viewmodels.prf"})
+        EXPECT_TRUE(QFile::exists(home + file)) << file;
+    EXPECT_EQ(readFile(home + "prgs/view_repository.inc"), QByteArray("<?php\r\n\r\n?>\r\n"));
+    EXPECT_TRUE(readFile(home + "prgs/db_repository.inc").contains("q7def::server(\"default\", \"sqlite3\", \"\", \"\", \"\", 0);"));
+    EXPECT_TRUE(readFile(home + "prgs/db_repository.inc").contains("q7def::db(\"default\", \"default\", \"\", \"\", false, true);"));
+    EXPECT_TRUE(readFile(home + "prgs/menu_repository.inc").contains("\"base\", \"Base\""));
+    EXPECT_TRUE(readFile(home + "htdocs/fresh.php").contains("$kvrnt = \"/kelvo/kvrnt.php\";"));
+    EXPECT_TRUE(readFile(home + "fresh.ini").contains("title= \"fresh\""));
+    // Nothing private was written: the writers put the scripts in the shared folder.
+    EXPECT_TRUE(QDir(home + "prgs/dev").entryList(QDir::Files).isEmpty());
+
+    // Then it was opened for the developer.
+    EXPECT_EQ(f.project_name, "fresh");
+    EXPECT_EQ(f.home_dir, home);
+    EXPECT_EQ(f.private_dir, home + "prgs/dev/");
+    EXPECT_EQ(f.OpenDialog1.fileName, home + "htdocs/fresh.php");
+    EXPECT_TRUE(f.navigatorVisible());
+    EXPECT_EQ(dm().t_applicazione->text("titolo"), "fresh");
+    EXPECT_EQ(dm().t_applicazione->text("q7_alias"), "/kelvo");
+    EXPECT_TRUE(dm().t_servers->locate({"nomeserver"}, {"default"}));
+    EXPECT_TRUE(dm().t_menu->locate({"id"}, {"base"}));
+    EXPECT_EQ(IniFile(iniPath).readString("Recent", "app1"), home + "htdocs/fresh.php");
+    EXPECT_TRUE(f.ini_file->readString("Recent", "app1") == home + "htdocs/fresh.php");
+}
+
+TEST_F(ProjectLifeCycleTest, NewProjectRefusesANameThatWouldLeaveItsFolder)
+{
+    start();
+    Tf_nuovoprogetto &dlg = session().newProjectDialog();
+    dlg.e_appname->setText("../evil");
+    dlg.e_rootdir->setText(root.path());
+    EXPECT_FALSE(dlg.generate());
+    ASSERT_EQ(prompts.log.size(), 1u);
+    EXPECT_EQ(prompts.log[0].text, "Please input a project name and an existing directory.");
+    EXPECT_FALSE(QFileInfo(root.path() + "/htdocs").exists());
+}
+
+TEST_F(ProjectLifeCycleTest, CheckProgramRunsTheCheckerAndAsksAboutUnusedExpressions)
+{
+    const QString main = copyProject("project_nav", "nav");
+    start();
+    openThroughRecentPage(main);
+    Tf_work &f = work();
+    FakeChecker checker;
+    session().setChecker(&checker);
+    EXPECT_FALSE(f.menuActions.value("check_prg")->isEnabled());
+    zoomOn(programNode("cycle"));
+    QAction *check = f.menuActions.value("check_prg");
+    ASSERT_TRUE(check->isEnabled());
+
+    prompts.answers = {Answer::No};
+    check->trigger();
+    EXPECT_EQ(checker.calls, QStringList({"check_globale", "ripristina_posizioni", "CheckExpNotUsed", "show delete",
+                                          "showModal"}));
+    ASSERT_EQ(prompts.log.size(), 1u);
+    EXPECT_EQ(prompts.log[0].kind, "yesno");
+    EXPECT_EQ(prompts.log[0].text, "Ignore unused expression?");
+
+    checker.calls.clear();
+    prompts.answers = {Answer::Yes};
+    check->trigger();
+    EXPECT_EQ(checker.calls, QStringList({"check_globale", "ripristina_posizioni", "hide delete", "showModal"}));
+    EXPECT_FALSE(checker.deleteButtonVisible);
+    session().setChecker(nullptr);
+}
+
+} // namespace
