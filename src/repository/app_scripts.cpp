@@ -72,10 +72,15 @@ void AppScripts::app_export()
         const QString validate = text("validate");
         ini.writeString(kApp, QStringLiteral("validate"),
                         QLatin1Char(' ') + (validate.isEmpty() ? QStringLiteral("1") : validate));
-        if (!text("startprg").isEmpty())
-            ini.writeString(kApp, QStringLiteral("startprg"), quotedIniValue(text("startprg")));
-        if (!text("reqprg").isEmpty())
-            ini.writeString(kApp, QStringLiteral("reqprg"), quotedIniValue(text("reqprg")));
+        // A cleared start or on-request program removes its key: leaving the
+        // old key would bring the cleared value back at the next open.
+        for (const char *key : {"startprg", "reqprg"}) {
+            const QString k = QLatin1String(key);
+            if (text(key).isEmpty())
+                ini.deleteKey(kApp, k);
+            else
+                ini.writeString(kApp, k, quotedIniValue(text(key)));
+        }
         batch.commit();
     }
 }

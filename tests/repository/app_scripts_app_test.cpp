@@ -118,11 +118,21 @@ TEST(AppScriptsWrite, MainScriptAndIniRoundTrip)
     EXPECT_EQ(appValue(p, "appvars"), L1("var_repository.inc"));
     EXPECT_FALSE(p.dm.application_modified);
 
-    // An empty start program leaves the old key, which the next read brings back.
-    setAppRow(p, {{"q7_alias", L1("/apps/rt")}, {"titolo", L1("My app")}, {"startprg", QString()}});
+    // Clearing the start program removes its key, so the cleared value stays
+    // cleared after the next read; the other keys and lines are kept.
+    setAppRow(p, {{"q7_alias", L1("/apps/rt")}, {"titolo", L1("My app")}, {"startprg", QString()},
+                  {"reqprg", L1("onreq")}});
+    p.app->app_export();
+    const QByteArray ini2 = fileBytes(p.home + L1("small.ini"));
+    EXPECT_FALSE(ini2.contains("startprg"));
+    EXPECT_TRUE(ini2.contains("reqprg= \"onreq\""));
+    p.app->appini_import(p.mainScript());
+    EXPECT_EQ(appValue(p, "startprg"), L1(""));
+    EXPECT_EQ(appValue(p, "reqprg"), L1("onreq"));
+    setAppRow(p, {{"q7_alias", L1("/apps/rt")}, {"titolo", L1("My app")}, {"reqprg", QString()}});
     p.app->app_export();
     p.app->appini_import(p.mainScript());
-    EXPECT_EQ(appValue(p, "startprg"), L1("start"));
+    EXPECT_EQ(appValue(p, "reqprg"), L1(""));
 }
 
 TEST(AppScriptsWrite, RuntimePathWithPhpSpecialsReachesPhpIntact)
