@@ -11,9 +11,11 @@
 #include "repository/script_text.h"
 
 #include <QFile>
+#include <QPair>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
 namespace kv {
 
@@ -87,11 +89,17 @@ QString unknownProgramMessage(const QString &program)
     return QStringLiteral("Unknown program ") + program;
 }
 
+QString declaredNameMessage(const QString &file, const QString &declared, const QString &program)
+{
+    return QStringLiteral("The script %1 declares program %2; it is loaded as program %3")
+        .arg(quoted(QFileInfo(file).fileName()), quoted(declared), quoted(program));
+}
+
 const QString &viewModelsProgramName() { return progscript::viewModelsProgram(); }
 
 QString backupStamp(const QDateTime &when)
 {
-    return when.toString(QStringLiteral("yyyy_MM_dd HH_mm_ss"));
+    return when.toString(QStringLiteral("yyyy_MM_dd HH_mm_ss_zzz"));
 }
 
 // --- the loader -------------------------------------------------------------------
@@ -263,8 +271,12 @@ void ProgramLoader::parseScripts(const QString &program, const Side &side, Progr
     o.prgFile = side.prg;
     o.prfFile = side.prf;
     o.hooks = hooks;
-    const ProgramRows rows = parseProgramScripts(scriptTextFromBytes(prgBytes), scriptTextFromBytes(prfBytes), o);
+    const QString prgText = scriptTextFromBytes(prgBytes);
+    const ProgramRows rows = parseProgramScripts(prgText, scriptTextFromBytes(prfBytes), o);
     fillProgramTables(dm, rows);
+    const QString declared = declaredProgramName(prgText);
+    if (!declared.isEmpty() && declared != program)
+        prompter().inform(declaredNameMessage(side.prg, declared, program));
     writeCacheAfterParse(program, side, digests, result);
 }
 
@@ -316,25 +328,47 @@ ProgramScripts ProgramLoader::buildScripts(const QString &program) const
     return writeProgramScripts(programRowsFromRepository(dm), o);
 }
 
-QStringList ProgramLoader::backupPair(const QString &program, bool viewModels)
+namespace {
+
+// One file a save replaces: its old bytes, kept until the whole save has
+// gone through, so that a failure can put every file back as it was.
+struct Replaced {
+    QString path;
+    bool existed = false;
+    QByteArray old;
+};
+
+} // namespace
+
+QStringList ProgramLoader::backupPair(const QString &program, const QString &definition)
 {
     QStringList made;
     const QString prg = findPathCaseInsensitive(privateDir(), program + kPrg);
     if (prg.isEmpty())
         return made;
+    // The pair as it stands; a missing definition script has no backup.
+    const QByteArray prgBytes = readFileBytes(prg);
+    const bool hasPrf = !definition.isEmpty() && QFileInfo(definition).isFile();
+    const QByteArray prfBytes = hasPrf ? readFileBytes(definition) : QByteArray();
+
     const QString bak = joinPath(privateDir(), QStringLiteral("bak/"));
     makePath(bak);
-    const QString base = bak + program + QLatin1Char('_') + backupStamp(clock ? clock() : QDateTime::currentDateTime());
-    // The old scripts are copied, not moved: they stay in place until the new
-    // ones replace them, so a save that fails half-way leaves the developer's
-    // working copy whole. A backup of the same second already there stays
-    // (the copy refuses to replace it); a missing .prf has no backup.
-    if (QFile::copy(prg, base + QStringLiteral(".prg.q7bak")))
-        made << base + QStringLiteral(".prg.q7bak");
-    if (!viewModels) {
-        const QString prf = findPathCaseInsensitive(privateDir(), program + kPrf);
-        if (!prf.isEmpty() && QFile::copy(prf, base + QStringLiteral(".prf.q7bak")))
-            made << base + QStringLiteral(".prf.q7bak");
+    // The stamp has milliseconds, and a counter when a pair of that name is
+    // already there: every save keeps its own backup, none replaces another.
+    const QString stamp = program + QLatin1Char('_') + backupStamp(clock ? clock() : QDateTime::currentDateTime());
+    QString base = bak + stamp;
+    auto taken = [](const QString &b) {
+        return QFileInfo::exists(b + QStringLiteral(".prg.q7bak")) || QFileInfo::exists(b + QStringLiteral(".prf.q7bak"));
+    };
+    for (int n = 2; taken(base); ++n)
+        base = bak + stamp + QLatin1Char('_') + QString::number(n);
+    // The old scripts stay in place until the new ones replace them; a
+    // backup that cannot be written stops the save before anything is replaced.
+    writeFileAtomic(base + QStringLiteral(".prg.q7bak"), prgBytes);
+    made << base + QStringLiteral(".prg.q7bak");
+    if (hasPrf) {
+        writeFileAtomic(base + QStringLiteral(".prf.q7bak"), prfBytes);
+        made << base + QStringLiteral(".prf.q7bak");
     }
     return made;
 }
@@ -356,31 +390,59 @@ ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
     const QByteArray prgBytes = scripts.prgBytes();
     const QByteArray prfBytes = scripts.prfBytes();
 
+    // The files this save writes, in order.
+    QList<QPair<QString, QByteArray>> targets;
+    QString definition;
+    if (!vm) {
+        targets.append({resolvePathForWrite(privateDir(), P + kPrg), prgBytes});
+        targets.append({resolvePathForWrite(privateDir(), P + kPrf), prfBytes});
+        if (findPathCaseInsensitive(sharedDir(), P + kPrg).isEmpty()) {
+            targets.append({resolvePathForWrite(sharedDir(), P + kPrg), prgBytes});
+            targets.append({resolvePathForWrite(sharedDir(), P + kPrf), prfBytes});
+        }
+    } else {
+        targets.append({resolvePathForWrite(privateDir(), P + kPrg), prgBytes});
+        definition = resolvePathForWrite(privateDir(), viewsName);
+        targets.append({definition, prfBytes});
+        // The placeholder makes the private copy the one that is loaded.
+        if (findPathCaseInsensitive(privateDir(), P + kPrf).isEmpty())
+            targets.append({resolvePathForWrite(privateDir(), P + kPrf), scriptBytes(viewModelsPrfLines())});
+    }
+
     ProgramSaveResult result;
     result.program = P;
     makePath(privateDir());
-    result.backups = backupPair(P, vm);
+    // The view-models program's definition script is its views file: that is
+    // the one backed up with the declaration.
+    result.backups = backupPair(P, vm ? definition : findPathCaseInsensitive(privateDir(), P + kPrf));
 
-    auto put = [&](const QString &path, const QByteArray &bytes) {
-        makePath(QFileInfo(path).absolutePath());
-        writeFileAtomic(path, bytes);
-        result.written << path;
-    };
-    QString definition;
-    if (!vm) {
-        put(resolvePathForWrite(privateDir(), P + kPrg), prgBytes);
-        put(resolvePathForWrite(privateDir(), P + kPrf), prfBytes);
-        if (findPathCaseInsensitive(sharedDir(), P + kPrg).isEmpty()) {
-            put(resolvePathForWrite(sharedDir(), P + kPrg), prgBytes);
-            put(resolvePathForWrite(sharedDir(), P + kPrf), prfBytes);
+    // Each file goes through a temporary file renamed into place. When one
+    // cannot be written, the files already replaced get their old bytes back
+    // (the new ones are removed), so the scripts on disk stay one whole pair.
+    std::vector<Replaced> done;
+    try {
+        for (const auto &[path, bytes] : targets) {
+            Replaced r;
+            r.path = path;
+            r.existed = QFileInfo(path).isFile();
+            if (r.existed)
+                r.old = readFileBytes(path);
+            makePath(QFileInfo(path).absolutePath());
+            writeFileAtomic(path, bytes);
+            done.push_back(std::move(r));
+            result.written << path;
         }
-    } else {
-        put(resolvePathForWrite(privateDir(), P + kPrg), prgBytes);
-        definition = resolvePathForWrite(privateDir(), viewsName);
-        put(definition, prfBytes);
-        // The placeholder makes the private copy the one that is loaded.
-        if (findPathCaseInsensitive(privateDir(), P + kPrf).isEmpty())
-            put(resolvePathForWrite(privateDir(), P + kPrf), scriptBytes(viewModelsPrfLines()));
+    } catch (const FileError &) {
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            try {
+                if (it->existed)
+                    writeFileAtomic(it->path, it->old);
+                else
+                    QFile::remove(it->path);
+            } catch (const FileError &) {
+            }
+        }
+        throw;
     }
 
     if (program.isEmpty() || program == own) {

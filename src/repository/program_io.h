@@ -13,7 +13,7 @@
 // so a changed views file invalidates it.
 //
 // Saving copies the private pair (when there is one) into private_dir +
-// "bak/" under a time stamp, writes the new pair into the private folder (and
+// "bak/" under a time stamp of its own (no backup replaces another), writes the new pair into the private folder (and
 // into the shared folder when the program is new there), then a fresh cache
 // with the digests of the bytes written. A save under another name is a copy:
 // it gets no cache.
@@ -45,14 +45,18 @@ QString programSourceSuffix(ProgramSource source);
 QString programEditingCaption(const QString &program, ProgramSource source);
 // "Unknown program " + program.
 QString unknownProgramMessage(const QString &program);
+// The warning of a declaration script that declares another program than
+// its file name: the scripts are loaded as the file's program.
+QString declaredNameMessage(const QString &file, const QString &declared, const QString &program);
 
 // The view-models program and the views file used when the application
 // record names none.
 const QString &viewModelsProgramName();
 inline const QString kDefaultViewsFile = QStringLiteral("view_repository.inc");
 
-// The time stamp of a backup: date and time with "_" separators and a blank
-// between them ("2024_03_07 09_05_00").
+// The time stamp of a backup: date and time with "_" separators, a blank
+// between them, and the milliseconds ("2024_03_07 09_05_00_250"). A save
+// that finds a backup of that stamp adds "_2", "_3", ...
 QString backupStamp(const QDateTime &when);
 
 struct ProgramLoadResult {
@@ -103,7 +107,9 @@ public:
     ProgramLoadResult prg_importExecute(const QString &program);
 
     // Saves the program held in the tables under `program` (empty: its own
-    // name). Throws ScriptError, TableError or FileError when it cannot.
+    // name). Throws ScriptError, TableError or FileError when it cannot; a
+    // file that cannot be written throws FileError naming it, after the
+    // files this save had replaced got their old bytes back.
     ProgramSaveResult prg_exportExecute(const QString &program = QString());
 
     // Empties the sixteen per-program tables and the value list, each left
@@ -132,7 +138,7 @@ private:
     void parseScripts(const QString &program, const Side &side, ProgramLoadResult &result);
     void writeCacheAfterParse(const QString &program, const Side &side, const QStringList &digests,
                               ProgramLoadResult &result);
-    QStringList backupPair(const QString &program, bool viewModels);
+    QStringList backupPair(const QString &program, const QString &definition);
 
     Tdm_form &dm;
     ScriptCaches caches;

@@ -1,6 +1,7 @@
 // Reader and writer of a program's declaration and definition scripts.
 #include "repository/program_script.h"
 
+#include "platform/file_util.h"
 #include "platform/table.h"
 #include "platform/text.h"
 #include "repository/dm_form.h"
@@ -10,6 +11,7 @@
 #include "repository/program_script_prg.h"
 #include "repository/program_script_views.h"
 #include "repository/schema.h"
+#include "repository/script_text.h"
 
 #include <memory>
 
@@ -91,10 +93,40 @@ void checkUnterminatedStrings(const PrfIndex &prf)
 
 } // namespace
 
+QString declaredProgramName(const QString &prgText)
+{
+    const ScriptIndex ix(prgText);
+    for (int s : ix.withHead(QStringLiteral("q7def::prg"))) {
+        if (ix.statements()[size_t(s)].commented)
+            continue;
+        return ix.argument(s, 0);
+    }
+    return QString();
+}
+
 ProgramRows parseProgramScripts(const QString &prgText, const QString &prfText, const ProgramReadOptions &options)
 {
     const ProgramScriptHooks &hooks = options.hooks ? *options.hooks : formScriptHooks();
     const QString &P = options.program;
+    // Scripts copied under another file name still declare, and name their
+    // functions after, the program they were written for. They are read
+    // under that name and then written and read again under the file's
+    // name, the way a save under another name renames a program: the rows
+    // then belong to the file's program throughout, and a save writes the
+    // same file back.
+    const QString declared = declaredProgramName(prgText);
+    if (!declared.isEmpty() && declared != P && isSafeName(declared) && P != viewModelsProgram()
+        && declared != viewModelsProgram()) {
+        ProgramReadOptions asDeclared = options;
+        asDeclared.program = declared;
+        const ProgramRows read = parseProgramScripts(prgText, prfText, asDeclared);
+        ProgramWriteOptions w;
+        w.program = P;
+        w.hooks = options.hooks;
+        const ProgramScripts renamed = writeProgramScripts(read, w);
+        return parseProgramScripts(scriptTextFromBytes(renamed.prgBytes()), scriptTextFromBytes(renamed.prfBytes()),
+                                   options);
+    }
     ProgramRows rows;
     progscript::readDeclarationScript(prgText, P, options.prgFile, rows);
 

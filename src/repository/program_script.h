@@ -58,7 +58,13 @@ struct ProgramReadOptions {
 // Both scripts' texts (as readScriptText gives them) into rows. For the
 // view-models program the definition text is the views file; its alias
 // prefixes are removed before it is read.
+// Scripts whose declaration (q7def::prg) names another program than
+// options.program are read under the declared name and renamed to
+// options.program, as a save under that name would write them.
 ProgramRows parseProgramScripts(const QString &prgText, const QString &prfText, const ProgramReadOptions &options);
+// The program the declaration script declares (first argument of its
+// q7def::prg statement); "" when it declares none.
+QString declaredProgramName(const QString &prgText);
 
 struct ProgramWriteOptions {
     // The name to write under; empty: the program's own name (t_programmi.nome).

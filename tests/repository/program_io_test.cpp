@@ -369,7 +369,7 @@ TEST(ProgramSave, BackupThenPrivatePairThenFreshCache)
     now = now.addSecs(60);
     changeNotes(L1("Second version."));
     const ProgramSaveResult s2 = p.loader->prg_exportExecute();
-    const QString base = p.priv + L1("bak/orders_2024_03_07 09_06_00");
+    const QString base = p.priv + L1("bak/orders_2024_03_07 09_06_00_000");
     EXPECT_EQ(s2.backups, QStringList({base + L1(".prg.q7bak"), base + L1(".prf.q7bak")}));
     EXPECT_EQ(fileBytes(base + L1(".prg.q7bak")), v1prg);
     EXPECT_EQ(fileBytes(base + L1(".prf.q7bak")), v1prf);
@@ -379,12 +379,18 @@ TEST(ProgramSave, BackupThenPrivatePairThenFreshCache)
     EXPECT_EQ(p.load(), ProgramSource::UserCache);
     EXPECT_EQ(p.rows(), saved);
 
-    // A third save within the same second keeps the first backup.
+    // A third save at the same instant keeps the first backup and makes
+    // its own under a counted stamp.
+    const QByteArray v2prg = fileBytes(p.priv + L1("orders.prg"));
+    const QByteArray v2prf = fileBytes(p.priv + L1("orders.prf"));
     changeNotes(L1("Third version."));
     const ProgramSaveResult s3 = p.loader->prg_exportExecute();
-    EXPECT_TRUE(s3.backups.isEmpty());
+    EXPECT_EQ(s3.backups, QStringList({base + L1("_2.prg.q7bak"), base + L1("_2.prf.q7bak")}));
     EXPECT_EQ(fileBytes(base + L1(".prg.q7bak")), v1prg);
-    EXPECT_EQ(QDir(p.priv + L1("bak")).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(fileBytes(base + L1(".prf.q7bak")), v1prf);
+    EXPECT_EQ(fileBytes(base + L1("_2.prg.q7bak")), v2prg);
+    EXPECT_EQ(fileBytes(base + L1("_2.prf.q7bak")), v2prf);
+    EXPECT_EQ(QDir(p.priv + L1("bak")).entryList(QDir::Files).size(), 4);
     EXPECT_TRUE(fileBytes(p.priv + L1("orders.prg")).contains("Third version."));
     // The shared pair stayed as it was throughout.
     EXPECT_EQ(fileBytes(p.shared + L1("orders.prg")), fixtureBytes("orders.prg"));
@@ -398,8 +404,8 @@ TEST(ProgramSave, BackupThenPrivatePairThenFreshCache)
 
 TEST(ProgramSave, BackupStampHasUnderscoreSeparators)
 {
-    EXPECT_EQ(backupStamp(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58))), L1("2024_12_31 23_59_58"));
-    EXPECT_EQ(backupStamp(QDateTime(QDate(2025, 1, 2), QTime(0, 0, 0))), L1("2025_01_02 00_00_00"));
+    EXPECT_EQ(backupStamp(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58, 7))), L1("2024_12_31 23_59_58_007"));
+    EXPECT_EQ(backupStamp(QDateTime(QDate(2025, 1, 2), QTime(0, 0, 0))), L1("2025_01_02 00_00_00_000"));
 }
 
 TEST(ProgramSave, NewProgramIsPublishedIntoBothFolders)
@@ -524,8 +530,12 @@ TEST(ProgramSave, ViewModelsGoIntoThePrivateFolderOnly)
 
     // A second save backs up the declaration script only and overwrites the views file.
     p.loader->clock = [] { return QDateTime(QDate(2024, 1, 1), QTime(12, 0, 0)); };
+    // Its definition script is the views file: that one is kept too.
+    const QByteArray oldViews = fileBytes(p.priv + kDefaultViewsFile);
     const ProgramSaveResult s2 = p.loader->prg_exportExecute();
-    EXPECT_EQ(s2.backups, QStringList({p.priv + L1("bak/") + vm + L1("_2024_01_01 12_00_00.prg.q7bak")}));
+    const QString vmBase = p.priv + L1("bak/") + vm + L1("_2024_01_01 12_00_00_000");
+    EXPECT_EQ(s2.backups, QStringList({vmBase + L1(".prg.q7bak"), vmBase + L1(".prf.q7bak")}));
+    EXPECT_EQ(fileBytes(vmBase + L1(".prf.q7bak")), oldViews);
 }
 
 TEST(ProgramLoad, ViewModelsReadTheViewsFileOfThePrivateFolderFirst)
