@@ -156,6 +156,11 @@ protected:
     void zoomOn(QTreeWidgetItem *item)
     {
         ASSERT_TRUE(item);
+        // A modal box that closed may have left no active window.
+        if (QApplication::activeWindow() != &work()) {
+            QApplication::setActiveWindow(&work());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&work()));
+        }
         work().supertree->setFocus();
         QApplication::processEvents();
         work().supertree->setCurrentItem(item);
