@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -48,7 +49,8 @@ QString iniNameOfExecutable(const QString &exePath)
     return dir + base + QLatin1String(".ini");
 }
 
-ConfigLocation locateConfigFile(const QString &exePath, const QStringList &args)
+ConfigLocation locateConfigFile(const QString &exePath, const QStringList &args,
+                                const QString &userFolder)
 {
     const QString dir = folderOf(exePath);
     QStringList candidates;
@@ -56,12 +58,36 @@ ConfigLocation locateConfigFile(const QString &exePath, const QStringList &args)
         candidates << dir + args.first();
     const QString own = iniNameOfExecutable(exePath);
     candidates << own << dir + QLatin1String(kFallbackConfigName);
+    if (!userFolder.isEmpty())
+        candidates << withTrailingSlash(userFolder) + QFileInfo(own).fileName();
     for (const QString &c : candidates) {
         const QFileInfo fi(c);
         if (fi.exists() && fi.isFile())
             return {c, true};
     }
     return {own, false};
+}
+
+QString userConfigFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        return QString();
+    return withTrailingSlash(base) + QLatin1String("kvstudio/");
+}
+
+QString newConfigPath(const QString &exePath, const QString &userFolder, bool exeFolderWritable)
+{
+    const QString own = iniNameOfExecutable(exePath);
+    if (exeFolderWritable || userFolder.isEmpty())
+        return own;
+    return withTrailingSlash(userFolder) + QFileInfo(own).fileName();
+}
+
+bool folderIsWritable(const QString &folder)
+{
+    const QFileInfo fi(folder);
+    return fi.isDir() && ::access(QFile::encodeName(fi.absoluteFilePath()).constData(), W_OK | X_OK) == 0;
 }
 
 QByteArray configTemplate()
@@ -145,6 +171,7 @@ QByteArray configTemplate()
 
 bool writeConfigTemplate(const QString &path, QString *error)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(configTemplate()) < 0 || !f.commit()) {
         if (error)

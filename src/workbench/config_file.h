@@ -42,6 +42,17 @@ inline const char *const kFallbackConfigName = "r7udoderezi.ini";
 inline const char *const kNewConfigMessage =
     "KELVO MODRIN\nNo INI configuration file found.\nNew one created in Modrin folder.";
 
+// Shown when the new configuration file went to the user's configuration
+// folder because the executable's folder cannot be written; %1 is its path.
+inline const char *const kNewUserConfigMessage =
+    "KELVO MODRIN\nNo INI configuration file found.\nNew one created in %1";
+
+// Shown when Start is pressed with a developer name that cannot be a folder
+// name: the name partitions the private working folders.
+inline const char *const kBadDeveloperMessage =
+    "Invalid developer name: it names the developer's private folder, so it must "
+    "not be blank, \".\" or \"..\" and must not contain \"/\" or \"\\\".";
+
 // Shown when no runtime script can be found.
 inline const char *const kMissingRuntimeMessage =
     "Missing Kelvo runtime: set it in Modrin .INI settings.";
@@ -61,12 +72,30 @@ struct ConfigLocation {
     bool exists = false; // false: path is where a new file must be created
 };
 
-// The configuration file is the first existing of: the executable's folder +
-// the first argument (only a plain file name is accepted), the executable's
-// path with its extension changed to ".ini", the executable's folder +
-// "r7udoderezi.ini". When none exists, path is the executable's ".ini" name.
-// args are the command-line arguments without the program name.
-ConfigLocation locateConfigFile(const QString &exePath, const QStringList &args);
+// The configuration file is the first existing of:
+//   1. the executable's folder + the first argument (only a plain file name
+//      is accepted);
+//   2. the executable's path with its extension changed to ".ini";
+//   3. the executable's folder + "r7udoderezi.ini";
+//   4. userFolder (when given) + the executable's ".ini" file name: where a
+//      new file goes when the executable's folder cannot be written.
+// When none exists, path is the executable's ".ini" name (see newConfigPath
+// for where it is actually created). args are the command-line arguments
+// without the program name.
+ConfigLocation locateConfigFile(const QString &exePath, const QStringList &args,
+                                const QString &userFolder = QString());
+
+// The user's own configuration folder for this tool (the generic
+// configuration location + "kvstudio/"), ending in "/".
+QString userConfigFolder();
+
+// Where a configuration file that exists nowhere is created: the
+// executable's ".ini" name when exeFolderWritable, else the same file name
+// in userFolder.
+QString newConfigPath(const QString &exePath, const QString &userFolder, bool exeFolderWritable);
+
+// True when new files can be created in folder (the default writability test).
+bool folderIsWritable(const QString &folder);
 
 // The executable's path with its extension (if any) replaced by ".ini".
 QString iniNameOfExecutable(const QString &exePath);

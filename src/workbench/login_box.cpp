@@ -4,9 +4,12 @@
 #include "workbench/frame_widgets.h"
 #include "workbench/main_window.h"
 
+#include "platform/file_util.h"
 #include "platform/ini_file.h"
 #include "platform/prompter.h"
+#include "platform/text.h"
 
+#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +61,9 @@ Tf_login::Tf_login(Tf_work &work, const QString &exePath, const QStringList &arg
     right->addLayout(buttons);
     top->addLayout(right, 1);
 
+    userFolder = userConfigFolder();
+    folderWritable = folderIsWritable;
+
     connect(b_start, &QPushButton::clicked, this, &Tf_login::start);
 }
 
@@ -78,13 +84,31 @@ void Tf_login::prepare()
         return;
     prepareDone = true;
 
-    const ConfigLocation where = locateConfigFile(exePath, args);
+    const ConfigLocation where = locateConfigFile(exePath, args, userFolder);
     configFile = where.path;
     if (!where.exists) {
+        // A new file goes beside the executable when that folder can be
+        // written, else into the user's configuration folder; a failed write
+        // beside the executable also falls back there.
+        const bool exeWritable = folderWritable && folderWritable(folderOf(exePath));
+        configFile = newConfigPath(exePath, userFolder, exeWritable);
         QString err;
-        if (writeConfigTemplate(configFile, &err)) {
+        bool ok = writeConfigTemplate(configFile, &err);
+        if (!ok && exeWritable && !userFolder.isEmpty()) {
+            const QString other = newConfigPath(exePath, userFolder, false);
+            QString err2;
+            if (writeConfigTemplate(other, &err2)) {
+                configFile = other;
+                ok = true;
+            }
+        }
+        if (ok) {
             created = true;
-            prompter().inform(QString::fromLatin1(kNewConfigMessage));
+            if (configFile == iniNameOfExecutable(exePath))
+                prompter().inform(QString::fromLatin1(kNewConfigMessage));
+            else
+                prompter().inform(QString::fromLatin1(kNewUserConfigMessage)
+                                      .arg(QDir::toNativeSeparators(configFile)));
         } else {
             prompter().error(err);
         }
@@ -118,7 +142,17 @@ void Tf_login::prepare()
 
 void Tf_login::start()
 {
-    work.e_user->setText(e_user->text());
+    // The name becomes the developer's private folder under the project:
+    // an empty name would make it the shared folder itself, and a separator
+    // or ".." would put it elsewhere.
+    const QString name = e_user->text();
+    if (trimBlanks(name).isEmpty() || !isSafeName(name)) {
+        prompter().error(QString::fromLatin1(kBadDeveloperMessage));
+        e_user->setFocus();
+        e_user->selectAll();
+        return;
+    }
+    work.e_user->setText(name);
     started = true;
     work.show();
     try {

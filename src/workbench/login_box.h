@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,11 +31,19 @@ public:
 
     bool started = false;
 
+    // The user's configuration folder: looked in last, and where a new
+    // configuration file goes when the executable's folder cannot be
+    // written. Defaults to userConfigFolder().
+    QString userFolder;
+    // Whether new files can be made in a folder (folderIsWritable by default).
+    std::function<bool(const QString &folder)> folderWritable;
+
     // The steps run when the box is shown (once): configuration file, its
     // template when none exists, developer name, folders, design size.
     void prepare();
     bool prepared() const { return prepareDone; }
-    // "&Start" (or Enter in the developer edit).
+    // "&Start" (or Enter in the developer edit). A developer name that
+    // cannot be a folder name is refused with a message; the box stays.
     void start();
 
     QString configPath() const { return configFile; }

@@ -53,6 +53,31 @@ TEST_F(ConfigLookupTest, FirstExistingCandidateWins)
     }
 }
 
+TEST_F(ConfigLookupTest, UserFolderIsLookedInLastAndTakesNewFilesOnlyWhenNeeded)
+{
+    const QString user = root.path() + QStringLiteral("/cfg/");
+    writeFile(user + QStringLiteral("kvstudio.ini"), "[Q7_ENV]\r\n");
+    // Anything beside the executable comes first.
+    writeFile(exeDir + QStringLiteral("r7udoderezi.ini"), "[Q7_ENV]\r\n");
+    ConfigLocation loc = locateConfigFile(exePath, {}, user);
+    EXPECT_EQ(loc.path, exeDir + QStringLiteral("r7udoderezi.ini"));
+    QFile::remove(exeDir + QStringLiteral("r7udoderezi.ini"));
+    loc = locateConfigFile(exePath, {QStringLiteral("other.ini")}, user);
+    EXPECT_EQ(loc.path, user + QStringLiteral("kvstudio.ini"));
+    EXPECT_TRUE(loc.exists);
+    QFile::remove(user + QStringLiteral("kvstudio.ini"));
+    loc = locateConfigFile(exePath, {}, user);
+    EXPECT_EQ(loc.path, exeDir + QStringLiteral("kvstudio.ini"));
+    EXPECT_FALSE(loc.exists);
+
+    EXPECT_EQ(newConfigPath(exePath, user, true), exeDir + QStringLiteral("kvstudio.ini"));
+    EXPECT_EQ(newConfigPath(exePath, user, false), user + QStringLiteral("kvstudio.ini"));
+    EXPECT_EQ(newConfigPath(exePath, QStringLiteral("/u/c"), false), QStringLiteral("/u/c/kvstudio.ini"));
+    EXPECT_EQ(userConfigFolder(), userConfig);
+    EXPECT_TRUE(folderIsWritable(exeDir));
+    EXPECT_FALSE(folderIsWritable(root.path() + QStringLiteral("/nosuch")));
+}
+
 TEST(ConfigNames, IniNameReplacesOnlyTheExtension)
 {
     EXPECT_EQ(iniNameOfExecutable(QStringLiteral("/opt/km/kvstudio")), QStringLiteral("/opt/km/kvstudio.ini"));

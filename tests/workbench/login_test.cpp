@@ -249,6 +249,90 @@ TEST_F(LoginTest, ApplicationObjectOrderAndFreshSets)
     EXPECT_EQ(Workbench::current(), nullptr);
 }
 
+TEST_F(LoginTest, DeveloperNameThatCannotBeAFolderIsRefusedAtStart)
+{
+    writeCompletionLists();
+    writeFile(exeDir + QStringLiteral("kvstudio.ini"), "[Q7_ENV]\r\n");
+    Workbench &w = make();
+    Tf_login &login = w.f_login();
+    login.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&login));
+    const QStringList bad = {QString(), QStringLiteral("   "), QStringLiteral("."),
+                             QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("../x"),
+                             QStringLiteral("a\\b"), QStringLiteral("/root")};
+    for (const QString &name : bad) {
+        prompts.clear();
+        login.e_user->setText(name);
+        QTest::mouseClick(login.b_start, Qt::LeftButton);
+        ASSERT_EQ(prompts.log.size(), 1u) << name.toStdString();
+        EXPECT_EQ(prompts.log[0].kind, QStringLiteral("error"));
+        EXPECT_EQ(prompts.log[0].text, QString::fromLatin1(kBadDeveloperMessage));
+        EXPECT_FALSE(login.started) << name.toStdString();
+        EXPECT_TRUE(login.isVisible()) << name.toStdString();
+        EXPECT_FALSE(w.f_work().isVisible()) << name.toStdString();
+        EXPECT_TRUE(w.f_work().e_user->text().isEmpty()) << name.toStdString();
+    }
+    // A proper name then starts as usual.
+    prompts.clear();
+    login.e_user->setText(QStringLiteral("carla"));
+    QTest::mouseClick(login.b_start, Qt::LeftButton);
+    EXPECT_TRUE(prompts.log.empty());
+    EXPECT_TRUE(login.started);
+    EXPECT_FALSE(login.isVisible());
+    EXPECT_EQ(w.f_work().e_user->text(), QStringLiteral("carla"));
+}
+
+TEST_F(LoginTest, UnwritableExecutableFolderPutsTheNewFileInTheUserFolder)
+{
+    const QString userIni = userConfig + QStringLiteral("kvstudio.ini");
+    {
+        Workbench &w = make();
+        Tf_login &login = w.f_login();
+        EXPECT_EQ(login.userFolder, userConfig);
+        const QString exeFolder = exeDir;
+        login.folderWritable = [exeFolder](const QString &f) { return f != exeFolder; };
+        login.prepare();
+        EXPECT_EQ(login.configPath(), userIni);
+        EXPECT_TRUE(login.configCreated());
+        EXPECT_EQ(readFile(userIni), configTemplate());
+        EXPECT_FALSE(QFileInfo::exists(exeDir + QStringLiteral("kvstudio.ini")));
+        // The message says where the file went.
+        ASSERT_EQ(prompts.log.size(), 1u);
+        EXPECT_EQ(prompts.log[0].kind, QStringLiteral("inform"));
+        EXPECT_EQ(prompts.log[0].text,
+                  QStringLiteral("KELVO MODRIN\nNo INI configuration file found.\nNew one created in ")
+                      + userIni);
+        ASSERT_TRUE(w.f_work().ini_file);
+        EXPECT_EQ(w.f_work().ini_file->fileName(), userIni);
+        EXPECT_EQ(login.e_user->text(), QStringLiteral("supervisor"));
+    }
+    // The next start finds it there, and creates nothing.
+    writeFile(userIni, "[Q7_ENV]\r\ndefault_user=Nadia\r\n");
+    prompts.clear();
+    Workbench &w = make();
+    w.f_login().prepare();
+    EXPECT_EQ(w.f_login().configPath(), userIni);
+    EXPECT_FALSE(w.f_login().configCreated());
+    EXPECT_TRUE(prompts.log.empty());
+    EXPECT_EQ(w.f_login().e_user->text(), QStringLiteral("nadia"));
+    EXPECT_FALSE(QFileInfo::exists(exeDir + QStringLiteral("kvstudio.ini")));
+}
+
+TEST_F(LoginTest, FailedWriteBesideTheExecutableFallsBackToTheUserFolder)
+{
+    // The executable's ".ini" name is taken by a folder: not a configuration
+    // file, and the template cannot be written there.
+    QDir().mkpath(exeDir + QStringLiteral("kvstudio.ini"));
+    Workbench &w = make();
+    Tf_login &login = w.f_login();
+    login.prepare();
+    const QString userIni = userConfig + QStringLiteral("kvstudio.ini");
+    EXPECT_EQ(login.configPath(), userIni);
+    EXPECT_EQ(readFile(userIni), configTemplate());
+    ASSERT_EQ(prompts.log.size(), 1u);
+    EXPECT_TRUE(prompts.log[0].text.endsWith(userIni));
+}
+
 class RuntimeMessageTest : public kvtest::WorkbenchFixture {};
 
 TEST_F(RuntimeMessageTest, GetKelvoRuntimeFallsThroughAndTells)

@@ -106,6 +106,54 @@ TEST_F(SettingsTest, SaveWritesEveryKey)
     EXPECT_FALSE(wb->f_work().git_mode);
 }
 
+TEST_F(SettingsTest, SaveWithoutChangesKeepsEveryValue)
+{
+    // Named colours stay names, the others stay hexadecimal; every value
+    // read comes back unchanged, and a second load shows the same controls.
+    Tf_config &c = open("[Q7_ENV]\r\ndefault_user=DevOne\r\nkvrnt=/opt/kelvo/kvrnt.php\r\n"
+                        "temp_dir=/var/tmp/k/\r\nlayer=1\r\ndesign_report=/opt/rep/designer\r\n"
+                        "cvs_versioning=1\r\ngit=1\r\n[Editor]\r\nbrackets=O\r\n"
+                        "[Operators_color]\r\ncl_box_call=clTeal\r\ncl_box_msg=$00123456\r\n"
+                        "cl_box_rem=clmoneygreen\r\ncl_box_io=$00008000\r\n");
+    ASSERT_TRUE(c.save());
+    const IniFile ini = reread();
+    EXPECT_EQ(ini.readString("Q7_ENV", "default_user"), QStringLiteral("DevOne"));
+    EXPECT_EQ(ini.readString("Q7_ENV", "kvrnt"), QStringLiteral("/opt/kelvo/kvrnt.php"));
+    EXPECT_EQ(ini.readString("Q7_ENV", "temp_dir"), QStringLiteral("/var/tmp/k/"));
+    EXPECT_EQ(ini.readString("Q7_ENV", "layer"), QStringLiteral("1"));
+    EXPECT_EQ(ini.readString("Q7_ENV", "design_report"), QStringLiteral("/opt/rep/designer"));
+    EXPECT_EQ(ini.readString("Q7_ENV", "cvs_versioning"), QStringLiteral("1"));
+    EXPECT_EQ(ini.readString("Q7_ENV", "git"), QStringLiteral("1"));
+    EXPECT_EQ(ini.readString("Editor", "brackets"), QStringLiteral("O"));
+    EXPECT_EQ(ini.readString("Operators_color", "cl_box_call"), QStringLiteral("clTeal"));
+    EXPECT_EQ(ini.readString("Operators_color", "cl_box_msg"), QStringLiteral("$00123456"));
+    EXPECT_EQ(ini.readString("Operators_color", "cl_box_rem"), QStringLiteral("clMoneyGreen"));
+    EXPECT_EQ(ini.readString("Operators_color", "cl_box_io"), QStringLiteral("clGreen"));
+    EXPECT_EQ(ini.readString("Operators_color", "cl_box_dbg"), QStringLiteral("clBlack"));
+
+    const QByteArray once = readFile(exeDir + QStringLiteral("kvstudio.ini"));
+    c.carica_ini();
+    EXPECT_EQ(c.e_layer->currentIndex(), 1);
+    EXPECT_EQ(c.e_brackets->currentIndex(), 1);
+    EXPECT_TRUE(c.e_git->isChecked());
+    EXPECT_EQ(c.statementColour("cl_box_msg").rgb() & 0xFFFFFF, 0x563412u);
+    ASSERT_TRUE(c.save());
+    EXPECT_EQ(readFile(exeDir + QStringLiteral("kvstudio.ini")), once);   // settled
+    EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST_F(SettingsTest, TypedTemporaryFolderGetsItsSeparatorThroughTheDialog)
+{
+    Tf_config &c = open("[Q7_ENV]\r\n");
+    c.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    c.e_temppath->clear();
+    QTest::keyClicks(c.e_temppath, QStringLiteral("/srv/tmp"));
+    QTest::mouseClick(c.b_save, Qt::LeftButton);
+    EXPECT_FALSE(c.isVisible());
+    EXPECT_EQ(reread().readString("Q7_ENV", "temp_dir"), QStringLiteral("/srv/tmp/"));
+}
+
 TEST_F(SettingsTest, EmptyTempFolderIsStoredEmpty)
 {
     Tf_config &c = open("[Q7_ENV]\r\ntemp_dir=/var/tmp/x/\r\n");

@@ -43,10 +43,19 @@ protected:
     kv::ScriptedPrompter prompts;
     std::unique_ptr<kv::PrompterScope> scope;
     std::unique_ptr<kv::Workbench> wb;
+    QString userConfig;   // the user's configuration folder of this test, ends with "/"
+    QByteArray savedXdgConfig;
+    bool hadXdgConfig = false;
 
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
+        // The user's configuration folder is looked in last: keep it inside
+        // the test's folder so that files of real runs never interfere.
+        hadXdgConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        savedXdgConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + QStringLiteral("/xdgconfig")));
+        userConfig = root.path() + QStringLiteral("/xdgconfig/kvstudio/");
         exeDir = root.path() + QStringLiteral("/bin/");
         exePath = exeDir + QStringLiteral("kvstudio");
         sysTemp = root.path() + QStringLiteral("/systemp");
@@ -59,6 +68,10 @@ protected:
     {
         wb.reset();
         scope.reset();
+        if (hadXdgConfig)
+            qputenv("XDG_CONFIG_HOME", savedXdgConfig);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
     }
 
     void writeCompletionLists()
