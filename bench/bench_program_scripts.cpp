@@ -1,17 +1,22 @@
-// Program scripts: reading (file read, index, rows) and writing (rows to
-// lines to bytes to file) of a large generated program, in bytes per second,
-// against a plain read and a plain write of the same files in the same
-// process. The program grows with the argument (about 1 MB per step: tens of
-// views, hundreds of actions, thousands of expressions); the complexity fit
-// over the steps shows whether the cost stays linear in the size.
+// Program scripts: reading (file read, index, rows, bulk fill of the sixteen
+// tables) and writing (tables to rows to lines to bytes to file) of a large
+// generated program, in bytes per second, against a plain read and a plain
+// write of the same files and against `php -l` on the same definition script,
+// all in the same run. The program grows with the argument (about 5 MB per
+// step: 60 views of 40 fields, 400 actions of 25 operations, 5000
+// expressions); the complexity fit over the steps shows whether the cost
+// stays linear in the size.
 #include "platform/file_util.h"
+#include "platform/table.h"
 #include "platform/text.h"
+#include "repository/dm_form.h"
 #include "repository/operations.h"
 #include "repository/program_script.h"
 #include "repository/program_script_actions.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -37,8 +42,8 @@ QVariantList row(T t, std::initializer_list<std::pair<const char *, QVariant>> v
     return b.take();
 }
 
-// A program of `scale` steps: 20 views, 250 actions of 12 operations and
-// 3000 expressions per step.
+// A program of `scale` steps: 60 views of 40 fields, 400 actions of 25
+// operations and 5000 expressions per step.
 ProgramRows generate(int scale)
 {
     const QString P = QStringLiteral("big");
@@ -49,7 +54,7 @@ ProgramRows generate(int scale)
     for (int i = 0; i < 20; ++i)
         rows[T::Variabili].push_back(row(T::Variabili, {{"prg", P}, {"alias", QString("var%1").arg(i, 3, 10, QChar('0'))},
                                                         {"picture", "num"}}));
-    const int views = 20 * scale, actions = 250 * scale, exps = 3000 * scale;
+    const int views = 60 * scale, actions = 400 * scale, exps = 5000 * scale;
     auto e = [&](int k) { return (k % exps) + 1; };
     for (int v = 1; v <= views; ++v) {
         const QString V = QString("view%1").arg(v);
@@ -74,7 +79,7 @@ ProgramRows generate(int scale)
                 rows[T::Union].push_back(row(T::Union, {{"prg", P}, {"idtask", v}, {"idrigatab", t}, {"idcampo", j},
                                                         {"campo", QString("key%1").arg(j)}, {"rangemin", e(v + j)},
                                                         {"rangemax", 0}, {"not", 0}, {"like", 0}}));
-        for (int f = 1; f <= 15; ++f) {
+        for (int f = 1; f <= 40; ++f) {
             const bool calc = f % 5 == 0;
             rows[T::Select].push_back(row(T::Select, {{"prg", P}, {"idtask", v}, {"idcampo", f},
                                                       {"tipo", calc ? "Calculated" : "Select"},
@@ -90,7 +95,7 @@ ProgramRows generate(int scale)
         const QString A = QString("a%1").arg(a);
         rows[T::Azioni].push_back(row(T::Azioni, {{"prg", P}, {"azione", A}, {"fine", a % 10 == 0 ? "a1" : ""}}));
         const QString view = QString("view%1").arg(1 + a % views);
-        for (int k = 1; k <= 12; ++k) {
+        for (int k = 1; k <= 25; ++k) {
             ops::OperationRow o;
             o.id = k;
             o.exp2 = k % 3 == 0 ? e(a + k) : 0;
@@ -130,9 +135,14 @@ ProgramRows generate(int scale)
     for (int n = 1; n <= exps; ++n)
         rows[T::Espressioni].push_back(row(T::Espressioni,
             {{"prg", P}, {"idexp", n},
-             {"expr", QString("$total = 0;\r\nforeach ($rows as $r) {\r\n\t$total += $r['amount'] * %1;\r\n}\r\n"
-                              "if ($total > 100) {\r\n\t$total = $total - 1;\r\n}").arg(n)},
-             {"return", QString("$total . ' of %1'").arg(n)}}));
+             {"expr", QString("$total = 0;\r\nforeach ($rows as $r) {\r\n\t$total += $r['amount'] * %1;\r\n"
+                              "\tif ($r['state'] == \"open\" && $r['kind'] != 'draft') {\r\n\t\t$count = $count + 1;\r\n\t}\r\n}\r\n"
+                              "// Totals above the limit lose one; the rest stay as they are.\r\n"
+                              "if ($total > 100) {\r\n\t$total = $total - 1;\r\n} else {\r\n\t$total = max($total, 0);\r\n}\r\n"
+                              "$names = array();\r\nfor ($i = 0; $i < count($rows); $i++) {\r\n\t$names[] = strtoupper($rows[$i]['name']) . ' (' . $i . ')';\r\n}\r\n"
+                              "$joined = implode(', ', $names); /* the names, in the order of the rows */\r\n"
+                              "$label = sprintf('%s: %d rows, %.2f', 'expression %1', $count, $total);").arg(n)},
+             {"return", QString("$total . ' of %1, ' . $joined . ' and ' . $label . ' (' . count($names) . ' names)'").arg(n)}}));
     return rows;
 }
 
@@ -188,7 +198,8 @@ void BM_PlainRead(benchmark::State &state)
     finish(state, f);
 }
 
-void BM_ReadProgram(benchmark::State &state)
+// Rows only: the two texts into rows, no table touched.
+void BM_ParseProgram(benchmark::State &state)
 {
     Files &f = files(int(state.range(0)));
     const ProgramReadOptions o = options(f);
@@ -197,6 +208,17 @@ void BM_ReadProgram(benchmark::State &state)
         benchmark::DoNotOptimize(rows);
     }
     finish(state, f);
+}
+
+// The full read: files into the sixteen tables of a data module.
+void BM_ReadProgram(benchmark::State &state)
+{
+    Files &f = files(int(state.range(0)));
+    Tdm_form dm;
+    for (auto _ : state)
+        loadProgramFiles(dm, QStringLiteral("big"), f.prg, f.prf);
+    finish(state, f);
+    state.counters["views"] = double(dm.t_task->totalRowCount());
 }
 
 // Reference: the same bytes written to the two files.
@@ -212,22 +234,50 @@ void BM_PlainWrite(benchmark::State &state)
     finish(state, f);
 }
 
+// The full write: the sixteen tables of a data module into the two files.
 void BM_WriteProgram(benchmark::State &state)
 {
     Files &f = files(int(state.range(0)));
-    for (auto _ : state) {
-        const ProgramScripts s = writeProgramScripts(f.rows);
-        writeFileAtomic(f.prg, s.prgBytes());
-        writeFileAtomic(f.prf, s.prfBytes());
-    }
+    QTemporaryDir out;
+    const QString prg = out.filePath("big.prg"), prf = out.filePath("big.prf");
+    Tdm_form dm;
+    loadProgramFiles(dm, QStringLiteral("big"), f.prg, f.prf);
+    for (auto _ : state)
+        saveProgramFiles(dm, prg, prf);
     finish(state, f);
+    if (QFile(prf).size() + QFile(prg).size() != f.bytes)
+        state.SkipWithError("the written program differs in size from the one read");
+}
+
+// Reference: the PHP interpreter's syntax check of the definition script
+// (the larger of the two files), run as its own process. Its bytes per
+// second are those of the .prf alone; also reported as the counter php_MBps.
+void BM_PhpLint(benchmark::State &state)
+{
+    Files &f = files(int(state.range(0)));
+    const qint64 bytes = QFile(f.prf).size();
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QStringLiteral("php"), {QStringLiteral("-n"), QStringLiteral("-l"), f.prf});
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            state.SkipWithError("php -l failed on the generated definition script");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetComplexityN(bytes);
+    state.counters["MB"] = double(bytes) / 1e6;
+    state.counters["php_MBps"] = benchmark::Counter(double(bytes) / 1e6 * double(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
 }
 
 } // namespace
 
-BENCHMARK(BM_PlainRead)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_ReadProgram)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_PlainWrite)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_WriteProgram)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_PlainRead)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhpLint)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseProgram)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadProgram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_PlainWrite)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteProgram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();
