@@ -534,6 +534,12 @@ void wrapNameColumn(Tdm_form &dm, RenameState &st, const RenameColumn &rc)
             previous(t, c, text);
         else
             t.setValue(c, Tdm_form::formatName(text));
+        // A name cleared by typing keeps the old one: an empty name would
+        // leave every reference to it dangling and write an unnamed object.
+        if (!oldName.isEmpty() && t.text(rc.column).isEmpty()) {
+            t.setValueRaw(c, before);
+            return;
+        }
         if (d->program_loading || d->bulk_loading || !t.isEditing())
             return;
         if (inserting && rc.skipWhileInserting)

@@ -364,9 +364,9 @@ TEST_F(RenameCascades, ViewRenameThatCascadesNothing)
     EXPECT_THROW(dm.t_task->post(), TableError);
     dm.t_task->cancel();
     EXPECT_EQ(snapshot(dm), before);
-    // An empty name is stored but rewrites nothing.
+    // An empty name keeps the old one and rewrites nothing.
     typeInto(*dm.t_task, "nome", S("clienti2"), "nome", S(""));
-    EXPECT_EQ(dm.t_task->text(S("nome")), "");
+    EXPECT_EQ(dm.t_task->text(S("nome")), "clienti2");
     dm.t_task->cancel();
     EXPECT_EQ(snapshot(dm), before);
     EXPECT_TRUE(treeRenames.isEmpty());
@@ -681,4 +681,68 @@ TEST_F(RenameCascades, ParameterFailureHalfWayClearsTheLoadFlag)
     EXPECT_EQ(expReturn(6), "q7par(2) + q7par(21) + q7par(3)");
     EXPECT_FALSE(dm.t_espressioni->controlsDisabled());
     EXPECT_FALSE(dm.t_operazioni->controlsDisabled());
+}
+
+// --- names that are taken or empty -----------------------------------------------------------
+
+TEST_F(RenameCascades, TakenOrEmptyNameRewritesNothing)
+{
+    struct Case {
+        const char *label;
+        Table *table;
+        const char *column;
+        const char *old;
+        const char *taken;
+        const char *view;   // current view for a field alias ("" for none)
+    };
+    const std::vector<Case> cases = {
+        {"view", dm.t_task, "nome", "clienti", "ord", ""},
+        {"view field", dm.t_select, "con_nome", "cod", "cod2", "ord"},
+        {"action", dm.t_azioni, "azione", "calc", "calc2", ""},
+        {"variable", dm.t_variabili_prg, "alias", "total", "total2", ""},
+        {"form", dm.t_form, "nomeform", "F1", "F10", ""},
+    };
+    // Every table but the one typed into: what a cascade would rewrite.
+    auto others = [this](const Table *edited) {
+        QStringList out;
+        for (const QString &row : snapshot(dm))
+            if (!row.startsWith(edited->name() + S(": ")))
+                out << row;
+        return out;
+    };
+    const QStringList before = snapshot(dm);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (*c.view)
+            gotoView(c.view);
+        const QStringList rest = others(c.table);
+        // A name another object has: refused or left to the key, and in
+        // either case nothing is rewritten while the row is edited.
+        ASSERT_TRUE(c.table->locate({S(c.column)}, {S(c.old)}));
+        c.table->edit();
+        bool refused = false;
+        try {
+            c.table->setText(S(c.column), S(c.taken));
+        } catch (const SilentAbort &) {
+            refused = true;
+        }
+        EXPECT_EQ(others(c.table), rest);
+        if (!refused)
+            EXPECT_THROW(c.table->post(), TableError);
+        if (c.table->isEditing())
+            c.table->cancel();
+        EXPECT_EQ(snapshot(dm), before);
+        // An empty name keeps the old one.
+        ASSERT_TRUE(c.table->locate({S(c.column)}, {S(c.old)}));
+        c.table->edit();
+        try {
+            c.table->setText(S(c.column), S(""));
+        } catch (const SilentAbort &) {
+        }
+        if (c.table->isEditing()) {
+            EXPECT_EQ(c.table->text(S(c.column)), S(c.old));
+            c.table->post();
+        }
+        EXPECT_EQ(snapshot(dm), before);
+    }
 }

@@ -244,6 +244,7 @@ TEST(RenameText, Parameters)
         {"plain", "return q7par(2);", "return q7par(5);"},
         {"several", "q7par(2)+q7par(2)", "q7par(5)+q7par(5)"},
         {"longer number", "q7par(21) q7par(12)", "q7par(21) q7par(12)"},
+        {"number that begins alike", "q7par(25) + q7par(2)", "q7par(25) + q7par(5)"},
         {"longer name", "myq7par(2)", "myq7par(2)"},
     }, [](const QString &t) { return parameterInExpression(t, "2", "5"); });
 
