@@ -1,6 +1,7 @@
 // Single-byte code page of the definition scripts, trim rule and line ends.
 #include "platform/text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kv {
@@ -165,21 +166,42 @@ QString trimRightBlanks(const QString &s)
 
 QString toCrLf(const QString &s)
 {
-    QString out;
-    out.reserve(s.size() + s.size() / 16 + 2);
+    const char16_t *src = reinterpret_cast<const char16_t *>(s.constData());
     const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = s.at(i);
+    // Scripts nearly always end their lines in CR LF already: find the first
+    // line end that is not one, and hand the text back shared when there is none.
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = src[i];
+        if (c > u'\r' || (c != u'\r' && c != u'\n'))
+            continue;
+        if (c == u'\r' && i + 1 < n && src[i + 1] == u'\n') {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    if (i == n)
+        return s;
+    QString out(n * 2, Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    std::copy(src, src + i, dst);
+    qsizetype o = i;
+    for (; i < n; ++i) {
+        const char16_t c = src[i];
         if (c == u'\r') {
-            out += u"\r\n";
-            if (i + 1 < n && s.at(i + 1) == u'\n')
+            dst[o++] = u'\r';
+            dst[o++] = u'\n';
+            if (i + 1 < n && src[i + 1] == u'\n')
                 ++i;
         } else if (c == u'\n') {
-            out += u"\r\n";
+            dst[o++] = u'\r';
+            dst[o++] = u'\n';
         } else {
-            out += c;
+            dst[o++] = c;
         }
     }
+    out.truncate(o);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace kv {
@@ -43,10 +44,18 @@ QStringView trimmedView(QStringView v)
 
 QString asciiLower(const QString &s)
 {
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && !(p[i] >= u'A' && p[i] <= u'Z'))
+        ++i;
+    if (i == n)
+        return s;   // nothing to change: shared, not copied
     QString out = s;
-    for (QChar &c : out)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            c = QChar(c.unicode() + 32);
+    char16_t *q = reinterpret_cast<char16_t *>(out.data());
+    for (; i < n; ++i)
+        if (q[i] >= u'A' && q[i] <= u'Z')
+            q[i] = char16_t(q[i] + 32);
     return out;
 }
 
@@ -341,6 +350,32 @@ struct ScriptIndexBuilder {
     // Brace stack of the code: for each open '{' the function it opened, or -1.
     std::vector<int> braces;
     int openFunction = -1;   // innermost open function
+    // Distinct heads as written, with their statements in text order; the
+    // views point into the index's own text.
+    struct HeadEntry {
+        QString head;
+        std::vector<int> statements;
+    };
+    std::vector<HeadEntry> heads;
+    QHash<QStringView, int> headIds;
+
+    // The statements by head, case-insensitive: spellings that differ only
+    // in letter case share one list, still in text order.
+    void fillHeadLists()
+    {
+        for (HeadEntry &h : heads) {
+            std::vector<int> &list = ix.byHead[asciiLower(h.head)];
+            if (list.empty()) {
+                list = std::move(h.statements);
+            } else {
+                std::vector<int> merged;
+                merged.reserve(list.size() + h.statements.size());
+                std::merge(list.begin(), list.end(), h.statements.begin(), h.statements.end(),
+                           std::back_inserter(merged));
+                list = std::move(merged);
+            }
+        }
+    }
 
     ScriptIndexBuilder(ScriptIndex &ix) : ix(ix), t(ix.src), n(ix.src.size()) {}
 
@@ -353,7 +388,20 @@ struct ScriptIndexBuilder {
         s.commented = commented;
         s.function = openFunction;
         const qsizetype he = readNameChain(t, start, end);
-        s.head = t.mid(start, he - start).toString();
+        // Heads repeat all over a script: each distinct spelling is made a
+        // string once and shared by its statements.
+        const QStringView hv = t.mid(start, he - start);
+        HeadEntry *entry;
+        const auto known = headIds.constFind(hv);
+        if (known != headIds.constEnd()) {
+            entry = &heads[size_t(*known)];
+        } else {
+            headIds.insert(hv, int(heads.size()));
+            entry = &heads.emplace_back();
+            entry->head = hv.toString();
+        }
+        s.head = entry->head;
+        entry->statements.push_back(int(ix.stmts.size()));
         qsizetype p = he;
         while (p < end && isBlankCh(t[p]))
             ++p;
@@ -364,7 +412,6 @@ struct ScriptIndexBuilder {
             if (s.argsLength < 0)
                 s.argsLength = 0;
         }
-        ix.byHead[asciiLower(s.head)].push_back(int(ix.stmts.size()));
         ix.stmts.push_back(std::move(s));
     }
 
@@ -608,6 +655,7 @@ ScriptIndex::ScriptIndex(const QString &text) : src(text)
     stmts.reserve(size_t(lineStarts.size()));
     ScriptIndexBuilder b(*this);
     b.run();
+    b.fillHeadLists();
 }
 
 const std::vector<int> &ScriptIndex::withHead(const QString &name) const
