@@ -83,6 +83,9 @@ public:
     // The executable's folder ("/" at the end): completion lists, runtime
     // lookup, templates beside the program.
     QString exe_dir;
+    // The main script of the sample project, put on an empty recent list at
+    // the login (empty: none).
+    QString demo_project;
 
     // --- public controls ---------------------------------------------------
     QLineEdit *e_user = nullptr;     // developer name (on the hidden "Login" page)

@@ -5,6 +5,7 @@
 #include "workbench/completion_lists.h"
 #include "workbench/config_file.h"
 #include "workbench/frame_widgets.h"
+#include "workbench/recent_projects.h"
 
 #include "workbench/index_combo_binder.h"
 
@@ -236,6 +237,8 @@ void Tf_work::loginCompletion()
 {
     if (completion)
         completion->load(exe_dir);
+    if (ini_file && !demo_project.isEmpty())
+        seedRecentList(*ini_file, demo_project);
     openRecentPage();
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/ini_file.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 namespace kv {
@@ -49,6 +50,14 @@ void writeRecentList(IniFile &ini, const std::vector<RecentEntry> &entries)
     for (const RecentEntry &e : entries)
         ini.writeString(section, recentKey(e.number), e.path);
     batch.commit();
+}
+
+bool seedRecentList(IniFile &ini, const QString &mainScript)
+{
+    if (mainScript.isEmpty() || !readRecentList(ini).isEmpty() || !QFileInfo(mainScript).isFile())
+        return false;
+    writeRecentList(ini, {{1, QFileInfo(mainScript).absoluteFilePath()}});
+    return true;
 }
 
 QString recentProjectCaption(const QString &path)

@@ -70,6 +70,7 @@ void Workbench::createBeforeLogin()
     d->work = std::make_unique<Tf_work>();
     Tf_work &w = *d->work;
     w.exe_dir = folderOf(cfg.exePath);
+    w.demo_project = cfg.demoProject;
     w.setCompletionLists(&d->lists);
     w.setRepository(d->dm.get());
 
@@ -108,7 +109,10 @@ void Workbench::createAfterLogin()
 
 int Workbench::run()
 {
+    if (cfg.demoProject.isEmpty())
+        cfg.demoProject = qEnvironmentVariable("KVSTUDIO_DEMO");
     createBeforeLogin();
+    d->work->demo_project = cfg.demoProject;
     if (!login())
         return 0;
     createAfterLogin();

@@ -27,6 +27,9 @@ public:
         QStringList args;      // command-line arguments without the program name
         QString systemTemp;    // the system's temporary folder (QDir::tempPath())
         bool installPrompter = false;   // install the message-box prompter
+        // The sample project's main script offered on an empty recent list;
+        // run() takes it from KVSTUDIO_DEMO when not set.
+        QString demoProject;
     };
 
     explicit Workbench(const Setup &setup);
