@@ -234,6 +234,14 @@ void Navigator::carica_prgExecute()
     w.programs_loaded = true;
 }
 
+void Navigator::viewPreparedChanged(bool preparedRead, bool preparedWrite)
+{
+    QTreeWidgetItem *node = s.work().current_node;
+    const int image = imageOf(node);
+    if (node && kindOf(node) == NavKind::View && (image == nav_image::View || image == nav_image::PreparedView))
+        setImage(node, viewImage(preparedRead, preparedWrite));
+}
+
 void Navigator::refreshPrograms()
 {
     Tf_work &w = s.work();

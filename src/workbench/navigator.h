@@ -51,6 +51,9 @@ public:
     void action_show(const QString &action);
     // Deletes the first child of node whose text is text.
     void eliminasubitemtree(QTreeWidgetItem *node, const QString &text);
+    // A prepared box of the view shown was ticked or unticked: the view's
+    // node (current_node, when it is one) takes the image that fits.
+    void viewPreparedChanged(bool preparedRead, bool preparedWrite);
     // "&Refresh" of the "Programs" page.
     void refreshPrograms();
     // "Select" (Enter) on the program list.

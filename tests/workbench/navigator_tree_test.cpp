@@ -267,6 +267,14 @@ TEST_F(NavigatorTest, ZoomsInsideTheProgramShowTheirPages)
     EXPECT_EQ(f.dbnav->dataSource(), dm().t_task);
     EXPECT_EQ(f.HeaderControl1->sectionText(1), "Program: cycle   |   View fields");
 
+    // Unticking both prepared boxes of the view shown gives its node the
+    // plain image; ticking one brings the other back.
+    QTreeWidgetItem *totals = nodeAt({"Programs", "cycle", "Views", "totals"});
+    nav().viewPreparedChanged(false, false);
+    EXPECT_EQ(Navigator::imageOf(totals), 2);
+    nav().viewPreparedChanged(false, true);
+    EXPECT_EQ(Navigator::imageOf(totals), 34);
+
     zoomOn(nodeAt({"Programs", "cycle", "Views", "lines", "View properties"}));
     EXPECT_EQ(f.PageControl2->currentWidget(), f.ts_taskprop);
     EXPECT_EQ(dm().t_task->text("nome"), "lines");
