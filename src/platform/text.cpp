@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace kv {
 
@@ -87,12 +88,33 @@ inline bool isBlank(QChar c) { return c.unicode() <= 0x20; }
 
 QString decodeAnsi(const QByteArray &bytes)
 {
+    // Latin-1 widening (vectorised in Qt) gives every byte its own code
+    // point; only 0x80..0x9F differ in the code page, and are put right after,
+    // eight bytes at a time skipped where none is high.
+    QString out = QString::fromLatin1(bytes);
     const qsizetype n = bytes.size();
-    QString out(n, Qt::Uninitialized);
     const auto *src = reinterpret_cast<const unsigned char *>(bytes.constData());
-    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
-    for (qsizetype i = 0; i < n; ++i)
-        dst[i] = kDecode.chars[src[i]];
+    char16_t *dst = nullptr;
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            quint64 w;
+            std::memcpy(&w, src + i, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const qsizetype e = std::min(n, i + 8);
+        for (; i < e; ++i) {
+            const unsigned char b = src[i];
+            if (b >= 0x80 && b < 0xA0) {
+                if (!dst)
+                    dst = reinterpret_cast<char16_t *>(out.data());
+                dst[i] = kDecode.chars[b];
+            }
+        }
+    }
     return out;
 }
 

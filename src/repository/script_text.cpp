@@ -10,8 +10,14 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <iterator>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kv {
 
@@ -149,9 +155,28 @@ QString readScriptText(const QString &path)
     return scriptTextFromBytes(bytes);
 }
 
+namespace {
+
+// True when every line end of the bytes is CR LF (no lone CR, no lone LF):
+// the decoded text then needs no line-end pass.
+bool allCrLf(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype lfs = 0;
+    for (const char *q = p; (q = static_cast<const char *>(std::memchr(q, '\n', size_t(p + n - q)))); ++q) {
+        if (q == p || q[-1] != '\r')
+            return false;
+        ++lfs;
+    }
+    return std::count(p, p + n, '\r') == lfs;
+}
+
+} // namespace
+
 QString scriptTextFromBytes(const QByteArray &bytes)
 {
-    QString text = toCrLf(decodeAnsi(bytes));
+    QString text = allCrLf(bytes) ? decodeAnsi(bytes) : toCrLf(decodeAnsi(bytes));
     if (!text.isEmpty() && !text.endsWith(u"\r\n"))
         text += u"\r\n";
     return text;
@@ -339,6 +364,25 @@ bool functionLineAt(QStringView t, qsizetype i)
     while (j < n && (t[j] == u' ' || t[j] == u'\t'))
         ++j;
     return j < n && t[j] == u'(';
+}
+
+// Offset of the first CR or LF of p[i, n), or n: eight characters at a
+// time where the processor allows it.
+inline qsizetype nextLineBreak(const char16_t *p, qsizetype i, qsizetype n)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        if (mask)
+            return i + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == u'\r' || p[i] == u'\n')
+            return i;
+    return n;
 }
 
 } // namespace
@@ -647,6 +691,9 @@ ScriptIndex::ScriptIndex(const QString &text) : src(text)
     const char16_t *p = reinterpret_cast<const char16_t *>(src.constData());
     const qsizetype n = src.size();
     for (qsizetype i = 0; i < n; ++i) {
+        i = nextLineBreak(p, i, n);
+        if (i == n)
+            break;
         if (p[i] == u'\n')
             lineStarts.push_back(int(i + 1));
         else if (p[i] == u'\r' && (i + 1 >= n || p[i + 1] != u'\n'))
