@@ -187,6 +187,9 @@ void ProjectSession::openSteps()
 void ProjectSession::chiusuraprogetto()
 {
     prj->close();
+    // The changes went with the tables: no later save (the window's close)
+    // may write the emptied repository over the project's scripts.
+    data.clearModifiedFlags();
     w.project_name.clear();
     w.PageControl1->hide();
     nav->clear();

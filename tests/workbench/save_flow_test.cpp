@@ -367,6 +367,22 @@ TEST_F(CloseOrderTest, MenusBeforeTablesAndYesWritesThem)
     EXPECT_EQ(readFile(priv + "menu_repository.inc"), menuBefore);
 }
 
+TEST_F(CloseOrderTest, AClosedProjectOffersNothingWhenTheWindowCloses)
+{
+    openNav({"menu_repository.inc"});
+    Tf_work &f = work();
+    zoomOn(nodeAt({"Application", "Menus"}));
+    setAllFlags();
+    const QByteArray ini = readFile(home + "nav.ini");
+    const QByteArray mainScript = readFile(main);
+    f.runCommand("chiusuraprogetto");
+    prompts.defaultAnswer = Answer::Yes;
+    f.close();
+    EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
+    EXPECT_EQ(readFile(home + "nav.ini"), ini);
+    EXPECT_EQ(readFile(main), mainScript);
+}
+
 TEST_F(CloseOrderTest, ExitEndsWithoutAnyQuestion)
 {
     openNav({"menu_repository.inc"});
