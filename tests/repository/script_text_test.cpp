@@ -411,6 +411,32 @@ TEST(ScriptTextFiles, LinesBytesAndLineEnds)
     EXPECT_THROW(readScriptText(dir.filePath(QStringLiteral("none.inc"))), ScriptError);
 }
 
+// Texts from bytes: every mix of line ends (and a high byte and a NUL among
+// them) comes out with CR LF only, the text otherwise byte for byte.
+TEST(ScriptTextFiles, BytesToTextMakesEveryLineEndCrLf)
+{
+    const struct {
+        QByteArray bytes;
+        const char *text;
+    } cases[] = {
+        {QByteArray(""), ""},
+        {QByteArray("a"), "a\r\n"},
+        {QByteArray("a\r\nb\r\n"), "a\r\nb\r\n"},
+        {QByteArray("\r"), "\r\n"},
+        {QByteArray("\n"), "\r\n"},
+        {QByteArray("\n\r"), "\r\n\r\n"},
+        {QByteArray("\r\r\n\n"), "\r\n\r\n\r\n"},
+        {QByteArray("a\rb\nc\r\nd\r"), "a\r\nb\r\nc\r\nd\r\n"},
+        {QByteArray("\t\nreturn 1;\r\n\x81\x90\xa7\r\n"), "\t\r\nreturn 1;\r\n\x81\x90\xa7\r\n"},
+        {QByteArray("x\0y\nz", 5), nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString want = c.text ? lat(c.text) : QString(QChar(u'x')) + QChar(0) + lat("y\r\nz\r\n");
+        EXPECT_EQ(scriptTextFromBytes(c.bytes), want) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(scriptTextFromBytes(c.bytes), toCrLf(decodeAnsi(c.bytes)) + (c.bytes.isEmpty() || c.bytes.endsWith('\n') || c.bytes.endsWith('\r') ? "" : "\r\n"));
+    }
+}
+
 TEST(ScriptTextFiles, ErrorNamesFileLineAndStatement)
 {
     const ScriptError e = ScriptError(lat("'x' is not a valid integer value"))
