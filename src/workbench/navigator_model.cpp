@@ -42,8 +42,19 @@ NavNode connectivityNode()
     return n;
 }
 
+void ProgramOutline::indexActions()
+{
+    actionIndex.clear();
+    for (int i = 0; i < int(actions.size()); ++i)
+        actionIndex.insert(actions[size_t(i)].name, i);
+}
+
 const ProgramOutline::Action *ProgramOutline::action(const QString &name) const
 {
+    if (!actionIndex.isEmpty()) {
+        const auto it = actionIndex.constFind(name);
+        return it == actionIndex.cend() ? nullptr : &actions[size_t(it.value())];
+    }
     for (const Action &a : actions)
         if (a.name == name)
             return &a;
@@ -107,18 +118,15 @@ ProgramOutline readProgramOutline(const Tdm_form &dm)
     const TableRows actions(*dm.t_azioni);
     for (int i = 0; i < actions.count(); ++i)
         o.actions.push_back({actions.text(i, "azione"), actions.text(i, "fine"), {}});
+    o.indexActions();
     // The statements in their order (action, then id): each Execute action
     // adds its called action to the action's list.
     const TableRows ops(*dm.t_operazioni);
     for (int i = 0; i < ops.count(); ++i) {
         if (ops.text(i, "operazione") != QLatin1String("Execute action"))
             continue;
-        const QString owner = ops.text(i, "azione");
-        for (ProgramOutline::Action &a : o.actions)
-            if (a.name == owner) {
-                a.calls << calledAction(ops.text(i, "q7ref"));
-                break;
-            }
+        if (ProgramOutline::Action *a = o.action(ops.text(i, "azione")))
+            a->calls << calledAction(ops.text(i, "q7ref"));
     }
 
     const TableRows forms(*dm.t_form);
@@ -147,9 +155,9 @@ bool azionediprimolivello(const ProgramOutline &o, const QString &action)
            || o.controlActions.contains(action);
 }
 
-void creatreesubaction(NavNode &node, const ProgramOutline &o, const QString &action, QStringList &visited)
+void creatreesubaction(NavNode &node, const ProgramOutline &o, const QString &action, QSet<QString> &visited)
 {
-    visited << action;
+    visited.insert(action);
     const ProgramOutline::Action *a = o.action(action);
     if (!a)
         return;
@@ -195,7 +203,7 @@ std::vector<NavNode> programChildren(const ProgramOutline &o)
             const int image = actionImage(!a.catchAction.isEmpty());
             if (azionediprimolivello(o, a.name)) {
                 NavNode &node = actions.add(a.name, image, NavKind::Action);
-                QStringList visited;
+                QSet<QString> visited;
                 creatreesubaction(node, o, a.name, visited);
             }
             // "all" is the first child; adding siblings may move the
@@ -237,6 +245,7 @@ QString viewPreparedLabel(bool preparedRead, bool preparedWrite)
 ActionShowState actionShowState(const ProgramOutline &o, const QString &action)
 {
     ActionShowState s;
+    // Some action catches with it: its catch controls are hidden.
     for (const ProgramOutline::Action &a : o.actions)
         if (a.catchAction == action) {
             s.catchControlsVisible = false;

@@ -4,6 +4,8 @@
 // of text and image number per node.
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -92,7 +94,17 @@ struct ProgramOutline {
     QStringList controlActions;         // actions named by the controls (see below)
 
     const Action *action(const QString &name) const;
+    Action *action(const QString &name)
+    {
+        return const_cast<Action *>(static_cast<const ProgramOutline *>(this)->action(name));
+    }
     bool hasAction(const QString &name) const { return action(name) != nullptr; }
+    // Builds the index of the actions by name (readProgramOutline does it;
+    // an outline built by hand is looked up without it).
+    void indexActions();
+
+private:
+    QHash<QString, int> actionIndex;
 };
 
 // Reads the outline of the program held in the tables. The controls count
@@ -116,7 +128,7 @@ bool azionediprimolivello(const ProgramOutline &outline, const QString &action);
 // collects every action met below the first-level action, so each is shown
 // once and cycles end.
 void creatreesubaction(NavNode &node, const ProgramOutline &outline, const QString &action,
-                       QStringList &visited);
+                       QSet<QString> &visited);
 
 // The sub-tree of a loaded program under a program node (its children).
 // The view-models program gets only "Views" and "Expressions".

@@ -28,7 +28,7 @@ ProgramOutline outline(std::vector<ProgramOutline::Action> actions, QString star
 NavNode callTree(const ProgramOutline &o, const QString &action)
 {
     NavNode n{action, 29, NavKind::Action, {}};
-    QStringList visited;
+    QSet<QString> visited;
     creatreesubaction(n, o, action, visited);
     return n;
 }
