@@ -417,32 +417,32 @@ private:
         QStringView text = ix.statementText(s);
         if (text.endsWith(u';'))
             text.chop(1);
-        const QStringList parts = splitTopLevel(text, u"&&");
+        const std::vector<QStringView> parts = splitTopLevelViews(text, u"&&");
         if (parts.size() < 3) {
             if (st.commented)
                 return false;
             throw error(s, QStringLiteral("An operation needs a condition and a verb"));
         }
         // The verb call.
-        const QString &call = parts[2];
+        const QStringView call = parts[2];
         const qsizetype open = call.indexOf(u'(');
         if (open < 0) {
             if (st.commented)
                 return false;
             throw error(s, QStringLiteral("The operation has no verb call"));
         }
-        const QString verb = trimBlanks(call.left(open));
+        const QString verb = trimBlanks(call.left(open).toString());
         if (st.commented && verb != QLatin1String("q7act::remark"))
             return false;
         const int close = matchingBracket(call, int(open));
         if (close < 0)
             throw error(s, QStringLiteral("Unterminated call of %1").arg(verb));
-        const QStringView argText = QStringView(call).mid(open + 1, close - open - 1);
+        const QStringView argText = call.mid(open + 1, close - open - 1);
 
         // The condition.
-        const QString cond = parts[1];
+        const QStringView cond = parts[1];
         if (cond.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0) {
-            QString first = cond.section(u'|', 0, 0);
+            QString first = cond.toString().section(u'|', 0, 0);
             first = trimBlanks(first);
             if (first.startsWith(u'('))
                 first = first.mid(1);

@@ -883,6 +883,17 @@ QStringList splitTopLevel(QStringView text, QStringView separator)
     return out;
 }
 
+std::vector<QStringView> splitTopLevelViews(QStringView text, QStringView separator)
+{
+    std::vector<QStringView> out;
+    if (separator.isEmpty()) {
+        out.push_back(trimmedView(text));
+        return out;
+    }
+    splitAt(text, separator, [&](QStringView p) { out.push_back(trimmedView(p)); });
+    return out;
+}
+
 bool isQuoted(QStringView arg)
 {
     const QStringView t = trimmedView(arg);

@@ -186,6 +186,8 @@ QStringList splitArguments(QStringView argText);
 // Splits at every `separator` at bracket depth 0 outside strings (e.g. "&&");
 // pieces trimmed, blank pieces kept.
 QStringList splitTopLevel(QStringView text, QStringView separator);
+// The same pieces as views into text (no copies), trimmed.
+std::vector<QStringView> splitTopLevelViews(QStringView text, QStringView separator);
 // Trims; a double-quoted value loses its quotes and the escapes \\ \" \$ are
 // undone; a single-quoted value loses its quotes and \\ \' are undone; any
 // other text (a bare word, a call, null) is returned trimmed as it stands.
