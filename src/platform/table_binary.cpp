@@ -35,16 +35,6 @@ constexpr int kHeader = 32;
 
 quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
 
-class Writer {
-public:
-    QByteArray out;
-    void bytes(const void *p, qsizetype n) { out.append(static_cast<const char *>(p), n); }
-    void u8(quint8 v) { out.append(char(v)); }
-    void u16(quint16 v) { v = qToLittleEndian(v); bytes(&v, 2); }
-    void u32(quint32 v) { v = qToLittleEndian(v); bytes(&v, 4); }
-    void u64(quint64 v) { v = qToLittleEndian(v); bytes(&v, 8); }
-};
-
 class Reader {
 public:
     Reader(const char *p, qsizetype n, const QString &table) : p_(p), end_(p + n), table_(table) {}
@@ -123,6 +113,44 @@ quint64 binaryChecksum(const char *p, qsizetype n)
 
 } // namespace tablefiles
 
+namespace {
+
+// Stores into a buffer sized beforehand to the exact length of the file.
+class Filler {
+public:
+    explicit Filler(char *p) : p_(p) {}
+    void bytes(const void *src, qsizetype n) { std::memcpy(p_, src, std::size_t(n)); p_ += n; }
+    void u8(quint8 v) { *p_++ = char(v); }
+    void u16(quint16 v) { qToLittleEndian(v, p_); p_ += 2; }
+    void u32(quint32 v) { qToLittleEndian(v, p_); p_ += 4; }
+    void u64(quint64 v) { qToLittleEndian(v, p_); p_ += 8; }
+    char *pos() const { return p_; }
+
+private:
+    char *p_;
+};
+
+// The bytes of a text in the code page ('?' for a character it has none
+// for). Texts of plain ASCII, nearly all of them, are narrowed in one pass
+// the compiler can vectorise.
+void putAnsi(char *o, const char16_t *u, qsizetype n, const quint16 *byteOf)
+{
+    char16_t any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= u[i];
+    if (any < 0x80) {
+        for (qsizetype i = 0; i < n; ++i)
+            o[i] = char(u[i]);
+        return;
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        const quint16 b = u[i] < 0x80 ? u[i] : byteOf[u[i]];
+        o[i] = b == 0xFFFF ? '?' : char(b);
+    }
+}
+
+} // namespace
+
 QByteArray Table::saveToBinary() const
 {
     const RowStore &st = d->st;
@@ -131,34 +159,43 @@ QByteArray Table::saveToBinary() const
         if (!d->cols[c].isCalculated())
             cs.push_back(c);
     const std::vector<int> rows = st.index.toVector();
-    Writer w;
-    qsizetype estimate = 64;
+    const qsizetype nrows = qsizetype(rows.size());
+    std::vector<QByteArray> names;
+    names.reserve(cs.size());
+    // The exact length: the header, the column list, the row count, then
+    // every column's cells.
+    qsizetype size = kHeader + 4 + 4;
     for (int c : cs) {
+        names.push_back(d->cols[c].name.toUtf8());
+        size += 1 + 4 + 2 + names.back().size();
         const ColStore &col = st.col[std::size_t(c)];
-        if (col.isText())
+        if (col.isText()) {
+            size += 4 * nrows;
             for (int s : rows)
-                estimate += 4 + col.text[std::size_t(s)].size();
-        else
-            estimate += qsizetype(rows.size()) * 9;
+                size += col.text[std::size_t(s)].size();
+        } else if (col.type == ColumnType::Bool) {
+            size += nrows;
+        } else {
+            size += (1 + numBytes(col.type)) * nrows;
+        }
     }
-    w.out.reserve(kHeader + estimate);
+    QByteArray out(size, Qt::Uninitialized);
+    Filler w(out.data());
     w.bytes(kMagic, 8);
     w.u32(kVersion);
     w.u32(0);
     w.u64(0);   // payload length, filled below
     w.u64(0);   // checksum, filled below
     w.u32(quint32(cs.size()));
-    for (int c : cs) {
-        const ColumnDef &cd = d->cols[c];
-        const QByteArray name = cd.name.toUtf8();
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+        const ColumnDef &cd = d->cols[cs[i]];
         w.u8(quint8(cd.type));
         w.u32(quint32(std::max(0, cd.width)));
-        w.u16(quint16(name.size()));
-        w.bytes(name.constData(), name.size());
+        w.u16(quint16(names[i].size()));
+        w.bytes(names[i].constData(), names[i].size());
     }
-    w.u32(quint32(rows.size()));
+    w.u32(quint32(nrows));
     const quint16 *byteOf = ansiByteTable();
-    QByteArray chunk;
     for (int c : cs) {
         const ColStore &col = st.col[std::size_t(c)];
         switch (col.type) {
@@ -168,14 +205,9 @@ QByteArray Table::saveToBinary() const
                 const QString &t = col.text[std::size_t(s)];
                 const qsizetype n = t.size();
                 w.u32(quint32(n));
-                chunk.resize(n);
-                char *o = chunk.data();
-                const char16_t *u = reinterpret_cast<const char16_t *>(t.constData());
-                for (qsizetype i = 0; i < n; ++i) {
-                    const quint16 b = u[i] < 0x80 ? u[i] : byteOf[u[i]];
-                    o[i] = b == 0xFFFF ? '?' : char(b);
-                }
-                w.bytes(o, n);
+                char *o = w.pos();
+                putAnsi(o, reinterpret_cast<const char16_t *>(t.constData()), n, byteOf);
+                w = Filler(o + n);
             }
             break;
         case ColumnType::Bool:
@@ -198,8 +230,8 @@ QByteArray Table::saveToBinary() const
         }
         }
     }
-    QByteArray &out = w.out;
-    const qsizetype payload = out.size() - kHeader;
+    Q_ASSERT(w.pos() == out.constData() + size);
+    const qsizetype payload = size - kHeader;
     const quint64 len = qToLittleEndian(quint64(payload));
     const quint64 sum = qToLittleEndian(tablefiles::binaryChecksum(out.constData() + kHeader, payload));
     std::memcpy(out.data() + 16, &len, 8);

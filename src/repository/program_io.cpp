@@ -15,6 +15,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <vector>
 
 namespace kv {
@@ -58,6 +60,34 @@ QByteArray readScriptBytes(const QString &path)
         throw ScriptError(e.message(), path, 0, QString());
     }
 }
+
+// The digests of a pair of scripts, taken on a thread of their own while
+// the caller goes on parsing or writing (inline when no thread can start).
+// The bytes must outlive the object.
+class PairDigests {
+public:
+    PairDigests(const QByteArray &prg, const QByteArray &prf, bool prfMissing)
+        : prg(prg), prf(prf), prfMissing(prfMissing)
+    {
+        try {
+            pending = std::async(std::launch::async, [this] { return compute(); });
+        } catch (const std::system_error &) {
+        }
+    }
+    QStringList get()
+    {
+        return pending.valid() ? pending.get() : compute();
+    }
+private:
+    QStringList compute() const
+    {
+        return {md5Hex(prg), prfMissing ? QString() : md5Hex(prf)};
+    }
+    const QByteArray &prg;
+    const QByteArray &prf;
+    bool prfMissing;
+    std::future<QStringList> pending;
+};
 
 void checkProgramName(const QString &program)
 {
@@ -264,7 +294,7 @@ void ProgramLoader::parseScripts(const QString &program, const Side &side, Progr
     // The view-models program without a views file yet has no views.
     const bool prfMissing = side.viewModels && !QFileInfo(side.prf).isFile();
     const QByteArray prfBytes = prfMissing ? QByteArray() : readScriptBytes(side.prf);
-    const QStringList digests = {md5Hex(prgBytes), prfMissing ? QString() : md5Hex(prfBytes)};
+    PairDigests digests(prgBytes, prfBytes, prfMissing);
 
     ProgramReadOptions o;
     o.program = program;
@@ -277,7 +307,7 @@ void ProgramLoader::parseScripts(const QString &program, const Side &side, Progr
     const QString declared = declaredProgramName(prgText);
     if (!declared.isEmpty() && declared != program)
         prompter().inform(declaredNameMessage(side.prg, declared, program));
-    writeCacheAfterParse(program, side, digests, result);
+    writeCacheAfterParse(program, side, digests.get(), result);
 }
 
 ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
@@ -389,6 +419,9 @@ ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
     const ProgramScripts scripts = buildScripts(P);
     const QByteArray prgBytes = scripts.prgBytes();
     const QByteArray prfBytes = scripts.prfBytes();
+    // The cache records the digests of these bytes; they are taken while
+    // the files are written.
+    PairDigests digests(prgBytes, prfBytes, false);
 
     // The files this save writes, in order.
     QList<QPair<QString, QByteArray>> targets;
@@ -454,7 +487,7 @@ ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
                 } catch (const FileError &) {
                 }
             }
-            caches.saveProgramCache(P, cacheTables(), true, {md5Hex(prgBytes), md5Hex(prfBytes)}, definition);
+            caches.saveProgramCache(P, cacheTables(), true, digests.get(), definition);
             result.cacheWritten = true;
         } catch (const std::exception &e) {
             result.cacheError = QString::fromUtf8(e.what());

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <future>
+#include <system_error>
+
 namespace kv {
 
 namespace {
@@ -46,6 +49,29 @@ bool allFilesExist(const QString &folder, const QStringList &names)
         if (!QFileInfo(joinPath(folder, n)).isFile())
             return false;
     return true;
+}
+
+// Runs two digests side by side (the second on a thread of its own, or
+// after the first when no thread can be started). An error of either one is
+// thrown once both are done.
+template <typename A, typename B>
+void bothDigests(A a, B b)
+{
+    std::future<void> second;
+    try {
+        second = std::async(std::launch::async, b);
+    } catch (const std::system_error &) {
+        a();
+        b();
+        return;
+    }
+    try {
+        a();
+    } catch (...) {
+        second.wait();
+        throw;
+    }
+    second.get();
 }
 
 template <typename Load>
@@ -198,8 +224,12 @@ bool ScriptCaches::CheckCache(const QString &source, const QString &cacheName, b
             return false;
         const QStringList lines = readDigestRecord(record);
         const QString prf = definitionScript.isEmpty() ? scriptPath(source + kPrf, isPrivate) : definitionScript;
-        return lineAt(lines, 0) == FileToMD5(scriptPath(source + kPrg, isPrivate))
-            && lineAt(lines, 1) == FileToMD5(prf);
+        // The two scripts are digested side by side: together they are the
+        // bulk of the check.
+        QString prgDigest, prfDigest;
+        bothDigests([&] { prgDigest = FileToMD5(scriptPath(source + kPrg, isPrivate)); },
+                    [&] { prfDigest = FileToMD5(prf); });
+        return lineAt(lines, 0) == prgDigest && lineAt(lines, 1) == prfDigest;
     } catch (const FileError &) {
         return false;
     }
