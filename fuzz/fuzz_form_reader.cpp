@@ -125,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // reads back "True"); from then on the text stays the same.
     auto cycle = [&](const QStringList &lines) {
         const QString written = lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
-        std::vector<QVariantList> f2 = declared, c2;
+        // The forms as the first read left them: a name longer than its
+        // column was cut there, and the writer wrote the cut name.
+        std::vector<QVariantList> f2 = forms, c2;
         readFormFunctions(ScriptIndex(written), {P, QStringLiteral("f.prf")}, fc, f2, cc, c2);
         QStringList out;
         appendFormFunctions(out, fc, f2, cc, c2, {P, QString()});
