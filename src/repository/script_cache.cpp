@@ -4,6 +4,7 @@
 #include "platform/digest.h"
 #include "platform/file_util.h"
 #include "platform/table.h"
+#include "platform/table_files.h"
 #include "platform/text.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include <future>
 #include <system_error>
+#include <vector>
 
 namespace kv {
 
@@ -281,8 +283,36 @@ void ScriptCaches::saveProgramCache(const QString &program, const QList<CacheTab
     makePath(folder);
     const QString record = folder + kProgramDigestFile;
     removeRecord(record);
-    for (const CacheTable &ct : tables)
-        ct.table->saveToBinaryFile(folder + ct.fileName);
+    // The tables are put into their bytes here, one after the other, while
+    // the files are written (each through a temporary file renamed into
+    // place) on threads of their own, so that the waits for the disk
+    // overlap. The error of the first file that fails, in the cache's order,
+    // is the one thrown, once every write has ended.
+    std::vector<std::future<void>> writes;
+    writes.reserve(std::size_t(tables.size()));
+    for (const CacheTable &ct : tables) {
+        QByteArray bytes = ct.table->saveToBinary();
+        auto write = [path = folder + ct.fileName, bytes = std::move(bytes), name = ct.table->name()] {
+            tablefiles::writeAtomic(path, bytes, name);
+        };
+        try {
+            writes.push_back(std::async(std::launch::async, std::move(write)));
+        } catch (const std::system_error &) {
+            // No thread: this file is written here.
+            std::promise<void> done;
+            try {
+                write();
+                done.set_value();
+            } catch (...) {
+                done.set_exception(std::current_exception());
+            }
+            writes.push_back(done.get_future());
+        }
+    }
+    for (std::future<void> &w : writes)
+        w.wait();
+    for (std::future<void> &w : writes)
+        w.get();
     if (digests.isEmpty()) {
         WriteFileMD5(program, QString(), isPrivate, definitionScript);
     } else {
