@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <future>
+#include <functional>
+#include <type_traits>
 #include <system_error>
 #include <vector>
 
@@ -370,7 +372,7 @@ struct Replaced {
 
 } // namespace
 
-QStringList ProgramLoader::backupPair(const QString &program, const QString &definition)
+QStringList ProgramLoader::backupPair(const QString &program, const QString &definition, const QDateTime &when)
 {
     QStringList made;
     const QString prg = findPathCaseInsensitive(privateDir(), program + kPrg);
@@ -385,7 +387,7 @@ QStringList ProgramLoader::backupPair(const QString &program, const QString &def
     makePath(bak);
     // The stamp has milliseconds, and a counter when a pair of that name is
     // already there: every save keeps its own backup, none replaces another.
-    const QString stamp = program + QLatin1Char('_') + backupStamp(clock ? clock() : QDateTime::currentDateTime());
+    const QString stamp = program + QLatin1Char('_') + backupStamp(when);
     QString base = bak + stamp;
     auto taken = [](const QString &b) {
         return QFileInfo::exists(b + QStringLiteral(".prg.q7bak")) || QFileInfo::exists(b + QStringLiteral(".prf.q7bak"));
@@ -397,11 +399,43 @@ QStringList ProgramLoader::backupPair(const QString &program, const QString &def
     writeFileAtomic(base + QStringLiteral(".prg.q7bak"), prgBytes);
     made << base + QStringLiteral(".prg.q7bak");
     if (hasPrf) {
-        writeFileAtomic(base + QStringLiteral(".prf.q7bak"), prfBytes);
+        try {
+            writeFileAtomic(base + QStringLiteral(".prf.q7bak"), prfBytes);
+        } catch (const FileError &) {
+            QFile::remove(made.front());
+            throw;
+        }
         made << base + QStringLiteral(".prf.q7bak");
     }
     return made;
 }
+
+namespace {
+
+// Runs f on a thread of its own (or right away when no thread can start);
+// get() gives its result or throws its error.
+template <typename R>
+std::future<R> startTask(std::function<R()> f)
+{
+    try {
+        return std::async(std::launch::async, f);
+    } catch (const std::system_error &) {
+        std::promise<R> done;
+        try {
+            if constexpr (std::is_void_v<R>) {
+                f();
+                done.set_value();
+            } else {
+                done.set_value(f());
+            }
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+        return done.get_future();
+    }
+}
+
+} // namespace
 
 ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
 {
@@ -416,67 +450,128 @@ ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
     const bool vm = P == viewModelsProgramName();
     const QString viewsName = vm ? viewsFileName() : QString();
 
-    const ProgramScripts scripts = buildScripts(P);
-    const QByteArray prgBytes = scripts.prgBytes();
-    const QByteArray prfBytes = scripts.prfBytes();
+    // The files this save writes, in order: the pair in the private folder
+    // (and in the shared one when the program is new there); for the view
+    // models the declaration, the views file and the placeholder.
+    enum Content { Prg, Prf, Placeholder };
+    QList<QPair<QString, Content>> targets;
+    QString definition;
+    if (!vm) {
+        targets.append({resolvePathForWrite(privateDir(), P + kPrg), Prg});
+        targets.append({resolvePathForWrite(privateDir(), P + kPrf), Prf});
+        if (findPathCaseInsensitive(sharedDir(), P + kPrg).isEmpty()) {
+            targets.append({resolvePathForWrite(sharedDir(), P + kPrg), Prg});
+            targets.append({resolvePathForWrite(sharedDir(), P + kPrf), Prf});
+        }
+    } else {
+        targets.append({resolvePathForWrite(privateDir(), P + kPrg), Prg});
+        definition = resolvePathForWrite(privateDir(), viewsName);
+        targets.append({definition, Prf});
+        // The placeholder makes the private copy the one that is loaded.
+        if (findPathCaseInsensitive(privateDir(), P + kPrf).isEmpty())
+            targets.append({resolvePathForWrite(privateDir(), P + kPrf), Placeholder});
+    }
+
+    // The backup of the pair on disk and the old bytes of the files to be
+    // replaced are taken from the disk while the scripts are built from the
+    // tables; nothing is replaced before both are done. The view-models
+    // program's definition script is its views file: that is the one backed
+    // up with the declaration.
+    const QString backupDefinition = vm ? definition : findPathCaseInsensitive(privateDir(), P + kPrf);
+    const QDateTime when = clock ? clock() : QDateTime::currentDateTime();
+    std::future<QStringList> backup = startTask<QStringList>([&] {
+        makePath(privateDir());
+        return backupPair(P, backupDefinition, when);
+    });
+    // One file a save replaces: its old bytes, kept until the whole save has
+    // gone through, so that a failure can put every file back as it was.
+    std::vector<Replaced> replaced(std::size_t(targets.size()));
+    std::future<void> oldBytes = startTask<void>([&] {
+        for (qsizetype i = 0; i < targets.size(); ++i) {
+            Replaced &r = replaced[std::size_t(i)];
+            r.path = targets.at(i).first;
+            r.existed = QFileInfo(r.path).isFile();
+            if (r.existed)
+                r.old = readFileBytes(r.path);
+        }
+    });
+    auto dropBackup = [&] {
+        oldBytes.wait();
+        try {
+            for (const QString &f : backup.get())
+                QFile::remove(f);
+        } catch (const std::exception &) {
+        }
+    };
+
+    QByteArray prgBytes, prfBytes, placeholder;
+    try {
+        const ProgramScripts scripts = buildScripts(P);
+        prgBytes = scripts.prgBytes();
+        prfBytes = scripts.prfBytes();
+        if (vm)
+            placeholder = scriptBytes(viewModelsPrfLines());
+    } catch (...) {
+        // Nothing is written for scripts that cannot be built.
+        dropBackup();
+        throw;
+    }
     // The cache records the digests of these bytes; they are taken while
     // the files are written.
     PairDigests digests(prgBytes, prfBytes, false);
 
-    // The files this save writes, in order.
-    QList<QPair<QString, QByteArray>> targets;
-    QString definition;
-    if (!vm) {
-        targets.append({resolvePathForWrite(privateDir(), P + kPrg), prgBytes});
-        targets.append({resolvePathForWrite(privateDir(), P + kPrf), prfBytes});
-        if (findPathCaseInsensitive(sharedDir(), P + kPrg).isEmpty()) {
-            targets.append({resolvePathForWrite(sharedDir(), P + kPrg), prgBytes});
-            targets.append({resolvePathForWrite(sharedDir(), P + kPrf), prfBytes});
-        }
-    } else {
-        targets.append({resolvePathForWrite(privateDir(), P + kPrg), prgBytes});
-        definition = resolvePathForWrite(privateDir(), viewsName);
-        targets.append({definition, prfBytes});
-        // The placeholder makes the private copy the one that is loaded.
-        if (findPathCaseInsensitive(privateDir(), P + kPrf).isEmpty())
-            targets.append({resolvePathForWrite(privateDir(), P + kPrf), scriptBytes(viewModelsPrfLines())});
-    }
-
     ProgramSaveResult result;
     result.program = P;
-    makePath(privateDir());
-    // The view-models program's definition script is its views file: that is
-    // the one backed up with the declaration.
-    result.backups = backupPair(P, vm ? definition : findPathCaseInsensitive(privateDir(), P + kPrf));
+    // A backup that cannot be written stops the save before anything is
+    // replaced, and so does an old file that cannot be read.
+    oldBytes.wait();
+    result.backups = backup.get();
+    oldBytes.get();
 
-    // Each file goes through a temporary file renamed into place. When one
-    // cannot be written, the files already replaced get their old bytes back
-    // (the new ones are removed), so the scripts on disk stay one whole pair.
-    std::vector<Replaced> done;
-    try {
-        for (const auto &[path, bytes] : targets) {
-            Replaced r;
-            r.path = path;
-            r.existed = QFileInfo(path).isFile();
-            if (r.existed)
-                r.old = readFileBytes(path);
+    // Each file goes through a temporary file renamed into place, all of
+    // them at the same time. When one cannot be written, the files that
+    // were replaced get their old bytes back (new ones are removed), so the
+    // scripts on disk stay one whole pair; the error of the first file that
+    // failed, in order, is thrown.
+    std::vector<std::future<void>> writes;
+    writes.reserve(std::size_t(targets.size()));
+    for (const auto &[path, content] : targets) {
+        const QByteArray &bytes = content == Prg ? prgBytes : content == Prf ? prfBytes : placeholder;
+        writes.push_back(startTask<void>([&path, &bytes] {
             makePath(QFileInfo(path).absolutePath());
             writeFileAtomic(path, bytes);
-            done.push_back(std::move(r));
-            result.written << path;
+        }));
+    }
+    for (std::future<void> &w : writes)
+        w.wait();
+    std::exception_ptr failed;
+    std::vector<bool> ok(writes.size(), false);
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        try {
+            writes[i].get();
+            ok[i] = true;
+        } catch (const FileError &) {
+            if (!failed)
+                failed = std::current_exception();
         }
-    } catch (const FileError &) {
-        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+    }
+    if (failed) {
+        for (std::size_t i = writes.size(); i-- > 0;) {
+            if (!ok[i])
+                continue;
+            const Replaced &r = replaced[i];
             try {
-                if (it->existed)
-                    writeFileAtomic(it->path, it->old);
+                if (r.existed)
+                    writeFileAtomic(r.path, r.old);
                 else
-                    QFile::remove(it->path);
+                    QFile::remove(r.path);
             } catch (const FileError &) {
             }
         }
-        throw;
+        std::rethrow_exception(failed);
     }
+    for (const auto &t : targets)
+        result.written << t.first;
 
     if (program.isEmpty() || program == own) {
         try {

@@ -138,7 +138,7 @@ private:
     void parseScripts(const QString &program, const Side &side, ProgramLoadResult &result);
     void writeCacheAfterParse(const QString &program, const Side &side, const QStringList &digests,
                               ProgramLoadResult &result);
-    QStringList backupPair(const QString &program, const QString &definition);
+    QStringList backupPair(const QString &program, const QString &definition, const QDateTime &when);
 
     Tdm_form &dm;
     ScriptCaches caches;
