@@ -435,6 +435,39 @@ TEST(ProgramSave, NewProgramIsPublishedIntoBothFolders)
     EXPECT_EQ(fileBytes(p.shared + L1("fresh.prg")), sharedPrg);
 }
 
+TEST(ProgramSave, AFileThatCannotBeWrittenPutsTheReplacedFilesBack)
+{
+    ProgramProject p;
+    RowBuilder b(ProgramTable::Programmi);
+    b.text(programColumn(ProgramTable::Programmi, "nome"), L1("fresh"));
+    b.text(programColumn(ProgramTable::Programmi, "tipo"), L1("Batch"));
+    p.dm->t_programmi->appendRows({b.take()});
+    p.loader->prg_exportExecute();
+    const QByteArray oldPrg = fileBytes(p.priv + L1("fresh.prg"));
+    const QByteArray oldPrf = fileBytes(p.priv + L1("fresh.prf"));
+    // The program is new in the shared folder again, and its definition
+    // script there cannot be written (a folder holds its name).
+    ASSERT_TRUE(QFile::remove(p.shared + L1("fresh.prg")));
+    ASSERT_TRUE(QFile::remove(p.shared + L1("fresh.prf")));
+    ASSERT_TRUE(QDir().mkpath(p.shared + L1("fresh.prf")));
+    Table &prg = *p.dm->t_programmi;
+    prg.first();
+    prg.edit();
+    prg.setValue(L1("note"), L1("changed"));
+    prg.post();
+    try {
+        p.loader->prg_exportExecute();
+        FAIL() << "the save went through";
+    } catch (const FileError &e) {
+        EXPECT_TRUE(e.message().contains(p.shared + L1("fresh.prf"))) << e.what();
+    }
+    EXPECT_EQ(fileBytes(p.priv + L1("fresh.prg")), oldPrg);
+    EXPECT_EQ(fileBytes(p.priv + L1("fresh.prf")), oldPrf);
+    EXPECT_FALSE(QFileInfo::exists(p.shared + L1("fresh.prg")));
+    // The cache of the pair on disk still holds.
+    EXPECT_EQ(p.load(L1("fresh")), ProgramSource::UserCache);
+}
+
 TEST(ProgramSave, CopyUnderAnotherNameGetsNoCache)
 {
     ProgramProject p;
