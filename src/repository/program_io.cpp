@@ -91,6 +91,29 @@ private:
     std::future<QStringList> pending;
 };
 
+// Runs f on a thread of its own (or right away when no thread can start);
+// get() gives its result or throws its error.
+template <typename R>
+std::future<R> startTask(std::function<R()> f)
+{
+    try {
+        return std::async(std::launch::async, f);
+    } catch (const std::system_error &) {
+        std::promise<R> done;
+        try {
+            if constexpr (std::is_void_v<R>) {
+                f();
+                done.set_value();
+            } else {
+                done.set_value(f());
+            }
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+        return done.get_future();
+    }
+}
+
 void checkProgramName(const QString &program)
 {
     if (!isSafeName(program))
@@ -230,18 +253,22 @@ void ProgramLoader::svuota_tab_prg()
 
 bool ProgramLoader::loadFromCache(const QString &program, const Side &side, QString &error)
 {
-    if (!caches.CheckCache(program, QString(), side.isPrivate, side.definition))
-        return false;
+    // The digests of the scripts are checked on another thread while what
+    // the tables hold is kept here, for a cache that turns out not to load.
+    std::future<bool> valid = startTask<bool>([&] {
+        return caches.CheckCache(program, QString(), side.isPrivate, side.definition);
+    });
     const QList<CacheTable> tables = cacheTables();
     std::vector<Table *> list;
     for (const CacheTable &ct : tables)
         list.push_back(ct.table);
-    LoadingGuard guard(dm, LoadFlag::Program, list, list);
-    // What the tables held, for a cache that turns out not to load.
     std::vector<QByteArray> saved;
     saved.reserve(list.size());
     for (Table *t : list)
         saved.push_back(t->saveToBinary());
+    if (!valid.get())
+        return false;
+    LoadingGuard guard(dm, LoadFlag::Program, list, list);
     auto restore = [&] {
         for (size_t i = 0; i < list.size(); ++i)
             list[i]->loadFromBinary(saved[i]);
@@ -410,32 +437,6 @@ QStringList ProgramLoader::backupPair(const QString &program, const QString &def
     return made;
 }
 
-namespace {
-
-// Runs f on a thread of its own (or right away when no thread can start);
-// get() gives its result or throws its error.
-template <typename R>
-std::future<R> startTask(std::function<R()> f)
-{
-    try {
-        return std::async(std::launch::async, f);
-    } catch (const std::system_error &) {
-        std::promise<R> done;
-        try {
-            if constexpr (std::is_void_v<R>) {
-                f();
-                done.set_value();
-            } else {
-                done.set_value(f());
-            }
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-        return done.get_future();
-    }
-}
-
-} // namespace
 
 ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
 {
