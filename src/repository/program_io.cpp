@@ -536,8 +536,9 @@ ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
     // failed, in order, is thrown.
     std::vector<std::future<void>> writes;
     writes.reserve(std::size_t(targets.size()));
-    for (const auto &[path, content] : targets) {
-        const QByteArray &bytes = content == Prg ? prgBytes : content == Prf ? prfBytes : placeholder;
+    for (const auto &target : targets) {
+        const QString &path = target.first;
+        const QByteArray &bytes = target.second == Prg ? prgBytes : target.second == Prf ? prfBytes : placeholder;
         writes.push_back(startTask<void>([&path, &bytes] {
             makePath(QFileInfo(path).absolutePath());
             writeFileAtomic(path, bytes);
