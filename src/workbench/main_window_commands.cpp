@@ -72,11 +72,13 @@ void Tf_work::onMenuItem(const QString &name)
     } else if (name == QLatin1String("checked_objects")) {
         showCheckedObjects();
     } else if (name == QLatin1String("esci")) {
-        // Ends the program at once, without the questions of the close.
-        if (hasCommandHandler(QStringLiteral("exit")))
+        // Ends the program after the saves the window's close offers.
+        if (hasCommandHandler(QStringLiteral("exit"))) {
             runCommand(QStringLiteral("exit"));
-        else
+        } else {
+            close();
             QCoreApplication::exit(0);
+        }
     } else if (name == QLatin1String("edit_obj")) {
         // Caption only.
     } else {

@@ -105,6 +105,20 @@ bool Tf_nuovoprogetto::generate()
     }
 
     const QString home = withTrailingSlash(root);
+    // The writers would replace the scripts of an application already there
+    // (its own, or the repository scripts the root's applications share)
+    // with empty ones: refuse before anything is written.
+    for (const QString &file : QStringList{home + QStringLiteral("htdocs/") + name + QStringLiteral(".php"),
+                                home + name + QStringLiteral(".ini"), home + QStringLiteral("prgs/db_repository.inc"),
+                                home + QStringLiteral("prgs/file_repository.inc"),
+                                home + QStringLiteral("prgs/mod_repository.inc"),
+                                home + QStringLiteral("prgs/var_repository.inc"),
+                                home + QStringLiteral("prgs/menu_repository.inc"),
+                                home + QStringLiteral("prgs/view_repository.inc")})
+        if (QFileInfo::exists(file)) {
+            prompter().error(QString::fromLatin1(kNewProjectExistsError).arg(name, file));
+            return false;
+        }
     const QString shared = home + QStringLiteral("prgs/");
     const QString priv = shared + developer + QLatin1Char('/');
     work.home_dir = home;

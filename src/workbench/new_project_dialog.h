@@ -16,6 +16,11 @@ class Tdm_form;
 class Tf_work;
 
 inline const char *const kNewProjectInputError = "Please input a project name and an existing directory.";
+// Generate where a file it would write already exists (the application's
+// main script, its INI or a repository script of the root); %1 the name, %2
+// the first such file.
+inline const char *const kNewProjectExistsError =
+    "Cannot generate \"%1\": %2 already exists. Choose another name or root directory.";
 
 class Tf_nuovoprogetto : public QDialog {
     Q_OBJECT

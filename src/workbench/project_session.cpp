@@ -52,7 +52,7 @@ ProjectSession::~ProjectSession()
 {
     for (const char *name : {"apri_progetto", "chiusuraprogetto", "nuovoprogetto", "check_prg", "refresh_programs",
                              "select_program", "tree_zoom", "tree_zoom_click", "salva", "salva_prg", "publish",
-                             "closing"})
+                             "closing", "exit"})
         w.setCommandHandler(QString::fromLatin1(name), {});
     if (data.eliminasubitemtree)
         data.eliminasubitemtree = {};
@@ -77,6 +77,7 @@ void ProjectSession::installCommands()
     on("salva_prg", [this] { save->salva_prg(); });
     on("publish", [this] { save->publish(); });
     on("closing", [this] { save->closing(); });
+    on("exit", [this] { exit(); });
 }
 
 Tf_nuovoprogetto &ProjectSession::newProjectDialog() const
@@ -132,7 +133,14 @@ void ProjectSession::apri_progetto()
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Cleanup cleanup{*this};
-    openSteps();
+    try {
+        openSteps();
+    } catch (...) {
+        // A half-open project would refuse every later open and offer the
+        // saves of a repository that was never read.
+        closeProject();
+        throw;
+    }
 }
 
 void ProjectSession::openSteps()
@@ -185,6 +193,22 @@ void ProjectSession::openSteps()
 // --- close, new project, check ------------------------------------------------------------
 
 void ProjectSession::chiusuraprogetto()
+{
+    // The edits held in the repository are offered first: closing must not
+    // lose what the window's close would save. No answer stops the close.
+    save->closing();
+    closeProject();
+}
+
+void ProjectSession::exit()
+{
+    // The window's close runs the saves; one path for both ways out.
+    w.close();
+    if (exitProgram)
+        exitProgram();
+}
+
+void ProjectSession::closeProject()
 {
     prj->close();
     // The changes went with the tables: no later save (the window's close)

@@ -56,11 +56,16 @@ public:
 
     // --- commands --------------------------------------------------------------
     // Opens the project of OpenDialog1's file; does nothing while one is
-    // open. Errors of a step are shown; the project then stays half open
-    // (its name set) until it is closed.
+    // open. When a step fails the project is closed again (no name, no
+    // pages, the File menu as with no project) and the error goes on to the
+    // caller, so the next open works.
     void apri_progetto();
-    // Empties the repository and hides the project frame; nothing is saved.
+    // Offers the pending saves the window's close offers, in the same
+    // order, then empties the repository and hides the project frame.
     void chiusuraprogetto();
+    // File > Exit: the window is closed (with the saves of its close), then
+    // the program ends through exitProgram.
+    void exit();
     // The New Project dialog; after "&Generate" the new project is opened.
     void nuovoprogetto();
     // F8: the whole check, the positions restored, the question on unused
@@ -81,6 +86,9 @@ private:
     void showProgress(const QString &step);
     void hideProgress();
     void openSteps();
+    // Back to no project, without saving: the repository emptied, the
+    // modified flags cleared, the frame hidden, the File menu reset.
+    void closeProject();
 
     Tf_work &w;
     Tdm_form &data;

@@ -1,7 +1,8 @@
 // The project life cycle through the main window: the recent list's rewrite
 // rule, opening from the "Recent projects" page with the names, folders,
 // status bar, menus, progress steps and local storage it sets, git mode,
-// close, a failed open, New Project and the program check entry (F8).
+// close with its saves, a failed open that ends closed, New Project (also
+// refused over an existing application) and the program check entry (F8).
 #include "project_fixture.h"
 
 #include "workbench/config_file.h"
@@ -9,6 +10,7 @@
 #include "workbench/new_project_dialog.h"
 #include "workbench/recent_projects.h"
 
+#include <QDirIterator>
 #include <QLineEdit>
 
 using namespace kv;
@@ -164,7 +166,7 @@ TEST_F(ProjectLifeCycleTest, GitModeNeedsTheGitFolder)
     EXPECT_FALSE(work().git_mode);
 }
 
-TEST_F(ProjectLifeCycleTest, CloseEmptiesTheRepositoryWithoutAQuestion)
+TEST_F(ProjectLifeCycleTest, CloseOffersThePendingSavesThenEmptiesTheRepository)
 {
     const QString main = copyProject("project_nav", "nav");
     start();
@@ -172,6 +174,7 @@ TEST_F(ProjectLifeCycleTest, CloseEmptiesTheRepositoryWithoutAQuestion)
     Tf_work &f = work();
     zoomOn(programNode("cycle"));
     ASSERT_EQ(f.program_node, programNode("cycle"));
+    ASSERT_TRUE(f.editable);
     // Unsaved changes everywhere.
     dm().t_task->edit();
     dm().t_task->setValue("righevis", 33);
@@ -180,8 +183,20 @@ TEST_F(ProjectLifeCycleTest, CloseEmptiesTheRepositoryWithoutAQuestion)
     dm().menu_modified = dm().tables_modified = dm().application_modified = true;
     const QByteArray prfBefore = readFile(f.private_dir + "cycle.prf");
 
+    // The questions of the window's close, in its order, the program last;
+    // every answer declines and nothing is written.
+    prompts.defaultAnswer = Answer::No;
+    size_t boxAt = 0;
+    ModalAnswerer answer([&](QWidget *w) {
+        boxAt = prompts.log.size();
+        EXPECT_EQ(w->windowTitle(), "Program has been modified");
+        clickButton(w, "Do&n't save");
+    });
     f.menuActions.value("chiusuraprogetto")->trigger();
-    EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
+    EXPECT_EQ(prompts.texts(), QStringList({"Save Menu changes?", "Save Tables changes?",
+                                            "Save Application properties changes"}));
+    EXPECT_EQ(answer.answered, 1);
+    EXPECT_EQ(boxAt, 3u);
     EXPECT_EQ(readFile(f.private_dir + "cycle.prf"), prfBefore);
     EXPECT_EQ(f.project_name, QString());
     for (Table *t : {dm().t_applicazione, dm().t_tabelle, dm().t_programmi, dm().t_task, dm().t_azioni,
@@ -200,35 +215,72 @@ TEST_F(ProjectLifeCycleTest, CloseEmptiesTheRepositoryWithoutAQuestion)
     EXPECT_FALSE(f.menuActions.value("check_prg")->isEnabled());
 
     // And it opens again, reading the scripts as they were.
+    prompts.clear();
     openThroughRecentPage(main);
     EXPECT_EQ(f.project_name, "nav");
     zoomOn(programNode("cycle"));
     EXPECT_EQ(dm().t_task->asInt("righevis"), 10);
+    EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
 }
 
-TEST_F(ProjectLifeCycleTest, AFailedOpenLeavesTheProjectHalfOpenUntilClosed)
+TEST_F(ProjectLifeCycleTest, AFailedOpenEndsClosedAndTheNextOpenWorks)
 {
     const QString main = copyProject("project_nav", "nav");
+    const QString bad = copyProject("project_nav", "bad");
     start();
     Tf_work &f = work();
-    // The main script cannot be read.
-    const QString missing = root.path() + "/gone/htdocs/gone.php";
-    openThroughRecentPage(missing);
-    ASSERT_EQ(prompts.log.size(), 1u);
-    EXPECT_EQ(prompts.log[0].kind, "error");
-    EXPECT_EQ(f.project_name, "gone");
-    EXPECT_FALSE(f.LogPanel->isVisible());
-    EXPECT_FALSE(f.navigatorVisible());
-    EXPECT_FALSE(f.HeaderControl1->isVisible());
-    EXPECT_TRUE(f.create->isEnabled());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    // Another open is refused until the project is closed.
-    openThroughRecentPage(main);
-    EXPECT_EQ(f.project_name, "gone");
-    f.runCommand("chiusuraprogetto");
-    openThroughRecentPage(main);
-    EXPECT_EQ(f.project_name, "nav");
-    EXPECT_TRUE(f.navigatorVisible());
+    // The error box comes after the cursor is back.
+    struct CursorPrompter : ScriptedPrompter {
+        bool cursorAtError = true;
+        void error(const QString &text) override
+        {
+            cursorAtError = QApplication::overrideCursor() != nullptr;
+            ScriptedPrompter::error(text);
+        }
+    } pp;
+    PrompterScope scope(pp);
+    struct Case {
+        const char *what;
+        QString mainScript;
+        std::function<void()> spoil;
+        const char *named;   // in the error text
+    };
+    const Case cases[] = {
+        {"missing main script", root.path() + "/gone/htdocs/gone.php", [] {}, "gone.php"},
+        {"main script is a folder", bad, [&] { QFile::remove(bad); QDir().mkpath(bad); }, "bad.php"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        pp.clear();
+        pp.cursorAtError = true;
+        openThroughRecentPage(c.mainScript);
+        ASSERT_EQ(pp.log.size(), 1u) << pp.texts().join('|').toStdString();
+        EXPECT_EQ(pp.log[0].kind, "error");
+        EXPECT_TRUE(pp.log[0].text.contains(c.named)) << pp.log[0].text.toStdString();
+        EXPECT_FALSE(pp.cursorAtError);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(f.project_name, QString());
+        EXPECT_FALSE(f.LogPanel->isVisible());
+        EXPECT_FALSE(f.PageControl1->isVisible());
+        EXPECT_FALSE(f.navigatorVisible());
+        EXPECT_FALSE(f.HeaderControl1->isVisible());
+        EXPECT_FALSE(f.menuActions.value("chiusuraprogetto")->isEnabled());
+        EXPECT_TRUE(f.menuActions.value("apri_progetto")->isEnabled());
+        EXPECT_TRUE(f.menuActions.value("recent_projects")->isEnabled());
+        EXPECT_TRUE(f.menuActions.value("nuovoprogetto")->isEnabled());
+        EXPECT_TRUE(f.create->isEnabled());
+        EXPECT_EQ(dm().t_applicazione->totalRowCount(), 0);
+
+        // The next open works, and its close offers nothing of the failed one.
+        pp.clear();
+        openThroughRecentPage(main);
+        EXPECT_EQ(f.project_name, "nav");
+        EXPECT_TRUE(f.navigatorVisible());
+        EXPECT_TRUE(dm().t_tabelle->locate({"Nome"}, {"orders"}));
+        f.runCommand("chiusuraprogetto");
+        EXPECT_TRUE(pp.log.empty()) << pp.texts().join('|').toStdString();
+    }
 }
 
 TEST_F(ProjectLifeCycleTest, NewProjectGeneratesAProjectThatOpens)
@@ -291,6 +343,46 @@ TEST_F(ProjectLifeCycleTest, NewProjectGeneratesAProjectThatOpens)
     EXPECT_TRUE(dm().t_menu->locate({"id"}, {"base"}));
     EXPECT_EQ(IniFile(iniPath).readString("Recent", "app1"), home + "htdocs/fresh.php");
     EXPECT_TRUE(f.ini_file->readString("Recent", "app1") == home + "htdocs/fresh.php");
+}
+
+TEST_F(ProjectLifeCycleTest, NewProjectOverAnExistingApplicationIsRefusedAndWritesNothing)
+{
+    const QString main = copyProject("project_nav", "shop", "shop.php");
+    const QString home = root.path() + "/shop/";
+    start();
+    const auto snapshot = [&] {
+        QStringList files;
+        QDirIterator it(home, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            files << p + ":" + QString::number(qHash(readFile(p)));
+        }
+        files.sort();
+        return files;
+    };
+    const QStringList before = snapshot();
+    Tf_nuovoprogetto &dlg = session().newProjectDialog();
+    // The same name: its main script; another name in the same root: the
+    // repository scripts the root's applications share.
+    const struct {
+        const char *name;
+        QString existing;
+    } cases[] = {{"shop", main}, {"shop2", home + "prgs/db_repository.inc"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        dlg.e_appname->setText(c.name);
+        dlg.e_rootdir->setText(root.path() + "/shop");
+        EXPECT_FALSE(dlg.generate());
+        ASSERT_EQ(prompts.log.size(), 1u);
+        EXPECT_EQ(prompts.log[0].kind, "error");
+        EXPECT_EQ(prompts.log[0].text, QString("Cannot generate \"%1\": %2 already exists. Choose another name or "
+                                               "root directory.").arg(c.name, c.existing))
+            << prompts.log[0].text.toStdString();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(work().project_name, QString());
+    }
 }
 
 TEST_F(ProjectLifeCycleTest, NewProjectRefusesANameThatWouldLeaveItsFolder)

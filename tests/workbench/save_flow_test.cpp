@@ -3,7 +3,8 @@
 // the scripts; the three answers of the program save box; the unit saves
 // with their questions and the check-out rule; Ctrl+S behind the "Work in
 // progress" page; "&Publish"; the fixed order of the questions at close;
-// File > Exit without questions.
+// File > Exit and Close project offering the same saves; a writer that
+// fails keeps its flag and names its file.
 #include "project_fixture.h"
 
 #include "workbench/frame_widgets.h"
@@ -375,7 +376,12 @@ TEST_F(CloseOrderTest, AClosedProjectOffersNothingWhenTheWindowCloses)
     setAllFlags();
     const QByteArray ini = readFile(home + "nav.ini");
     const QByteArray mainScript = readFile(main);
+    // Close project asks (all declined); the window's close then has
+    // nothing left to offer.
+    prompts.defaultAnswer = Answer::No;
     f.runCommand("chiusuraprogetto");
+    EXPECT_EQ(prompts.log.size(), 6u) << prompts.texts().join('|').toStdString();
+    prompts.clear();
     prompts.defaultAnswer = Answer::Yes;
     f.close();
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
@@ -383,17 +389,89 @@ TEST_F(CloseOrderTest, AClosedProjectOffersNothingWhenTheWindowCloses)
     EXPECT_EQ(readFile(main), mainScript);
 }
 
-TEST_F(CloseOrderTest, ExitEndsWithoutAnyQuestion)
+// The three ways out of a project offer the same saves in the same order.
+enum class Way { WindowClose, Exit, CloseProject };
+
+class WaysOutTest : public CloseOrderTest, public ::testing::WithParamInterface<Way> {};
+
+TEST_P(WaysOutTest, OfferTheSameSavesInTheSameOrder)
 {
-    openNav({"menu_repository.inc"});
+    openNav({"db_repository.inc", "file_repository.inc", "mod_repository.inc", "menu_repository.inc",
+             "var_repository.inc"});
     Tf_work &f = work();
-    zoomOn(nodeAt({"Application", "Menus"}));
+    zoomOn(programNode("cycle"));
+    ASSERT_TRUE(f.editable);
+    editView("orders", 12);
     setAllFlags();
     int exits = 0;
-    f.setCommandHandler("exit", [&] { ++exits; });
-    f.menuActions.value("esci")->trigger();
-    EXPECT_EQ(exits, 1);
-    EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
+    session().exitProgram = [&] { ++exits; };
+
+    // Yes to every unit, OK to the properties, "Save (no check)" for the program.
+    prompts.defaultAnswer = Answer::Yes;
+    size_t boxAt = 0;
+    ModalAnswerer answer([&](QWidget *w) {
+        boxAt = prompts.log.size();
+        clickButton(w, "&Save (no check)");
+    });
+    switch (GetParam()) {
+    case Way::WindowClose: f.close(); break;
+    case Way::Exit: f.menuActions.value("esci")->trigger(); break;
+    case Way::CloseProject: f.menuActions.value("chiusuraprogetto")->trigger(); break;
+    }
+    EXPECT_EQ(prompts.texts(), QStringList({"Save Menu changes?", "Save data models changes?", "Save Databases changes?",
+                                            "Save Tables changes?", "Save Application variables changes",
+                                            "Save Application properties changes", "Export terminated"}));
+    EXPECT_EQ(answer.answered, 1);
+    EXPECT_EQ(boxAt, 7u);
+    EXPECT_TRUE(readFile(priv + "cycle.prf").contains("$task_orders->righe_vis = 12;"));
+    EXPECT_FALSE(dm().menu_modified || dm().models_modified || dm().servers_modified || dm().tables_modified
+                 || dm().appvars_modified || dm().application_modified || dm().program_modified);
+    EXPECT_EQ(exits, GetParam() == Way::Exit ? 1 : 0);
+    EXPECT_EQ(f.isVisible(), GetParam() == Way::CloseProject);
+    if (GetParam() == Way::CloseProject)
+        EXPECT_EQ(f.project_name, QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WaysOutTest, ::testing::Values(Way::WindowClose, Way::Exit, Way::CloseProject),
+                         [](const ::testing::TestParamInfo<Way> &i) {
+                             switch (i.param) {
+                             case Way::WindowClose: return std::string("WindowClose");
+                             case Way::Exit: return std::string("Exit");
+                             case Way::CloseProject: return std::string("CloseProject");
+                             }
+                             return std::string();
+                         });
+
+TEST_F(CloseOrderTest, AFailingWriterKeepsItsFlagNamesItsFileAndTheCloseGoesOn)
+{
+    openNav({"menu_repository.inc", "file_repository.inc"});
+    Tf_work &f = work();
+    zoomOn(nodeAt({"Connectivity", "Tables"}));
+    ASSERT_TRUE(f.editable);
+    // The menus script's place is taken by a folder: no write can replace
+    // it, whoever runs the program.
+    const QString menus = priv + "menu_repository.inc";
+    ASSERT_TRUE(QFile::remove(menus));
+    ASSERT_TRUE(QDir().mkpath(menus + "/keep"));
+    dm().menu_modified = dm().tables_modified = true;
+    prompts.defaultAnswer = Answer::Yes;
+
+    // Its own save fails and leaves the flag; at the window's close it
+    // fails again and the tables' save after it still runs.
+    EXPECT_THROW(session().saves().salva_menu(), std::exception);
+    ASSERT_EQ(prompts.log.size(), 1u);
+    EXPECT_TRUE(dm().menu_modified);
+    prompts.clear();
+    f.close();
+    ASSERT_EQ(prompts.log.size(), 3u) << prompts.texts().join('|').toStdString();
+    EXPECT_EQ(prompts.log[0].text, "Save Menu changes?");
+    EXPECT_EQ(prompts.log[1].kind, "error");
+    EXPECT_TRUE(prompts.log[1].text.contains(menus)) << prompts.log[1].text.toStdString();
+    EXPECT_EQ(prompts.log[2].text, "Save Tables changes?");
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(dm().menu_modified);
+    EXPECT_FALSE(dm().tables_modified);
+    EXPECT_TRUE(QFileInfo(menus + "/keep").isDir());
 }
 
 } // namespace
