@@ -74,9 +74,16 @@ public:
         AppScripts &in = project.application();
         // The INI keeps its other sections and keys: the writer updates a
         // copy of the file read.
+        // The output folder may not exist yet: the writers below write into
+        // its top, htdocs/ and prgs/ without making them.
+        for (const QString &dir : QStringList{out, out + QStringLiteral("htdocs/"), out + QStringLiteral("prgs/")})
+            makePath(dir);
         const QString ini = in.iniPath();
-        if (QFileInfo(ini).isFile())
-            copyFile(ini, target(ini));
+        if (QFileInfo(ini).isFile()) {
+            const QString to = target(ini);
+            makePath(QFileInfo(to).absolutePath());
+            copyFile(ini, to);
+        }
         AppScripts outApp(project.repositoryData(), project.repository());
         outApp.homeDir = out;
         outApp.sharedDir = out + QStringLiteral("prgs/");
