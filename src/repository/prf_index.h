@@ -6,11 +6,12 @@
 // every function with its body and statement range), then one pass over the
 // functions and one over the statements to classify them:
 //
-//  - definition functions of the program P, by kind and object name:
-//      P§§<view>_def            view (also the program variables "prg§_§var")
-//      P§§<protocol>_protocollo_def
-//      P§§<form>_form_def
-//      P§§<action>_act
+//  - definition functions of the program P, by kind and object name
+//    (<S> stands for the section sign, byte 0xA7, kv::kSection):
+//      P<S><S><view>_def            view (also the program variables "prg<S>_<S>var")
+//      P<S><S><protocol>_protocollo_def
+//      P<S><S><form>_form_def
+//      P<S><S><action>_act
 //      P_exp_<N>                expression
 //    Names compare case-insensitively (ASCII), as the readers always did.
 //  - the statements of the script objects, by object name, in text order:

@@ -48,7 +48,8 @@ QString fieldInLocateKeys(const QString &keys, const QString &oldField, const QS
 QString fieldInSqlFormula(const QString &sql, const QString &oldField, const QString &newField);
 
 // --- program variable --------------------------------------------------------
-// q7<name>( 'prg§_§var' , 'old' ) -> q7<name>('prg§_§var','new'
+// (<S> stands for the section sign, byte 0xA7, kv::kSection)
+// q7<name>( 'prg<S>_<S>var' , 'old' ) -> q7<name>('prg<S>_<S>var','new'
 QString variableInExpression(const QString &text, const QString &oldVar, const QString &newVar);
 
 // --- action --------------------------------------------------------------------
