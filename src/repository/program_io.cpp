@@ -3,6 +3,7 @@
 
 #include "platform/digest.h"
 #include "platform/file_util.h"
+#include "platform/parallel.h"
 #include "platform/prompter.h"
 #include "platform/table.h"
 #include "repository/app_scripts.h"
@@ -90,29 +91,6 @@ private:
     bool prfMissing;
     std::future<QStringList> pending;
 };
-
-// Runs f on a thread of its own (or right away when no thread can start);
-// get() gives its result or throws its error.
-template <typename R>
-std::future<R> startTask(std::function<R()> f)
-{
-    try {
-        return std::async(std::launch::async, f);
-    } catch (const std::system_error &) {
-        std::promise<R> done;
-        try {
-            if constexpr (std::is_void_v<R>) {
-                f();
-                done.set_value();
-            } else {
-                done.set_value(f());
-            }
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-        return done.get_future();
-    }
-}
 
 void checkProgramName(const QString &program)
 {

@@ -2,6 +2,7 @@
 #include "repository/program_script.h"
 
 #include "platform/file_util.h"
+#include "platform/parallel.h"
 #include "platform/table.h"
 #include "platform/text.h"
 #include "repository/dm_form.h"
@@ -13,6 +14,8 @@
 #include "repository/schema.h"
 #include "repository/script_text.h"
 
+#include <array>
+#include <functional>
 #include <memory>
 
 namespace kv {
@@ -93,6 +96,74 @@ void checkUnterminatedStrings(const PrfIndex &prf)
 
 } // namespace
 
+namespace {
+
+// The readers of the definition script, in the order of the file's parts.
+// Each reads the index and the rows of the declaration script, and adds
+// rows to (or completes the rows of) tables of its own.
+std::vector<std::function<void(ProgramRows &)>> definitionReaders(const PrfIndex &prf,
+                                                                  const ProgramScriptHooks &hooks)
+{
+    std::vector<std::function<void(ProgramRows &)>> readers;
+    readers.push_back([&](ProgramRows &) { checkUnterminatedStrings(prf); });
+    readers.push_back([&](ProgramRows &rows) { progscript::readViewFunctions(prf, rows); });
+    readers.push_back([&](ProgramRows &rows) { progscript::readProtocolFunctions(prf, rows); });
+    if (hooks.readForms)
+        readers.push_back([&](ProgramRows &rows) { hooks.readForms(prf, rows); });
+    readers.push_back([&](ProgramRows &rows) { progscript::readActionFunctions(prf, rows); });
+    readers.push_back([&](ProgramRows &rows) { progscript::readExpressionFunctions(prf, rows); });
+    return readers;
+}
+
+// Whether a reader changed a table of its copy of the declaration's rows: a
+// row added, taken away or written to (a written row no longer shares its
+// values with the declaration's).
+bool changedBy(const Rows &mine, const Rows &base)
+{
+    if (mine.size() != base.size())
+        return true;
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (mine[i].constData() != base[i].constData())
+            return true;
+    return false;
+}
+
+// Runs the readers side by side, each on its own copy of the declaration's
+// rows, and takes each table from the reader that changed it. Should two
+// readers ever work on one table, they are run again one after the other
+// on shared rows, as their order in the file has them.
+ProgramRows readDefinitions(const PrfIndex &prf, const ProgramScriptHooks &hooks, ProgramRows declared)
+{
+    const auto readers = definitionReaders(prf, hooks);
+    std::vector<ProgramRows> own(readers.size(), declared);
+    std::vector<std::function<void()>> tasks;
+    for (size_t i = 0; i < readers.size(); ++i)
+        tasks.push_back([&, i] { readers[i](own[i]); });
+    runAll(tasks);
+
+    ProgramRows rows = declared;
+    for (int t = 0; t < kProgramTableCount; ++t) {
+        const Rows &base = declared.tables[size_t(t)];
+        int owner = -1;
+        for (size_t i = 0; i < own.size(); ++i) {
+            if (!changedBy(own[i].tables[size_t(t)], base))
+                continue;
+            if (owner >= 0) {
+                ProgramRows shared = std::move(declared);
+                for (const auto &read : readers)
+                    read(shared);
+                return shared;
+            }
+            owner = int(i);
+        }
+        if (owner >= 0)
+            rows.tables[size_t(t)] = std::move(own[size_t(owner)].tables[size_t(t)]);
+    }
+    return rows;
+}
+
+} // namespace
+
 QString declaredProgramName(const QString &prgText)
 {
     const ScriptIndex ix(prgText);
@@ -127,19 +198,18 @@ ProgramRows parseProgramScripts(const QString &prgText, const QString &prfText, 
         return parseProgramScripts(scriptTextFromBytes(renamed.prgBytes()), scriptTextFromBytes(renamed.prfBytes()),
                                    options);
     }
-    ProgramRows rows;
-    progscript::readDeclarationScript(prgText, P, options.prgFile, rows);
-
     const bool vm = P == viewModelsProgram();
-    const PrfIndex prf(vm ? progscript::stripViewModelPrefixes(prfText) : prfText, P, options.prfFile);
-    checkUnterminatedStrings(prf);
-    progscript::readViewFunctions(prf, rows);
-    progscript::readProtocolFunctions(prf, rows);
-    if (hooks.readForms)
-        hooks.readForms(prf, rows);
-    progscript::readActionFunctions(prf, rows);
-    progscript::readExpressionFunctions(prf, rows);
-    return rows;
+    // The declaration script is read while the definition script is indexed.
+    ProgramRows declarations;
+    std::unique_ptr<PrfIndex> prf;
+    runAll({
+        [&] { progscript::readDeclarationScript(prgText, P, options.prgFile, declarations); },
+        [&] {
+            prf = std::make_unique<PrfIndex>(vm ? progscript::stripViewModelPrefixes(prfText) : prfText, P,
+                                             options.prfFile);
+        },
+    });
+    return readDefinitions(*prf, hooks, std::move(declarations));
 }
 
 ProgramScripts writeProgramScripts(const ProgramRows &rows, const ProgramWriteOptions &options)
@@ -151,17 +221,30 @@ ProgramScripts writeProgramScripts(const ProgramRows &rows, const ProgramWriteOp
     names.program = options.program.isEmpty() ? names.stored : options.program;
     const bool vm = names.program == viewModelsProgram();
 
+    // The two scripts' parts are written side by side, each into lines of
+    // its own, and put together in the file's order.
     ProgramScripts out;
-    out.prg = progscript::writeDeclarationScript(rows, names);
-    out.prf << QStringLiteral("<?php");
-    progscript::appendViewFunctions(out.prf, rows, names);
+    std::array<QStringList, 5> parts;
+    // In the file's order, so that a failure reports what a write from the
+    // top would.
+    std::vector<std::function<void()>> tasks;
+    tasks.push_back([&] { out.prg = progscript::writeDeclarationScript(rows, names); });
+    tasks.push_back([&] { progscript::appendViewFunctions(parts[0], rows, names); });
     if (!vm) {
-        progscript::appendProtocolFunctions(out.prf, rows, names);
+        tasks.push_back([&] { progscript::appendProtocolFunctions(parts[1], rows, names); });
         if (hooks.writeForms)
-            hooks.writeForms(out.prf, rows, names);
-        progscript::appendActionFunctions(out.prf, rows, names);
+            tasks.push_back([&] { hooks.writeForms(parts[2], rows, names); });
+        tasks.push_back([&] { progscript::appendActionFunctions(parts[3], rows, names); });
     }
-    progscript::appendExpressionFunctions(out.prf, rows, names);
+    tasks.push_back([&] { progscript::appendExpressionFunctions(parts[4], rows, names); });
+    runAll(tasks);
+    qsizetype total = 2;
+    for (const QStringList &p : parts)
+        total += p.size();
+    out.prf.reserve(total);
+    out.prf << QStringLiteral("<?php");
+    for (const QStringList &p : parts)
+        out.prf += p;
     out.prf << QStringLiteral("?>");
     return out;
 }
@@ -189,27 +272,32 @@ ProgramRows programRowsFromRepository(const Tdm_form &dm)
 {
     const std::vector<Table *> tables = programTables(dm);
     ProgramRows rows;
+    // One table per task: a table's reads are not shared between threads.
+    std::vector<std::function<void()>> tasks;
     for (int i = 0; i < kProgramTableCount; ++i) {
-        const ProgramTable t = ProgramTable(i);
-        const Table &table = *tables[size_t(i)];
-        const TableSchema &schema = programTableSchema(t);
-        const std::vector<int> order = table.allRowsInOrder();
-        Rows &out = rows[t];
-        out.reserve(order.size());
-        for (int r : order) {
-            QVariantList row = nullRow(t);
-            for (int c = 0; c < int(schema.columns.size()); ++c) {
-                const ColumnSchema &col = schema.columns[c];
-                if (!col.isStored())
-                    continue;
-                QVariant v = table.rowValue(r, c);
-                if ((col.kind == ColumnKind::Text || col.kind == ColumnKind::Memo) && v.toString().isEmpty())
-                    v = QVariant();
-                row[c] = v;
+        tasks.push_back([&, i] {
+            const ProgramTable t = ProgramTable(i);
+            const Table &table = *tables[size_t(i)];
+            const TableSchema &schema = programTableSchema(t);
+            const std::vector<int> order = table.allRowsInOrder();
+            Rows &out = rows[t];
+            out.reserve(order.size());
+            for (int r : order) {
+                QVariantList row = nullRow(t);
+                for (int c = 0; c < int(schema.columns.size()); ++c) {
+                    const ColumnSchema &col = schema.columns[c];
+                    if (!col.isStored())
+                        continue;
+                    QVariant v = table.rowValue(r, c);
+                    if ((col.kind == ColumnKind::Text || col.kind == ColumnKind::Memo) && v.toString().isEmpty())
+                        v = QVariant();
+                    row[c] = v;
+                }
+                out.push_back(std::move(row));
             }
-            out.push_back(std::move(row));
-        }
+        });
     }
+    runAll(tasks);
     return rows;
 }
 

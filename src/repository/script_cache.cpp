@@ -3,6 +3,7 @@
 
 #include "platform/digest.h"
 #include "platform/file_util.h"
+#include "platform/parallel.h"
 #include "platform/table.h"
 #include "platform/table_files.h"
 #include "platform/text.h"
@@ -11,8 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <future>
-#include <system_error>
+#include <functional>
 #include <vector>
 
 namespace kv {
@@ -53,28 +53,6 @@ bool allFilesExist(const QString &folder, const QStringList &names)
     return true;
 }
 
-// Runs two digests side by side (the second on a thread of its own, or
-// after the first when no thread can be started). An error of either one is
-// thrown once both are done.
-template <typename A, typename B>
-void bothDigests(A a, B b)
-{
-    std::future<void> second;
-    try {
-        second = std::async(std::launch::async, b);
-    } catch (const std::system_error &) {
-        a();
-        b();
-        return;
-    }
-    try {
-        a();
-    } catch (...) {
-        second.wait();
-        throw;
-    }
-    second.get();
-}
 
 template <typename Load>
 void loadTables(const QString &folder, const QList<CacheTable> &tables, Load load)
@@ -227,10 +205,10 @@ bool ScriptCaches::CheckCache(const QString &source, const QString &cacheName, b
         const QStringList lines = readDigestRecord(record);
         const QString prf = definitionScript.isEmpty() ? scriptPath(source + kPrf, isPrivate) : definitionScript;
         // The two scripts are digested side by side: together they are the
-        // bulk of the check.
+        // bulk of the check. An error of either is thrown once both are done.
         QString prgDigest, prfDigest;
-        bothDigests([&] { prgDigest = FileToMD5(scriptPath(source + kPrg, isPrivate)); },
-                    [&] { prfDigest = FileToMD5(prf); });
+        runAll({[&] { prgDigest = FileToMD5(scriptPath(source + kPrg, isPrivate)); },
+                [&] { prfDigest = FileToMD5(prf); }});
         return lineAt(lines, 0) == prgDigest && lineAt(lines, 1) == prfDigest;
     } catch (const FileError &) {
         return false;
@@ -283,36 +261,18 @@ void ScriptCaches::saveProgramCache(const QString &program, const QList<CacheTab
     makePath(folder);
     const QString record = folder + kProgramDigestFile;
     removeRecord(record);
-    // The tables are put into their bytes here, one after the other, while
-    // the files are written (each through a temporary file renamed into
-    // place) on threads of their own, so that the waits for the disk
-    // overlap. The error of the first file that fails, in the cache's order,
-    // is the one thrown, once every write has ended.
-    std::vector<std::future<void>> writes;
+    // Each table is put into its bytes and written (through a temporary file
+    // renamed into place) on a thread of its own, so that the work and the
+    // waits for the disk overlap. The error of the first file that fails, in
+    // the cache's order, is the one thrown, once every write has ended.
+    std::vector<std::function<void()>> writes;
     writes.reserve(std::size_t(tables.size()));
     for (const CacheTable &ct : tables) {
-        QByteArray bytes = ct.table->saveToBinary();
-        auto write = [path = folder + ct.fileName, bytes = std::move(bytes), name = ct.table->name()] {
-            tablefiles::writeAtomic(path, bytes, name);
-        };
-        try {
-            writes.push_back(std::async(std::launch::async, std::move(write)));
-        } catch (const std::system_error &) {
-            // No thread: this file is written here.
-            std::promise<void> done;
-            try {
-                write();
-                done.set_value();
-            } catch (...) {
-                done.set_exception(std::current_exception());
-            }
-            writes.push_back(done.get_future());
-        }
+        writes.push_back([path = folder + ct.fileName, table = ct.table] {
+            tablefiles::writeAtomic(path, table->saveToBinary(), table->name());
+        });
     }
-    for (std::future<void> &w : writes)
-        w.wait();
-    for (std::future<void> &w : writes)
-        w.get();
+    runAll(writes);
     if (digests.isEmpty()) {
         WriteFileMD5(program, QString(), isPrivate, definitionScript);
     } else {

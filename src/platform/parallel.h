@@ -1,0 +1,44 @@
+// Work spread over threads: a task of its own, and a batch of independent
+// tasks run side by side with their errors reported in the batch's order.
+#pragma once
+
+#include <functional>
+#include <future>
+#include <system_error>
+#include <type_traits>
+#include <vector>
+
+namespace kv {
+
+// Runs f on a thread of its own (or right away when no thread can start);
+// get() gives its result or throws its error.
+template <typename R>
+std::future<R> startTask(std::function<R()> f)
+{
+    try {
+        return std::async(std::launch::async, f);
+    } catch (const std::system_error &) {
+        std::promise<R> done;
+        try {
+            if constexpr (std::is_void_v<R>) {
+                f();
+                done.set_value();
+            } else {
+                done.set_value(f());
+            }
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+        return done.get_future();
+    }
+}
+
+// Runs every task, on up to as many threads as the machine has cores (the
+// calling thread is one of them), and returns once all have ended. When
+// tasks failed, the error of the first of them in the list's order is
+// thrown, so that a batch reports the same error a run one after the other
+// would, as long as the tasks do not depend on each other. Tasks are taken
+// in the list's order: put the longest first.
+void runAll(const std::vector<std::function<void()>> &tasks);
+
+} // namespace kv

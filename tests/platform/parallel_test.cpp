@@ -1,0 +1,64 @@
+// Tasks run side by side: all of them run, and the error a batch reports is
+// its first failing task's, whatever the threads' timing.
+#include "platform/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace kv {
+namespace {
+
+TEST(RunAll, RunsEveryTaskOnceAndWaitsForAll)
+{
+    std::vector<std::atomic<int>> hits(40);
+    std::vector<std::function<void()>> tasks;
+    for (size_t i = 0; i < hits.size(); ++i)
+        tasks.push_back([&, i] {
+            std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 4)));
+            ++hits[i];
+        });
+    runAll(tasks);
+    for (const auto &h : hits)
+        EXPECT_EQ(h.load(), 1);
+    runAll({});
+}
+
+TEST(RunAll, ReportsTheFirstFailureInListOrderAfterAllEnded)
+{
+    // The later task fails first in time; the earlier one's error is thrown,
+    // and the slow task has ended before the call returns.
+    std::atomic<bool> slowDone{false};
+    std::vector<std::function<void()>> tasks = {
+        [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            throw std::runtime_error("first");
+        },
+        [] { throw std::runtime_error("second"); },
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            slowDone = true;
+        },
+    };
+    try {
+        runAll(tasks);
+        FAIL() << "no error";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(std::string(e.what()), "first");
+    }
+    EXPECT_TRUE(slowDone.load());
+}
+
+TEST(StartTask, GivesTheResultOrTheError)
+{
+    EXPECT_EQ(startTask<int>([] { return 7; }).get(), 7);
+    auto f = startTask<void>([] { throw std::logic_error("bad"); });
+    EXPECT_THROW(f.get(), std::logic_error);
+}
+
+} // namespace
+} // namespace kv
