@@ -81,6 +81,31 @@ struct ColumnHooks {
 
 class TableCursor;
 
+// Rows checked and converted to a table's storage by Table::prepareRows,
+// built apart from the table so that several tables can be filled in worker
+// threads and then replaced together (Table::replaceRows) with no step left
+// that can fail. A default-constructed content holds no rows.
+class TableContent {
+public:
+    TableContent();
+    TableContent(TableContent &&) noexcept;
+    TableContent &operator=(TableContent &&) noexcept;
+    ~TableContent();
+    TableContent(const TableContent &) = delete;
+    TableContent &operator=(const TableContent &) = delete;
+    int rowCount() const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+    friend class Table;
+};
+
+// Threads: a Table is not thread-safe, not even for const reads (they fill
+// mutable caches of the visible rows and positions). Distinct tables share no
+// mutable state, so different tables may be used from different threads at
+// the same time; prepareRows is the one call meant for a worker thread while
+// the owning thread works on other tables.
 class Table : public QObject {
     Q_OBJECT
 public:
@@ -217,6 +242,10 @@ public:
     int physicalRow(int position) const;
     int currentPhysicalRow() const;  // -1 when none
     QVariant rowValue(int row, int column) const;  // computes calculated columns
+    // Every column of a physical row as rowValue gives it (calculated columns
+    // computed), in one lookup of the row; columnCount() nulls for a row that
+    // does not exist.
+    QVariantList rowValues(int row) const;
     // All rows regardless of range and filter, in order.
     std::vector<int> allRowsInOrder() const;
     int totalRowCount() const;
@@ -242,6 +271,26 @@ public:
     // Like the file loads and emptyTable, this works on a read-only table:
     // read-only refuses row changes (insert, edit, post, delete, setValue).
     void appendRows(const std::vector<QVariantList> &rows);
+
+    // Two-step bulk replacement for loaders that fill several tables and must
+    // replace all of them or none.
+    // prepareRows builds the content appendRows(rows) would give an empty
+    // table, with the same checks and the same TableError on a bad value or a
+    // duplicate unique key, without touching the table. It only reads the
+    // definition (columns, order, keys), so it may run in a worker thread
+    // while other threads work on other tables, as long as nothing changes
+    // this table's definition meanwhile.
+    TableContent prepareRows(const std::vector<QVariantList> &rows) const;
+    // Replaces every row by a prepared content, leaving the table and its
+    // signals as emptyTable() followed by appendRows() would (also on a
+    // read-only table; a pending change is dropped without its hooks). The
+    // content must come from this table or one with identical columns:
+    // otherwise, or when the order or keys of this table differ and the rows
+    // break one of its keys, TableError is thrown before anything changes.
+    // Past that check the rows are replaced with no failure but
+    // std::bad_alloc. Linked detail tables then follow the new current row;
+    // an exception their own hooks raise passes after the replacement.
+    void replaceRows(TableContent &&content);
 
     std::unique_ptr<TableCursor> cursor() const;
 

@@ -108,6 +108,12 @@ QString toAnsiRepertoire(const QString &s)
     const quint16 *tab = ansiByteTable();
     const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
     const qsizetype n = s.size();
+    // Plain ASCII, nearly every text: one pass the compiler vectorises.
+    char16_t any = 0;
+    for (qsizetype k = 0; k < n; ++k)
+        any |= p[k];
+    if (any < 0x80)
+        return s;
     qsizetype i = 0;
     while (i < n && (p[i] < 0x80 || tab[p[i]] != 0xFFFF))
         ++i;

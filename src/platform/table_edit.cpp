@@ -625,7 +625,6 @@ void Table::appendRows(const std::vector<QVariantList> &rows)
         open();
     d->checkBrowse();
     RowStore &st = d->st;
-    const int ncols = st.ncols;
     const int base = st.slotCount();
     const int k = int(rows.size());
     const qint64 oldNextOrd = st.nextOrd;
@@ -639,14 +638,10 @@ void Table::appendRows(const std::vector<QVariantList> &rows)
         st.nextOrd = oldNextOrd;
         d->nextStamp = oldStamp;
     };
-    st.resize(base + k);
     try {
+        d->convertRows(st, base, rows);
         for (int i = 0; i < k; ++i) {
-            const QVariantList &r = rows[std::size_t(i)];
             const int s = base + i;
-            for (int c = 0; c < ncols && c < r.size(); ++c)
-                if (!d->cols[c].isCalculated() && r[c].isValid())
-                    st.put(s, c, d->normalizeOrFail(c, r[c], d->storeWidth(c)));
             st.ord[std::size_t(s)] = st.nextOrd;
             st.nextOrd += kOrdGap;
             st.stamp[std::size_t(s)] = d->nextStamp++ & 0x7FFFFFFFu;

@@ -355,6 +355,32 @@ struct Table::Impl {
     // cells, rowCount rows, nothing else set); checks the keys first and
     // leaves the table as it was on an error. Fires no row events.
     void replaceStore(RowStore &&rows, int rowCount);
+
+    // --- bulk rows (table_bulk.cpp) ---
+    // Grows rs to base + rows.size() slots and stores the values of the rows
+    // there, converted for their columns (created widths); TableError on a
+    // value that does not convert. Touches nothing but rs.
+    void convertRows(RowStore &rs, int base, const std::vector<QVariantList> &rows) const;
+    // Makes rs, whose first rowCount slots hold converted cells, a complete
+    // store of this table's definition: ordinals, order index and key
+    // hashes, with the checks and messages of appendRows on an empty table.
+    // Only reads this table; rs keeps its cells when a key check throws.
+    void buildContent(RowStore &rs, int rowCount) const;
+    // Puts a complete store of rowCount rows in place of the rows and sends
+    // the signals of emptyTable followed by appendRows. Cannot fail.
+    void installContent(RowStore &&rs, int rowCount);
+};
+
+// A store built by Table::prepareRows with the definition it was built for.
+struct TableContent::Data {
+    RowStore st;
+    int rows = 0;
+    std::vector<ColumnType> types;
+    QStringList names;
+    std::vector<int> widths;
+    std::vector<char> calculated;
+    std::vector<int> orderCols;
+    std::vector<std::vector<int>> keys;
 };
 
 } // namespace kv

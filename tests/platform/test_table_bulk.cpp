@@ -1,0 +1,422 @@
+// Table engine: contents prepared apart from the table and swapped in whole
+// (prepareRows / replaceRows), conversion of bulk rows, whole-row reads.
+#include <gtest/gtest.h>
+
+#include "platform/table.h"
+
+#include <QStringList>
+
+#include <thread>
+
+using namespace kv;
+
+namespace {
+
+QString s(const char *t) { return QString::fromLatin1(t); }
+
+// (prg, id, name, flag, big, small) ordered by (prg, id) with a unique key on
+// it (found through the order) and one on name (found through a hash), plus
+// a calculated column.
+std::unique_ptr<Table> makeTable(const QString &name = s("t_bulk"))
+{
+    auto t = std::make_unique<Table>(name, QVector<ColumnDef>{
+        textCol(s("prg"), 8), intCol(s("id")), textCol(s("name"), 20, 4), boolCol(s("flag")),
+        largeIntCol(s("big")), smallIntCol(s("small")),
+        calcCol(s("label"), 40, [](const Table &tb, int row) {
+            return QVariant(tb.rowValue(row, 0).toString() + QLatin1Char('/') + tb.rowValue(row, 1).toString());
+        })});
+    t->setOrder({s("prg"), s("id")});
+    t->addUniqueKey({s("prg"), s("id")});
+    t->addUniqueKey({s("name")});
+    t->open();
+    return t;
+}
+
+std::vector<QVariantList> sampleRows()
+{
+    return {
+        {s("B"), 2, s("b2"), true, qlonglong(1) << 40, 7},
+        {s("A"), 2, s("a2"), false, QVariant(), -3},
+        {s("B"), 1, s("b1")},
+        {s("A"), 1, s("a1"), QVariant(), 5, QVariant(), s("ignored: calculated")},
+        {s("PROGRAMNAMETOOLONG"), 9, s("long name cut only on entry"), s("yes"), s(" 12 "), s("40")},
+    };
+}
+
+// Everything a reader of the table can see, row by row in order.
+QStringList dump(const Table &t)
+{
+    QStringList out;
+    out << QStringLiteral("total=%1 visible=%2 recNo=%3 eof=%4 bof=%5 state=%6 active=%7")
+               .arg(t.totalRowCount()).arg(t.recordCount()).arg(t.recNo()).arg(t.eof()).arg(t.bof())
+               .arg(int(t.state())).arg(t.isActive());
+    for (int p = 0; p < t.visibleRowCount(); ++p) {
+        const int r = t.physicalRow(p);
+        QStringList cells;
+        for (int c = 0; c < t.columnCount(); ++c) {
+            const QVariant v = t.rowValue(r, c);
+            cells << (v.isValid() ? QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString() : s("null"));
+        }
+        out << QString::number(r) + QLatin1Char(' ') + cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// Signals of a table as a word list.
+struct SignalLog {
+    QStringList log;
+    QObject context;   // ends the connections with the log
+    explicit SignalLog(Table &t)
+    {
+        QObject::connect(&t, &Table::tableReset, &context, [this] { log << s("reset"); });
+        QObject::connect(&t, &Table::currentChanged, &context, [this] { log << s("current"); });
+        QObject::connect(&t, &Table::stateChanged, &context, [this] { log << s("state"); });
+        QObject::connect(&t, &Table::rowChanged, &context, [this](int) { log << s("row"); });
+    }
+};
+
+QString errorOf(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const TableError &e) {
+        return e.message();
+    }
+    return s("no error");
+}
+
+} // namespace
+
+TEST(TableBulkReplace, PreparedContentGivesWhatEmptyAndAppendGive)
+{
+    const std::vector<QVariantList> old = {{s("Z"), 1, s("z1")}, {s("Z"), 2, s("z2")}};
+    const std::vector<QVariantList> rows = sampleRows();
+    struct Case {
+        const char *what;
+        std::function<void(Table &)> setUp;
+    };
+    const Case cases[] = {
+        {"filled table", [&](Table &t) { t.appendRows(old); }},
+        {"empty table", [](Table &) {}},
+        {"closed table", [](Table &t) { t.close(); }},
+        {"read-only table", [&](Table &t) {
+             t.appendRows(old);
+             t.setReadOnly(true);
+         }},
+        {"pending insert", [&](Table &t) {
+             t.appendRows(old);
+             t.insert();
+             t.setValue(s("prg"), s("Q"));
+         }},
+        {"pending edit", [&](Table &t) {
+             t.appendRows(old);
+             t.last();
+             t.edit();
+             t.setValue(s("name"), s("zz"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto a = makeTable(), b = makeTable();
+        c.setUp(*a);
+        c.setUp(*b);
+        SignalLog la(*a), lb(*b);
+        a->emptyTable();
+        a->appendRows(rows);
+        TableContent content = b->prepareRows(rows);
+        EXPECT_EQ(content.rowCount(), int(rows.size()));
+        EXPECT_EQ(lb.log, QStringList()) << "preparing touches nothing";
+        b->replaceRows(std::move(content));
+        EXPECT_EQ(dump(*b), dump(*a));
+        EXPECT_EQ(lb.log, la.log);
+        EXPECT_EQ(b->value(s("label")), a->value(s("label")));
+        // The keys work on the replaced rows.
+        EXPECT_TRUE(b->locate({s("prg"), s("id")}, {s("B"), 1}));
+        EXPECT_EQ(b->text(s("name")), s("b1"));
+        EXPECT_EQ(b->lookup({s("name")}, {s("a2")}, s("id")).toInt(), 2);
+        b->setReadOnly(false);
+        EXPECT_THROW(b->appendRows({{s("A"), 1, s("new")}}), TableError);
+        EXPECT_THROW(b->appendRows({{s("C"), 1, s("b2")}}), TableError);
+        b->appendRecord({s("C"), 1, s("c1")});
+        EXPECT_EQ(b->totalRowCount(), int(rows.size()) + 1);
+        // Bookmarks of the new rows are new.
+        b->first();
+        const Table::Bookmark bm = b->bookmark();
+        EXPECT_TRUE(b->bookmarkValid(bm));
+    }
+}
+
+TEST(TableBulkReplace, EmptyAndDefaultContentsEmptyTheTable)
+{
+    auto a = makeTable(), b = makeTable(), c = makeTable();
+    for (Table *t : {a.get(), b.get(), c.get()})
+        t->appendRows(sampleRows());
+    SignalLog la(*a), lb(*b), lc(*c);
+    a->emptyTable();
+    b->replaceRows(b->prepareRows({}));
+    c->replaceRows(TableContent());
+    EXPECT_EQ(dump(*b), dump(*a));
+    EXPECT_EQ(dump(*c), dump(*a));
+    EXPECT_EQ(lb.log, la.log);
+    EXPECT_EQ(lc.log, la.log);
+    EXPECT_EQ(TableContent().rowCount(), 0);
+}
+
+TEST(TableBulkReplace, DetailRangeFollowsTheReplacedMaster)
+{
+    Table prg(s("t_prg"), {textCol(s("nome"), 100)});
+    prg.setOrder({s("nome")});
+    auto task = makeTable(s("t_task"));
+    prg.open();
+    prg.appendRows({{s("OLD")}});
+    task->appendRows({{s("OLD"), 1, s("o1")}});
+    task->setMasterLink(&prg, {s("nome")}, {s("prg")});
+    ASSERT_EQ(task->recordCount(), 1);
+
+    // Both tables prepared first, then replaced: the detail's range is the
+    // new master's first row.
+    TableContent p = prg.prepareRows({{s("B")}, {s("A")}});
+    TableContent t = task->prepareRows(sampleRows());
+    prg.replaceRows(std::move(p));
+    task->replaceRows(std::move(t));
+    EXPECT_EQ(prg.text(s("nome")), s("A"));
+    ASSERT_EQ(task->recordCount(), 2);
+    EXPECT_EQ(task->rowValue(task->physicalRow(0), 2).toString(), s("a1"));
+    EXPECT_EQ(task->rowValue(task->physicalRow(1), 2).toString(), s("a2"));
+    EXPECT_EQ(task->text(s("name")), s("a1"));
+    prg.next();
+    ASSERT_EQ(task->recordCount(), 2);
+    EXPECT_EQ(task->text(s("name")), s("b1"));
+
+    // Master replaced after the detail: the detail follows it.
+    prg.replaceRows(prg.prepareRows({{s("PROGRAMNAMETOOLONG")}}));
+    ASSERT_EQ(task->recordCount(), 0) << "detail texts keep the created width of 8";
+    prg.replaceRows(prg.prepareRows({{s("PROGRAMN")}}));
+    ASSERT_EQ(task->recordCount(), 1);
+    EXPECT_EQ(task->asInt(s("id")), 9);
+}
+
+TEST(TableBulkReplace, BadRowsFailLikeAppendRowsAndLeaveTheTableAlone)
+{
+    struct Case {
+        const char *what;
+        std::vector<QVariantList> rows;
+    };
+    const Case cases[] = {
+        {"not an integer", {{s("A"), 1, s("a")}, {s("A"), s("two"), s("b")}}},
+        {"small out of range", {{s("A"), 1, s("a"), true, 1, 40000}}},
+        {"small from a string out of range", {{s("A"), 1, s("a"), true, 1, s("-40000")}}},
+        {"not a boolean", {{s("A"), 1, s("a"), s("maybe")}}},
+        {"integer too large", {{s("A"), qlonglong(1) << 33, s("a")}}},
+        {"duplicate ordered key", {{s("A"), 1, s("a")}, {s("B"), 1, s("b")}, {s("A"), 1, s("c")}}},
+        {"duplicate hashed key", {{s("A"), 1, s("same")}, {s("A"), 2, s("other")}, {s("A"), 3, s("same")}}},
+        {"key equal after the width cut", {{s("PROGRAM_1"), 1, s("x")}, {s("PROGRAM_2"), 1, s("y")}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ref = makeTable();
+        const QString expected = errorOf([&] { ref->appendRows(c.rows); });
+        ASSERT_NE(expected, s("no error"));
+        EXPECT_EQ(ref->totalRowCount(), 0);
+
+        auto t = makeTable();
+        t->appendRows({{s("Z"), 1, s("z")}});
+        t->first();
+        const QStringList before = dump(*t);
+        SignalLog log(*t);
+        EXPECT_EQ(errorOf([&] { (void)t->prepareRows(c.rows); }), expected);
+        EXPECT_EQ(dump(*t), before);
+        EXPECT_TRUE(log.log.isEmpty());
+    }
+}
+
+TEST(TableBulkReplace, AllOrNoneOverSeveralTables)
+{
+    // The loader's pattern: every table prepared, and only when all
+    // succeeded every table replaced.
+    std::vector<std::unique_ptr<Table>> tables;
+    for (int i = 0; i < 3; ++i) {
+        tables.push_back(makeTable(QStringLiteral("t_%1").arg(i)));
+        tables.back()->appendRows({{s("OLD"), i, s("old")}});
+    }
+    const std::vector<std::vector<QVariantList>> fill = {
+        {{s("A"), 1, s("a")}}, {{s("B"), 1, s("b")}}, {{s("C"), 1, s("c")}, {s("C"), 1, s("d")}}};
+    std::vector<TableContent> ready;
+    EXPECT_THROW(
+        {
+            for (std::size_t i = 0; i < tables.size(); ++i)
+                ready.push_back(tables[i]->prepareRows(fill[i]));
+        },
+        TableError);
+    for (const auto &t : tables)
+        EXPECT_EQ(t->text(s("prg")), s("OLD"));
+}
+
+TEST(TableBulkReplace, ContentOfOtherColumnsIsRefusedBeforeAnyChange)
+{
+    auto t = makeTable();
+    t->appendRows({{s("Z"), 1, s("z")}});
+    const QStringList before = dump(*t);
+
+    Table other(s("t_other"), {textCol(s("prg"), 8), intCol(s("id"))});
+    other.open();
+    Table wider(s("t_wider"), {textCol(s("prg"), 9), intCol(s("id")), textCol(s("name"), 20), boolCol(s("flag")),
+                               largeIntCol(s("big")), smallIntCol(s("small")), textCol(s("label"), 40)});
+    wider.open();
+    for (Table *src : {&other, &wider}) {
+        SCOPED_TRACE(src->name().toStdString());
+        TableContent c = src->prepareRows({{s("A"), 1}});
+        SignalLog log(*t);
+        EXPECT_EQ(errorOf([&] { t->replaceRows(std::move(c)); }),
+                  s("Table t_bulk: the prepared rows were made for a table with other columns"));
+        EXPECT_EQ(dump(*t), before);
+        EXPECT_TRUE(log.log.isEmpty());
+    }
+
+    // Identical columns under other keys: the rows are checked again for
+    // this table's keys.
+    auto loose = std::make_unique<Table>(s("t_loose"), QVector<ColumnDef>{
+        textCol(s("prg"), 8), intCol(s("id")), textCol(s("name"), 20, 4), boolCol(s("flag")),
+        largeIntCol(s("big")), smallIntCol(s("small")),
+        calcCol(s("label"), 40, [](const Table &, int) { return QVariant(); })});
+    loose->open();
+    TableContent dup = loose->prepareRows({{s("A"), 1, s("x")}, {s("A"), 1, s("y")}});
+    EXPECT_EQ(errorOf([&] { t->replaceRows(std::move(dup)); }),
+              s("Key violation in table t_bulk: a row with prg = \"A\", id = \"1\" already exists"));
+    EXPECT_EQ(dump(*t), before);
+    // The refused content is still whole and fits its own table.
+    EXPECT_EQ(dup.rowCount(), 2);
+    loose->replaceRows(std::move(dup));
+    EXPECT_EQ(loose->totalRowCount(), 2);
+
+    TableContent fine = loose->prepareRows({{s("B"), 2, s("q")}, {s("A"), 1, s("p")}});
+    t->replaceRows(std::move(fine));
+    ASSERT_EQ(t->totalRowCount(), 2);
+    EXPECT_EQ(t->text(s("name")), s("p")) << "in this table's order";
+    EXPECT_EQ(t->text(s("label")), s("A/1")) << "this table's calculated column";
+}
+
+TEST(TableBulkConvert, ValuesAreConvertedForTheirColumns)
+{
+    // (column, value given, value stored as type:text, or null)
+    struct Case {
+        const char *column;
+        QVariant in;
+        const char *stored;
+    };
+    const QChar euro(0x20AC), outside(0x0101);   // in the code page, and not
+    const Case cases[] = {
+        {"prg", s("ABCDEFGHIJ"), "QString:ABCDEFGH"},
+        {"prg", s(""), "null"},
+        {"prg", QString(), "null"},
+        {"prg", QString(QString(euro) + outside), nullptr},   // checked below
+        {"prg", 42, "QString:42"},
+        {"prg", true, "QString:True"},
+        {"prg", QByteArray("\x80x"), nullptr},
+        {"name", s("abcdefghijklmnopqrstuvwxy"), "QString:abcdefghijklmnopqrst"},
+        {"id", 7, "int:7"},
+        {"id", qlonglong(8), "int:8"},
+        {"id", s(" 9 "), "int:9"},
+        {"id", s("  "), "null"},
+        {"id", 3.0, "int:3"},
+        {"id", true, "int:1"},
+        {"big", 5, "qlonglong:5"},
+        {"big", qlonglong(1) << 50, "qlonglong:1125899906842624"},
+        {"big", s("-12"), "qlonglong:-12"},
+        {"small", 32767, "int:32767"},
+        {"small", -32768, "int:-32768"},
+        {"small", s("100"), "int:100"},
+        {"flag", true, "bool:true"},
+        {"flag", false, "bool:false"},
+        {"flag", s("Y"), "bool:true"},
+        {"flag", s("0"), "bool:false"},
+        {"flag", 2, "bool:true"},
+        {"flag", s(""), "null"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " <- " + c.in.toString().toStdString());
+        auto t = makeTable();
+        QVariantList row(6);
+        const int col = t->col(s(c.column));
+        row[col] = c.in;
+        if (col != 1)
+            row[1] = 1;
+        auto viaPrepare = makeTable();
+        t->appendRows({row});
+        viaPrepare->replaceRows(viaPrepare->prepareRows({row}));
+        const QVariant v = t->rowValue(t->physicalRow(0), col);
+        EXPECT_EQ(viaPrepare->rowValue(viaPrepare->physicalRow(0), col), v);
+        EXPECT_EQ(v.typeId() == QMetaType::UnknownType, !v.isValid());
+        if (!c.stored)
+            continue;
+        const QString got = v.isValid() ? QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString() : s("null");
+        EXPECT_EQ(got, QString::fromLatin1(c.stored));
+    }
+    // A character the code page has no byte for becomes '?'; one it has stays.
+    auto t = makeTable();
+    t->appendRows({{QString(QString(euro) + outside + s("x")), 1, QString(outside)}});
+    EXPECT_EQ(t->text(s("prg")), QString(QString(euro) + s("?x")));
+    EXPECT_EQ(t->text(s("name")), s("?"));
+}
+
+TEST(TableBulkRead, RowValuesGivesWhatRowValueGivesPerColumn)
+{
+    auto t = makeTable();
+    t->appendRows(sampleRows());
+    auto expectSame = [&](int row) {
+        QVariantList each;
+        for (int c = 0; c < t->columnCount(); ++c)
+            each << t->rowValue(row, c);
+        EXPECT_EQ(t->rowValues(row), each) << "row " << row;
+    };
+    for (int p = 0; p < t->visibleRowCount(); ++p)
+        expectSame(t->physicalRow(p));
+    EXPECT_EQ(t->rowValues(t->physicalRow(0)).at(6).toString(), s("A/1"));
+    // The current row while editing shows the edit buffer.
+    t->first();
+    t->edit();
+    t->setValue(s("name"), s("new"));
+    expectSame(t->currentPhysicalRow());
+    EXPECT_EQ(t->rowValues(t->currentPhysicalRow()).at(2).toString(), s("new"));
+    t->cancel();
+    // Rows that do not exist.
+    for (int row : {-1, 1000})
+        EXPECT_EQ(t->rowValues(row), QVariantList(t->columnCount())) << row;
+    t->first();
+    const int gone = t->currentPhysicalRow();
+    t->deleteRecord();
+    expectSame(gone);
+}
+
+TEST(TableBulkReplace, TablesArePreparedInParallelThreads)
+{
+    constexpr int kTables = 16, kRows = 2000;
+    std::vector<std::unique_ptr<Table>> tables;
+    std::vector<std::vector<QVariantList>> fill(kTables);
+    for (int i = 0; i < kTables; ++i) {
+        tables.push_back(makeTable(QStringLiteral("t_%1").arg(i)));
+        for (int r = kRows; r > 0; --r)
+            fill[std::size_t(i)].push_back({QStringLiteral("P%1").arg(r % 7), r, QStringLiteral("n%1").arg(r),
+                                            (r & 1) == 1, r, r % 100});
+    }
+    std::vector<TableContent> ready(kTables);
+    std::vector<QString> errors(kTables);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kTables; ++i)
+        workers.emplace_back([&, i] {
+            try {
+                ready[std::size_t(i)] = tables[std::size_t(i)]->prepareRows(fill[std::size_t(i)]);
+            } catch (const TableError &e) {
+                errors[std::size_t(i)] = e.message();
+            }
+        });
+    for (std::thread &w : workers)
+        w.join();
+    for (int i = 0; i < kTables; ++i) {
+        EXPECT_EQ(errors[std::size_t(i)], QString());
+        tables[std::size_t(i)]->replaceRows(std::move(ready[std::size_t(i)]));
+        auto ref = makeTable();
+        ref->appendRows(fill[std::size_t(i)]);
+        EXPECT_EQ(dump(*tables[std::size_t(i)]), dump(*ref)) << i;
+    }
+}
