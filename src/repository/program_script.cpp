@@ -282,16 +282,23 @@ ProgramRows programRowsFromRepository(const Tdm_form &dm)
             const std::vector<int> order = table.allRowsInOrder();
             Rows &out = rows[t];
             out.reserve(order.size());
+            // Which columns the rows keep: stored ones, text empty as null.
+            std::vector<char> keep(schema.columns.size()), text(schema.columns.size());
+            for (size_t c = 0; c < schema.columns.size(); ++c) {
+                const ColumnSchema &col = schema.columns[c];
+                keep[c] = col.isStored();
+                text[c] = col.kind == ColumnKind::Text || col.kind == ColumnKind::Memo;
+            }
+            // Only stored columns are read: calculated and lookup ones would
+            // read other tables, which other tasks are reading meanwhile.
             for (int r : order) {
                 QVariantList row = nullRow(t);
-                for (int c = 0; c < int(schema.columns.size()); ++c) {
-                    const ColumnSchema &col = schema.columns[c];
-                    if (!col.isStored())
+                for (qsizetype c = 0; c < row.size(); ++c) {
+                    if (!keep[size_t(c)])
                         continue;
-                    QVariant v = table.rowValue(r, c);
-                    if ((col.kind == ColumnKind::Text || col.kind == ColumnKind::Memo) && v.toString().isEmpty())
-                        v = QVariant();
-                    row[c] = v;
+                    QVariant v = table.rowValue(r, int(c));
+                    if (!(text[size_t(c)] && !v.isNull() && v.toString().isEmpty()))
+                        row[c] = std::move(v);
                 }
                 out.push_back(std::move(row));
             }
@@ -305,19 +312,16 @@ void fillProgramTables(Tdm_form &dm, const ProgramRows &rows)
 {
     const std::vector<Table *> tables = programTables(dm);
     LoadingGuard guard(dm, LoadFlag::Program, tables, tables);
-    std::vector<QByteArray> saved;
-    saved.reserve(tables.size());
-    try {
-        for (size_t i = 0; i < tables.size(); ++i) {
-            saved.push_back(tables[i]->saveToBinary());
-            tables[i]->emptyTable();
-            tables[i]->appendRows(rows[ProgramTable(i)]);
-        }
-    } catch (...) {
-        for (size_t i = 0; i < saved.size(); ++i)
-            tables[i]->loadFromBinary(saved[i]);
-        throw;
-    }
+    // Each table's rows are checked and converted on a task of their own,
+    // apart from the tables; only when every table's are ready do they
+    // replace what the tables hold, a step that does not fail on the rows.
+    std::vector<TableContent> contents(tables.size());
+    std::vector<std::function<void()>> tasks;
+    for (size_t i = 0; i < tables.size(); ++i)
+        tasks.push_back([&, i] { contents[i] = tables[i]->prepareRows(rows[ProgramTable(i)]); });
+    runAll(tasks);
+    for (size_t i = 0; i < tables.size(); ++i)
+        tables[i]->replaceRows(std::move(contents[i]));
     dm.last_view_id = int(rows[ProgramTable::Task].size()) + 1;
     dm.program_modified = false;
 }
