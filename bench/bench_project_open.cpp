@@ -1,16 +1,17 @@
 // Opening a project of many programs: the local storage, the application
 // scripts and the program-list scan of kv::Project::open, beside a plain
-// read of the same files in the same run. The counter "ratio" is the open's
-// time over the plain read's; the sizes 250/500/1000 show the growth.
+// read of the files that open reads, in the same run. The counter "ratio" is
+// the open's time over the plain read's; the sizes 250/500/1000 show the
+// growth. The counters "*_ms" split the open into its steps.
 #include "platform/file_util.h"
 #include "platform/prompter.h"
 #include "repository/dm_form.h"
 #include "repository/project.h"
 #include "repository/repository_setup.h"
+#include "repository/script_cache.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -66,27 +67,72 @@ GeneratedProject &project(int programs)
     return *p;
 }
 
-// Every file of the project read once, as bytes.
-qint64 plainRead(const QString &home)
+// The files an open reads: the main script, the application INI, the
+// repository scripts, the repository caches with their digest records (the
+// tables and data models are loaded from them while their scripts are
+// unchanged) and every program script of the two program folders (the scan
+// reads the .prg only).
+QStringList filesOpenReads(const Project &prj)
+{
+    const ProjectPaths &p = prj.paths();
+    QStringList files = {p.mainScript, p.homeDir + p.projectName + QStringLiteral(".ini")};
+    for (RepoUnit u : {RepoUnit::Servers, RepoUnit::Tables, RepoUnit::Models, RepoUnit::Menus, RepoUnit::AppVars})
+        files << p.sharedDir + defaultScriptName(u);
+    for (const QString &cache : {QStringLiteral("tables"), QStringLiteral("models")}) {
+        for (const QString &f : repositoryCacheFileNames(cache))
+            files << p.sharedDir + QStringLiteral("__source__/") + f;
+        files << p.sharedDir + QStringLiteral("__source__/") + cache + QStringLiteral(".md5");
+    }
+    for (const QString &folder : {p.privateDir, p.sharedDir})
+        for (const QString &f : QDir(folder).entryList({QStringLiteral("*.prg")}, QDir::Files))
+            files << folder + f;
+    return files;
+}
+
+// The same files read once, as bytes.
+qint64 plainRead(const QStringList &files)
 {
     qint64 bytes = 0;
-    QDirIterator it(home, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        bytes += readFileBytes(it.next()).size();
+    for (const QString &f : files)
+        bytes += readFileBytes(f).size();
     return bytes;
 }
 
-void BM_ProjectOpen(benchmark::State &state)
+// The local storage folder is kept from one open to the next, as the user's
+// temporary folder is; with freshStorage every open gets an empty one (the
+// first open of a session).
+void openProject(benchmark::State &state, bool freshStorage)
 {
     const int programs = int(state.range(0));
     GeneratedProject &g = project(programs);
-    const QString home = QFileInfo(g.main).absolutePath() + QStringLiteral("/../");
     ScriptedPrompter quiet;
     PrompterScope scope(quiet);
-    QTemporaryDir storage;
+    auto storage = std::make_unique<QTemporaryDir>();
     auto dm = makeRepository();
     Project prj(*dm);
-    prj.tempDir = storage.path();
+    prj.tempDir = storage->path();
+    // The time of each step, from the progress calls of the open.
+    std::map<QString, double> stepSeconds;
+    QString running;
+    auto mark = std::chrono::steady_clock::now();
+    prj.onProgress = [&](const QString &step) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!running.isEmpty())
+            stepSeconds[running] += std::chrono::duration<double>(now - mark).count();
+        running = step;
+        mark = now;
+    };
+    // The first open writes the repository caches; the files are listed
+    // once they exist.
+    prj.open(g.main, QStringLiteral("dev"));
+    const QStringList files = filesOpenReads(prj);
+    prj.close();
+    for (const QString &f : files)
+        if (!QFileInfo(f).isFile())
+            state.SkipWithError(qPrintable(QStringLiteral("no file ") + f));
+    stepSeconds.clear();
+    running.clear();
+
     double openSeconds = 0, plainSeconds = 0;
     qint64 listed = 0;
     for (auto _ : state) {
@@ -94,23 +140,42 @@ void BM_ProjectOpen(benchmark::State &state)
         prj.open(g.main, QStringLiteral("dev"));
         listed = prj.programNames().size();
         const auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(plainRead(home));
+        benchmark::DoNotOptimize(plainRead(files));
         const auto t2 = std::chrono::steady_clock::now();
+        stepSeconds[running] += std::chrono::duration<double>(t1 - mark).count();
+        running.clear();
         state.PauseTiming();
         prj.close();
+        if (freshStorage) {
+            storage = std::make_unique<QTemporaryDir>();
+            prj.tempDir = storage->path();
+        }
         state.ResumeTiming();
         openSeconds += std::chrono::duration<double>(t1 - t0).count();
         plainSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
     if (listed < programs)
         state.SkipWithError("the program list misses generated programs");
+    const double n = double(state.iterations());
     state.counters["programs"] = double(listed);
-    state.counters["open_ms"] = 1000 * openSeconds / double(state.iterations());
-    state.counters["plain_read_ms"] = 1000 * plainSeconds / double(state.iterations());
+    state.counters["files"] = double(files.size());
+    state.counters["open_ms"] = 1000 * openSeconds / n;
+    state.counters["plain_read_ms"] = 1000 * plainSeconds / n;
     state.counters["ratio"] = plainSeconds > 0 ? openSeconds / plainSeconds : 0;
+    const std::pair<const char *, QString> steps[] = {
+        {"storage_ms", project_step::LocalStorage}, {"app_ms", project_step::Properties},
+        {"vars_ms", project_step::Variables},       {"tables_ms", project_step::Tables},
+        {"scan_ms", project_step::Programs},
+    };
+    for (const auto &[counter, step] : steps)
+        state.counters[counter] = 1000 * stepSeconds[step] / n;
     state.SetComplexityN(programs);
 }
+void BM_ProjectOpen(benchmark::State &state) { openProject(state, false); }
+void BM_ProjectOpenFreshStorage(benchmark::State &state) { openProject(state, true); }
+
 BENCHMARK(BM_ProjectOpen)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ProjectOpenFreshStorage)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,14 +2,29 @@
 #include "repository/project.h"
 
 #include "platform/file_util.h"
+#include "platform/parallel.h"
 #include "platform/table.h"
 #include "platform/text.h"
 #include "repository/dm_form.h"
 #include "repository/schema.h"
 
-#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace kv {
 
@@ -41,6 +56,119 @@ QString firstGroup(const QRegularExpression &re, const QString &text)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+// The time a file was last changed, in local time as "yyyy-mm-dd hh:mm:ss",
+// or "---" when it cannot be told. Taken with localtime_r rather than
+// through QDateTime, whose local-time conversion sets the time zone up again
+// under a lock at every call and so serializes a scan on several threads;
+// the scan sets it up once (tzset) before it starts.
+QString modifiedText(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("---");
+    const time_t when = st.st_mtime;
+    struct tm local {};
+    if (!::localtime_r(&when, &local))
+        return QStringLiteral("---");
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return QString::fromLatin1(text);
+}
+
+// Reads program scripts into program list entries. Each scanner has its own
+// expressions, so scanners on different threads share nothing.
+class ProgramScanner {
+public:
+    ProgramListEntry scan(const QString &path, bool isPrivate) const
+    {
+        ProgramListEntry e;
+        e.path = path;
+        e.isPrivate = isPrivate;
+        e.name = projectNameOf(path);
+        const QString text = decodeAnsi(readFileBytes(path));
+        e.type = text.contains(QLatin1String("q7def::form")) ? QStringLiteral("Interface") : QStringLiteral("Batch");
+        e.folder = firstGroup(folderRe, text);
+        e.module = firstGroup(moduleRe, text);
+        e.modified = modifiedText(path);
+        return e;
+    }
+
+private:
+    const QRegularExpression folderRe{QStringLiteral("q7def::folder\\(\\\"(.*?)\\\"\\)"),
+                                      QRegularExpression::CaseInsensitiveOption};
+    const QRegularExpression moduleRe{QStringLiteral("q7def::module\\(\\\"(.*?)\\\"\\)"),
+                                      QRegularExpression::CaseInsensitiveOption};
+};
+
+// The names in a folder, to ask many times whether a name is there in some
+// spelling: the answer of findFileCaseInsensitive from one listing.
+class FolderNames {
+public:
+    explicit FolderNames(const QString &folder)
+    {
+        if (folder.isEmpty())
+            return;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            it.next();
+            const QString entry = it.fileName();
+            exact.insert(entry);
+            ++folded[entry.toCaseFolded()];
+        }
+    }
+    // True when the folder holds name exactly, or a single entry that equals
+    // it ignoring case (two such entries make the name ambiguous: not held).
+    bool contains(const QString &name) const
+    {
+        return exact.contains(name) || folded.value(name.toCaseFolded()) == 1;
+    }
+
+private:
+    QSet<QString> exact;
+    QHash<QString, int> folded;
+};
+
+// A working file written whole under its final name: into a temporary file
+// of the same folder, then renamed over the old one. It is not flushed to
+// the disk: the local storage is made again at every open.
+void writeStorageFile(const QString &path, const QByteArray &bytes, const QString &table)
+{
+    const auto fail = [&](const QString &why) {
+        return TableError(QStringLiteral("Cannot save table %1 to %2: %3").arg(table, path, why));
+    };
+    QTemporaryFile f(path + QStringLiteral(".XXXXXX"));
+    if (!f.open())
+        throw fail(f.errorString());
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        throw fail(f.errorString());
+    f.close();
+    if (::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        throw fail(QString::fromLocal8Bit(std::strerror(errno)));
+    f.setAutoRemove(false);
+}
+
+// True when the file holds exactly these bytes.
+bool fileHolds(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.size() != bytes.size() || !f.open(QIODevice::ReadOnly))
+        return false;
+    return f.readAll() == bytes;
+}
+
+// Work for runAll: count items cut into slices of at least `least` items,
+// one slice per core at most.
+std::vector<std::pair<std::size_t, std::size_t>> slices(std::size_t count, std::size_t least)
+{
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t n = std::max<std::size_t>(1, std::min(cores, count / least));
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t i = 0; i < n; ++i)
+        out.emplace_back(count * i / n, count * (i + 1) / n);
+    return out;
+}
+
 } // namespace
 
 QString projectNameOf(const QString &fileName)
@@ -70,21 +198,7 @@ ProjectPaths deriveProjectPaths(const QString &mainScript, const QString &develo
 
 ProgramListEntry scanProgramFile(const QString &path, bool isPrivate)
 {
-    static const QRegularExpression folderRe(QStringLiteral("q7def::folder\\(\\\"(.*?)\\\"\\)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression moduleRe(QStringLiteral("q7def::module\\(\\\"(.*?)\\\"\\)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    ProgramListEntry e;
-    e.path = path;
-    e.isPrivate = isPrivate;
-    e.name = projectNameOf(path);
-    const QString text = decodeAnsi(readFileBytes(path));
-    e.type = text.contains(QLatin1String("q7def::form")) ? QStringLiteral("Interface") : QStringLiteral("Batch");
-    e.folder = firstGroup(folderRe, text);
-    e.module = firstGroup(moduleRe, text);
-    const QDateTime t = QFileInfo(path).lastModified();
-    e.modified = t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("---");
-    return e;
+    return ProgramScanner().scan(path, isPrivate);
 }
 
 Project::Project(Tdm_form &dm)
@@ -137,28 +251,67 @@ bool Project::open(const QString &mainScript, const QString &developer)
 void Project::inizializza_tabelle()
 {
     storage = tempDir.isEmpty() ? privateTempDir() : ensureTrailingSlash(tempDir);
-    dm.createTables(storage, p.projectName, p.developerName);
+    dm.createTables();
+    QDir().mkpath(storage);
+    // Every table's working file holds the table as created. A file left by
+    // an earlier open that holds these bytes already is kept as it is; the
+    // others are written side by side.
+    struct Work {
+        QString file;
+        QByteArray bytes;
+        QString table;
+    };
+    std::vector<Work> work;
+    for (Table *t : dm.tables()) {
+        QString file = dm.storageFileName(t->name(), storage, p.projectName, p.developerName);
+        if (!file.isEmpty())
+            work.push_back({std::move(file), t->saveToBinary(), t->name()});
+    }
+    std::vector<std::function<void()>> tasks;
+    for (const auto &[from, to] : slices(work.size(), 8))
+        tasks.push_back([&work, from = from, to = to] {
+            for (std::size_t i = from; i < to; ++i)
+                if (!fileHolds(work[i].file, work[i].bytes))
+                    writeStorageFile(work[i].file, work[i].bytes, work[i].table);
+        });
+    runAll(tasks);
 }
 
 void Project::carica_prgExecute()
 {
     list.clear();
     dm.attiva_disattiva_prg(true);
-    const auto scan = [&](const QString &folder, bool isPrivate) {
+    // The files to read, in the order of the list: the private folder's,
+    // then the shared folder's that the developer does not hold.
+    std::vector<std::pair<QString, bool>> files;
+    const FolderNames held(p.privateDir);
+    const auto collect = [&](const QString &folder, bool isPrivate) {
         if (folder.isEmpty())
             return;
         for (const QString &file : findFiles(folder, QStringLiteral("*.prg"))) {
             const QString name = projectNameOf(file);
             if (!isSafeName(name))
                 continue;
-            if (!isPrivate && !p.privateDir.isEmpty()
-                && !findPathCaseInsensitive(p.privateDir, name + QStringLiteral(".prg")).isEmpty())
+            if (!isPrivate && !p.privateDir.isEmpty() && held.contains(name + QStringLiteral(".prg")))
                 continue;   // listed from the developer's working copy
-            list.push_back(scanProgramFile(joinPath(folder, file), isPrivate));
+            files.emplace_back(joinPath(folder, file), isPrivate);
         }
     };
-    scan(p.privateDir, true);
-    scan(p.sharedDir, false);
+    collect(p.privateDir, true);
+    collect(p.sharedDir, false);
+    // The scripts are read on several threads; an error is the one of the
+    // first file in the list's order that fails.
+    ::tzset();
+    std::vector<ProgramListEntry> found(files.size());
+    std::vector<std::function<void()>> tasks;
+    for (const auto &[from, to] : slices(files.size(), 64))
+        tasks.push_back([&files, &found, from = from, to = to] {
+            const ProgramScanner scanner;
+            for (std::size_t i = from; i < to; ++i)
+                found[i] = scanner.scan(files[i].first, files[i].second);
+        });
+    runAll(tasks);
+    list = std::move(found);
 
     const TableSchema &s = dm.schemaOf(*dm.elenco_prg);
     const int cName = s.columnIndex(QStringLiteral("nome"));
