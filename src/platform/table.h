@@ -311,6 +311,12 @@ Q_SIGNALS:
     void currentChanged();             // current row moved
     void stateChanged();               // edit state changed
 
+protected:
+    // Count the receivers of each signal, so that a change nobody listens to
+    // sends nothing (bulk inserts of a loader run with no receivers).
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

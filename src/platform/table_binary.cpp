@@ -299,7 +299,7 @@ void Table::loadFromBinary(const QByteArray &data)
         case ColumnType::Text:
         case ColumnType::Memo: {
             const int w = d->storeWidth(c);
-            std::vector<QString> &texts = rows.col[std::size_t(c)].text;
+            auto &texts = rows.col[std::size_t(c)].text;
             TextInterner interner;
             for (int i = 0; i < n; ++i) {
                 const quint32 blen = r.u32();

@@ -9,7 +9,58 @@
 #include <array>
 #include <memory>
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
 namespace kv::tabledetail {
+
+namespace slotmem {
+
+void *mapGrow(void *p, std::size_t oldBytes, std::size_t usedBytes, bool mapped, std::size_t &bytes)
+{
+#if defined(Q_OS_LINUX)
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const std::size_t want = (bytes + kHuge - 1) & ~(kHuge - 1);
+    void *q;
+    if (mapped) {
+        q = mremap(p, oldBytes, want, MREMAP_MAYMOVE);
+        if (q == MAP_FAILED)
+            return nullptr;
+    } else {
+        q = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (q == MAP_FAILED)
+            return nullptr;
+        if (usedBytes)
+            std::memcpy(q, p, usedBytes);
+        std::free(p);
+    }
+#if defined(MADV_HUGEPAGE)
+    madvise(q, want, MADV_HUGEPAGE);   // a hint: refused where huge pages are off
+#endif
+    bytes = want;
+    return q;
+#else
+    Q_UNUSED(p);
+    Q_UNUSED(oldBytes);
+    Q_UNUSED(usedBytes);
+    Q_UNUSED(mapped);
+    Q_UNUSED(bytes);
+    return nullptr;
+#endif
+}
+
+void unmap(void *p, std::size_t bytes)
+{
+#if defined(Q_OS_LINUX)
+    munmap(p, bytes);
+#else
+    Q_UNUSED(p);
+    Q_UNUSED(bytes);
+#endif
+}
+
+} // namespace slotmem
 
 namespace {
 
@@ -105,7 +156,6 @@ const QChar *ansiCharTable() { return tables().chars.data(); }
 
 QString toAnsiRepertoire(const QString &s)
 {
-    const quint16 *tab = ansiByteTable();
     const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
     const qsizetype n = s.size();
     // Plain ASCII, nearly every text: one pass the compiler vectorises.
@@ -114,6 +164,7 @@ QString toAnsiRepertoire(const QString &s)
         any |= p[k];
     if (any < 0x80)
         return s;
+    const quint16 *tab = ansiByteTable();
     qsizetype i = 0;
     while (i < n && (p[i] < 0x80 || tab[p[i]] != 0xFFFF))
         ++i;
@@ -150,11 +201,11 @@ int compareText(const QString &a, const QString &b)
 
 bool normalizeValue(ColumnType type, const QVariant &in, int cutWidth, QVariant &out)
 {
-    if (!in.isValid()) {
+    const int id = typeIdOf(in);
+    if (id == QMetaType::UnknownType) {
         out = QVariant();
         return true;
     }
-    const int id = in.metaType().id();
     // Fast paths for the values readers and editors pass most.
     if (id == QMetaType::QString && (type == ColumnType::Text || type == ColumnType::Memo)) {
         const QString &s = *static_cast<const QString *>(in.constData());
@@ -398,6 +449,17 @@ void OrderIndex::insert(int pos, const Entry &e)
 void OrderIndex::insertAt(std::size_t b, std::size_t off, const Entry &e)
 {
     std::vector<Entry> &blk = blocks_[b];
+    if (b + 1 == blocks_.size() && off == blk.size() && blk.size() + 1 >= kMaxBlock) {
+        // Appending to a full last block: a new block, so that rows arriving
+        // in order leave full blocks behind instead of halves.
+        std::vector<Entry> next;
+        next.reserve(kMaxBlock);
+        next.push_back(e);
+        blocks_.push_back(std::move(next));
+        ++n_;
+        invalidateFrom(b + 1);
+        return;
+    }
     blk.insert(blk.begin() + std::ptrdiff_t(off), e);
     ++n_;
     invalidateFrom(b + 1);

@@ -10,11 +10,169 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kv::tabledetail {
+
+// Growable array of the per-row cells and flags of a table, for types that
+// may be moved as bytes (Qt's relocatable types: QString, numbers). Small
+// arrays grow with realloc; large ones live in their own memory mapping that
+// grows by remapping (nothing is copied) and asks for huge pages, so a table
+// of a million rows is not slowed down by page faults.
+namespace slotmem {
+// Grows (or first makes) the mapping of an array to at least bytes, which is
+// set to the size reached; the usedBytes of a heap block are moved in and the
+// block freed. Null when no mapping could be made (a heap block is then left
+// as it was).
+void *mapGrow(void *p, std::size_t oldBytes, std::size_t usedBytes, bool mapped, std::size_t &bytes);
+void unmap(void *p, std::size_t bytes);
+#if defined(Q_OS_LINUX)
+inline constexpr std::size_t kMapFrom = std::size_t(4) << 20;
+#else
+inline constexpr std::size_t kMapFrom = 0;   // heap only
+#endif
+} // namespace slotmem
+
+template <class T>
+class SlotArray {
+    static_assert(QTypeInfo<T>::isRelocatable, "cells are moved as bytes");
+
+public:
+    SlotArray() = default;
+    SlotArray(const SlotArray &o)
+    {
+        reserve(o.n_);
+        for (std::size_t i = 0; i < o.n_; ++i)
+            new (p_ + i) T(o.p_[i]);
+        n_ = o.n_;
+    }
+    SlotArray(SlotArray &&o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_), mapBytes_(o.mapBytes_)
+    {
+        o.p_ = nullptr;
+        o.n_ = o.cap_ = o.mapBytes_ = 0;
+    }
+    SlotArray &operator=(const SlotArray &o)
+    {
+        if (this != &o) {
+            SlotArray t(o);
+            swap(t);
+        }
+        return *this;
+    }
+    SlotArray &operator=(SlotArray &&o) noexcept
+    {
+        SlotArray t(std::move(o));
+        swap(t);
+        return *this;
+    }
+    ~SlotArray()
+    {
+        destroy(0, n_);
+        if (mapBytes_)
+            slotmem::unmap(p_, mapBytes_);
+        else
+            std::free(p_);
+    }
+    void swap(SlotArray &o) noexcept
+    {
+        std::swap(p_, o.p_);
+        std::swap(n_, o.n_);
+        std::swap(cap_, o.cap_);
+        std::swap(mapBytes_, o.mapBytes_);
+    }
+
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    T &operator[](std::size_t i) { return p_[i]; }
+    const T &operator[](std::size_t i) const { return p_[i]; }
+    T *data() { return p_; }
+    const T *data() const { return p_; }
+    T *begin() { return p_; }
+    T *end() { return p_ + n_; }
+    const T *begin() const { return p_; }
+    const T *end() const { return p_ + n_; }
+
+    void reserve(std::size_t n)
+    {
+        if (n > cap_)
+            grow(n);
+    }
+    // New elements are value-initialised (null texts, zeros).
+    void resize(std::size_t n)
+    {
+        if (n <= n_) {
+            destroy(n, n_);
+            n_ = n;
+            return;
+        }
+        if (n > cap_)
+            grow(std::max(n, cap_ * 2));
+        if constexpr (std::is_trivial_v<T>) {
+            std::memset(static_cast<void *>(p_ + n_), 0, (n - n_) * sizeof(T));
+        } else {
+            for (std::size_t i = n_; i < n; ++i)
+                new (p_ + i) T();
+        }
+        n_ = n;
+    }
+    void resize(std::size_t n, const T &v)
+    {
+        if (n <= n_) {
+            resize(n);
+            return;
+        }
+        const T keep = v;   // v may be an element of this array
+        if (n > cap_)
+            grow(std::max(n, cap_ * 2));
+        for (std::size_t i = n_; i < n; ++i)
+            new (p_ + i) T(keep);
+        n_ = n;
+    }
+
+private:
+    T *p_ = nullptr;
+    std::size_t n_ = 0;
+    std::size_t cap_ = 0;
+    std::size_t mapBytes_ = 0;   // size of the mapping; 0 while on the heap
+
+    void grow(std::size_t cap)
+    {
+        std::size_t bytes = cap * sizeof(T);
+        if (mapBytes_ || (slotmem::kMapFrom && bytes >= slotmem::kMapFrom)) {
+            void *q = slotmem::mapGrow(p_, mapBytes_, n_ * sizeof(T), mapBytes_ != 0, bytes);
+            if (q) {
+                p_ = static_cast<T *>(q);
+                mapBytes_ = bytes;
+                cap_ = bytes / sizeof(T);
+                return;
+            }
+            if (mapBytes_)
+                throw std::bad_alloc();
+        }
+        void *q = std::realloc(static_cast<void *>(p_), cap * sizeof(T));
+        if (!q)
+            throw std::bad_alloc();
+        p_ = static_cast<T *>(q);
+        cap_ = cap;
+    }
+    void destroy(std::size_t from, std::size_t to)
+    {
+        if constexpr (!std::is_trivially_destructible_v<T>)
+            for (std::size_t i = from; i < to; ++i)
+                p_[i].~T();
+    }
+};
+
+// Type id of a value, 0 when it is invalid (null), read inline: the engine
+// asks this for every value it stores.
+inline int typeIdOf(const QVariant &v) { return v.data_ptr().typeId(); }
 
 // Byte of the single-byte code page for a UTF-16 unit; 0xFFFF when the code
 // page has none. Built once from kv::decodeAnsi.

@@ -126,7 +126,7 @@ void Table::Impl::store(int c, const QVariant &v, int width)
 {
     // Common inputs go straight into the cell; the rest through the general
     // conversion.
-    const int id = v.isValid() ? v.metaType().id() : QMetaType::UnknownType;
+    const int id = typeIdOf(v);
     ColStore &cs = st.col[std::size_t(c)];
     if (id == QMetaType::QString && cs.isText()) {
         const QString &text = *static_cast<const QString *>(v.constData());
@@ -592,7 +592,8 @@ void Table::insertRecord(const QVariantList &values)
     insert();
     try {
         for (int i = 0; i < values.size() && i < d->st.ncols; ++i)
-            if (values[i].isValid() && !d->cols[i].isCalculated() && d->state == EditState::Insert)
+            if (typeIdOf(values[i]) != QMetaType::UnknownType && !d->cols[i].isCalculated()
+                && d->state == EditState::Insert)
                 setValue(i, values[i]);
         post();
     } catch (...) {
@@ -607,7 +608,8 @@ void Table::appendRecord(const QVariantList &values)
     append();
     try {
         for (int i = 0; i < values.size() && i < d->st.ncols; ++i)
-            if (values[i].isValid() && !d->cols[i].isCalculated() && d->state == EditState::Insert)
+            if (typeIdOf(values[i]) != QMetaType::UnknownType && !d->cols[i].isCalculated()
+                && d->state == EditState::Insert)
                 setValue(i, values[i]);
         post();
     } catch (...) {

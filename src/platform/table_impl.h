@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -15,9 +16,9 @@ namespace kv {
 // empty string is null), numbers and booleans as int64 with a null flag.
 struct ColStore {
     ColumnType type = ColumnType::Text;
-    std::vector<QString> text;
-    std::vector<qint64> num;
-    std::vector<quint8> set;
+    tabledetail::SlotArray<QString> text;
+    tabledetail::SlotArray<qint64> num;
+    tabledetail::SlotArray<quint8> set;
     bool isText() const { return type == ColumnType::Text || type == ColumnType::Memo; }
 };
 
@@ -27,9 +28,9 @@ struct RowStore {
     enum : quint8 { Free = 0, Stored = 1, Pending = 2, Scratch = 3 };
     int ncols = 0;
     std::vector<ColStore> col;
-    std::vector<qint64> ord;
-    std::vector<quint32> stamp;
-    std::vector<quint8> alive;
+    tabledetail::SlotArray<qint64> ord;
+    tabledetail::SlotArray<quint32> stamp;
+    tabledetail::SlotArray<quint8> alive;
     std::vector<int> freeSlots;
     int liveCount = 0;
     qint64 nextOrd = 0;
@@ -324,6 +325,12 @@ struct Table::Impl {
     int findDuplicate(std::size_t k, int slot, int self) const;
     int findFirst(const std::vector<int> &cs, const std::vector<QVariant> &vs, bool visibleOnly) const;
 
+    // Receivers per signal (Table::connectNotify). A count may stay above
+    // the true number (a spare emit is harmless) but is never below it.
+    enum Signal { SigReset, SigRow, SigCurrent, SigState, SigCount };
+    std::atomic<int> listeners[SigCount] = {};
+    bool heard(Signal s) const { return listeners[s].load(std::memory_order_relaxed) > 0; }
+    static int signalNumber(const QMetaMethod &signal);   // Signal, or -1
     void emitReset();
     void emitRow(int slot);
     void emitCurrent();

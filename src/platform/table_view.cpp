@@ -2,6 +2,8 @@
 // positions, key lookups, searches, view signals and master following.
 #include "platform/table_impl.h"
 
+#include <QMetaMethod>
+
 #include <algorithm>
 
 namespace kv {
@@ -412,14 +414,14 @@ int Table::Impl::findFirst(const std::vector<int> &cs, const std::vector<QVarian
 
 void Table::Impl::emitReset()
 {
-    if (disableCount > 0)
+    if (disableCount > 0 || !heard(SigReset))
         return;
     Q_EMIT q->tableReset();
 }
 
 void Table::Impl::emitRow(int slot)
 {
-    if (disableCount > 0 || slot < 0)
+    if (disableCount > 0 || slot < 0 || !heard(SigRow))
         return;
     Q_EMIT q->rowChanged(slot);
 }
@@ -430,14 +432,45 @@ void Table::Impl::emitCurrent()
         currentPending = true;
         return;
     }
-    Q_EMIT q->currentChanged();
+    if (heard(SigCurrent))
+        Q_EMIT q->currentChanged();
 }
 
 void Table::Impl::emitState()
 {
-    if (disableCount > 0)
+    if (disableCount > 0 || !heard(SigState))
         return;
     Q_EMIT q->stateChanged();
+}
+
+int Table::Impl::signalNumber(const QMetaMethod &signal)
+{
+    static const QMetaMethod sigs[SigCount] = {
+        QMetaMethod::fromSignal(&Table::tableReset), QMetaMethod::fromSignal(&Table::rowChanged),
+        QMetaMethod::fromSignal(&Table::currentChanged), QMetaMethod::fromSignal(&Table::stateChanged)};
+    for (int i = 0; i < SigCount; ++i)
+        if (signal == sigs[i])
+            return i;
+    return -1;
+}
+
+void Table::connectNotify(const QMetaMethod &signal)
+{
+    const int i = Impl::signalNumber(signal);
+    if (i >= 0)
+        d->listeners[i].fetch_add(1, std::memory_order_relaxed);
+}
+
+void Table::disconnectNotify(const QMetaMethod &signal)
+{
+    // An invalid method stands for "every signal": the counts stay, which
+    // costs at most a few emits nobody receives.
+    const int i = Impl::signalNumber(signal);
+    if (i < 0)
+        return;
+    int n = d->listeners[i].load(std::memory_order_relaxed);
+    while (n > 0 && !d->listeners[i].compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
+    }
 }
 
 // --- current row and master following -----------------------------------------------

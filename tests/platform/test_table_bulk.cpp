@@ -4,6 +4,7 @@
 
 #include "platform/table.h"
 
+#include <QSignalSpy>
 #include <QStringList>
 
 #include <thread>
@@ -17,10 +18,10 @@ QString s(const char *t) { return QString::fromLatin1(t); }
 // (prg, id, name, flag, big, small) ordered by (prg, id) with a unique key on
 // it (found through the order) and one on name (found through a hash), plus
 // a calculated column.
-std::unique_ptr<Table> makeTable(const QString &name = s("t_bulk"))
+std::unique_ptr<Table> makeTable(const QString &name = s("t_bulk"), int nameEntryWidth = 4)
 {
     auto t = std::make_unique<Table>(name, QVector<ColumnDef>{
-        textCol(s("prg"), 8), intCol(s("id")), textCol(s("name"), 20, 4), boolCol(s("flag")),
+        textCol(s("prg"), 8), intCol(s("id")), textCol(s("name"), 20, nameEntryWidth), boolCol(s("flag")),
         largeIntCol(s("big")), smallIntCol(s("small")),
         calcCol(s("label"), 40, [](const Table &tb, int row) {
             return QVariant(tb.rowValue(row, 0).toString() + QLatin1Char('/') + tb.rowValue(row, 1).toString());
@@ -419,4 +420,117 @@ TEST(TableBulkReplace, TablesArePreparedInParallelThreads)
         ref->appendRows(fill[std::size_t(i)]);
         EXPECT_EQ(dump(*tables[std::size_t(i)]), dump(*ref)) << i;
     }
+}
+
+TEST(TableSignals, EveryWayOfConnectingReceivesTheSignals)
+{
+    // Signals nobody receives are not sent; whoever connects, however, gets
+    // every one of them, also after other receivers went away.
+    auto t = makeTable();
+    t->appendRows({{s("A"), 1, s("a")}});
+    auto change = [&] {
+        t->first();
+        t->edit();
+        t->setValue(s("name"), s("x"));
+        t->post();
+        t->appendRecord({s("B"), int(t->totalRowCount()) + 1, QStringLiteral("n%1").arg(t->totalRowCount())});
+    };
+    // Reference: a spy on every signal.
+    QSignalSpy resets(t.get(), &Table::tableReset), rows(t.get(), &Table::rowChanged),
+        currents(t.get(), &Table::currentChanged), states(t.get(), &Table::stateChanged);
+    change();
+    const qsizetype nReset = resets.size(), nRow = rows.size(), nCurrent = currents.size(), nState = states.size();
+    ASSERT_GT(nReset, 0);
+    ASSERT_GT(nRow, 0);
+    ASSERT_GT(nCurrent, 0);
+    ASSERT_GT(nState, 0);
+
+    int functor = 0, byName = 0, second = 0;
+    auto receiver = std::make_unique<QObject>();
+    QObject::connect(t.get(), &Table::rowChanged, [&](int) { ++functor; });
+    QObject::connect(t.get(), SIGNAL(stateChanged()), receiver.get(), SLOT(deleteLater()));
+    QObject::connect(t.get(), &Table::stateChanged, receiver.get(), [&] { ++byName; });
+    auto other = std::make_unique<QObject>();
+    QObject::connect(t.get(), &Table::stateChanged, other.get(), [&] { ++second; });
+    change();
+    EXPECT_EQ(functor, nRow);
+    EXPECT_EQ(byName, nState);
+    EXPECT_EQ(second, nState);
+    // One receiver of stateChanged destroyed, the other still gets it.
+    receiver.reset();
+    change();
+    EXPECT_EQ(second, 2 * nState);
+    // Disconnected by name: the functor still counts.
+    QObject::disconnect(t.get(), &Table::stateChanged, other.get(), nullptr);
+    change();
+    EXPECT_EQ(second, 2 * nState);
+    EXPECT_EQ(functor, 3 * nRow);
+    // A new receiver after everything else went away.
+    other.reset();
+    resets.clear();
+    QObject::disconnect(t.get(), nullptr, nullptr, nullptr);
+    int late = 0;
+    QObject::connect(t.get(), &Table::tableReset, [&] { ++late; });
+    change();
+    EXPECT_EQ(late, nReset);
+}
+
+TEST(TableBulkConvert, LargeTablesKeepEveryCellThroughGrowthCopiesAndFiles)
+{
+    // Large enough for the cell arrays to outgrow the heap blocks.
+    constexpr int kRows = 200000;
+    std::vector<QVariantList> fill;
+    fill.reserve(kRows);
+    for (int r = 0; r < kRows; ++r)
+        fill.push_back({QStringLiteral("P%1").arg(r % 13), r, QStringLiteral("n%1").arg(r), (r % 3) == 0,
+                        qlonglong(r) * 1000003, r % 30000});
+    auto expectRow = [](const Table &t, int position, int r) {
+        const QVariantList v = t.rowValues(t.physicalRow(position));
+        ASSERT_EQ(v.size(), 7);
+        EXPECT_EQ(v[0].toString(), QStringLiteral("P%1").arg(r % 13));
+        EXPECT_EQ(v[1].toInt(), r);
+        EXPECT_EQ(v[2].toString(), QStringLiteral("n%1").arg(r));
+        EXPECT_EQ(v[3].toBool(), (r % 3) == 0);
+        EXPECT_EQ(v[4].toLongLong(), qlonglong(r) * 1000003);
+        EXPECT_EQ(v[5].toInt(), r % 30000);
+    };
+    // Grown row by row and in bulk.
+    auto byRecord = makeTable(s("t_bulk"), 20);
+    for (int r = 0; r < kRows; ++r)
+        byRecord->appendRecord(fill[std::size_t(r)]);
+    auto bulk = makeTable();
+    bulk->appendRows(fill);
+    ASSERT_EQ(byRecord->totalRowCount(), kRows);
+    ASSERT_EQ(bulk->totalRowCount(), kRows);
+    // Order is (prg, id): P0 rows first by id, "P9" last.
+    int last = kRows - 1;
+    while (last % 13 != 9)
+        --last;
+    for (const Table *t : {byRecord.get(), bulk.get()}) {
+        expectRow(*t, 0, 0);
+        expectRow(*t, 1, 13);
+        expectRow(*t, kRows - 1, last);
+    }
+    EXPECT_EQ(byRecord->saveToBinary(), bulk->saveToBinary());
+    // Through a copy of the content (another table's keys) and a file.
+    Table loose(s("t_loose"), {textCol(s("prg"), 8), intCol(s("id")), textCol(s("name"), 20, 4), boolCol(s("flag")),
+                               largeIntCol(s("big")), smallIntCol(s("small")),
+                               calcCol(s("label"), 40, [](const Table &, int) { return QVariant(); })});
+    loose.open();
+    auto copied = makeTable();
+    copied->replaceRows(loose.prepareRows(fill));
+    auto loaded = makeTable();
+    loaded->loadFromBinary(bulk->saveToBinary());
+    EXPECT_EQ(copied->saveToBinary(), bulk->saveToBinary());
+    EXPECT_EQ(loaded->saveToBinary(), bulk->saveToBinary());
+    // Deleting and inserting again reuses the rows.
+    bulk->first();
+    for (int i = 0; i < 1000; ++i)
+        bulk->deleteRecord();
+    for (int i = 0; i < 1000; ++i)
+        bulk->appendRecord({s("Z"), i, QStringLiteral("z%1").arg(i, 3, 10, QLatin1Char('0'))});
+    EXPECT_EQ(bulk->totalRowCount(), kRows);
+    bulk->last();
+    EXPECT_EQ(bulk->text(s("name")), s("z999")) << "cut to the entry width of 4";
+    expectRow(*bulk, 0, 1000 * 13);
 }
