@@ -13,6 +13,9 @@
 #include "repository/operations.h"
 #include "repository/program_script.h"
 #include "repository/program_script_actions.h"
+#include "repository/program_script_prg.h"
+#include "repository/program_script_views.h"
+#include "repository/script_text.h"
 
 #include "program_generator.h"
 
@@ -158,6 +161,127 @@ void BM_PhpLint(benchmark::State &state)
                                                     benchmark::Counter::kIsRate);
 }
 
+// --- the pieces, one thread each ------------------------------------------------
+// The steps of a read and a write measured alone, on the calling thread, so
+// the cost of each stays visible whatever runs them side by side. Bytes per
+// second are those of the whole program, as above.
+
+struct Texts {
+    QString prg, prf;
+    ProgramRows declared;
+    std::unique_ptr<PrfIndex> prf_index;
+};
+
+Texts &texts(int scale)
+{
+    static std::map<int, std::unique_ptr<Texts>> cache;
+    auto &t = cache[scale];
+    if (!t) {
+        Files &f = files(scale);
+        t = std::make_unique<Texts>();
+        t->prg = readScriptText(f.prg);
+        t->prf = readScriptText(f.prf);
+        progscript::readDeclarationScript(t->prg, QStringLiteral("big"), f.prg, t->declared);
+        t->prf_index = std::make_unique<PrfIndex>(t->prf, QStringLiteral("big"), f.prf);
+    }
+    return *t;
+}
+
+void BM_Piece_DecodeText(benchmark::State &state)
+{
+    Files &f = files(1);
+    QFile in(f.prf);
+    in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = in.readAll();
+    for (auto _ : state) {
+        QString t = scriptTextFromBytes(bytes);
+        benchmark::DoNotOptimize(t);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void BM_Piece_ScriptIndex(benchmark::State &state)
+{
+    Texts &t = texts(1);
+    for (auto _ : state) {
+        ScriptIndex ix(t.prf);
+        benchmark::DoNotOptimize(ix);
+    }
+    finish(state, files(1));
+}
+
+void BM_Piece_PrfIndex(benchmark::State &state)
+{
+    Texts &t = texts(1);
+    for (auto _ : state) {
+        PrfIndex ix(t.prf, QStringLiteral("big"), QStringLiteral("big.prf"));
+        benchmark::DoNotOptimize(ix);
+    }
+    finish(state, files(1));
+}
+
+void BM_Piece_ReadDeclaration(benchmark::State &state)
+{
+    Texts &t = texts(1);
+    for (auto _ : state) {
+        ProgramRows rows;
+        progscript::readDeclarationScript(t.prg, QStringLiteral("big"), QStringLiteral("big.prg"), rows);
+        benchmark::DoNotOptimize(rows);
+    }
+    finish(state, files(1));
+}
+
+template <void (*Read)(const PrfIndex &, ProgramRows &)>
+void BM_Piece_Read(benchmark::State &state)
+{
+    Texts &t = texts(1);
+    for (auto _ : state) {
+        ProgramRows rows = t.declared;
+        Read(*t.prf_index, rows);
+        benchmark::DoNotOptimize(rows);
+    }
+    finish(state, files(1));
+}
+
+void BM_Piece_WriteDeclaration(benchmark::State &state)
+{
+    Files &f = files(1);
+    progscript::WriteNames names;
+    names.program = names.stored = QStringLiteral("big");
+    for (auto _ : state) {
+        QStringList lines = progscript::writeDeclarationScript(f.rows, names);
+        benchmark::DoNotOptimize(lines);
+    }
+    finish(state, f);
+}
+
+template <void (*Write)(QStringList &, const ProgramRows &, const progscript::WriteNames &)>
+void BM_Piece_Write(benchmark::State &state)
+{
+    Files &f = files(1);
+    progscript::WriteNames names;
+    names.program = names.stored = QStringLiteral("big");
+    for (auto _ : state) {
+        QStringList lines;
+        Write(lines, f.rows, names);
+        benchmark::DoNotOptimize(lines);
+    }
+    finish(state, f);
+}
+
+void BM_Piece_EncodeText(benchmark::State &state)
+{
+    Files &f = files(1);
+    const ProgramScripts s = writeProgramScripts(f.rows);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QByteArray b = scriptBytes(s.prf);
+        bytes = b.size();
+        benchmark::DoNotOptimize(b);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainRead)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -166,5 +290,19 @@ BENCHMARK(BM_ParseProgram)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadProgram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_PlainWrite)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteProgram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+BENCHMARK(BM_Piece_DecodeText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piece_ScriptIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piece_PrfIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piece_ReadDeclaration)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piece_Read<progscript::readViewFunctions>)->Name("BM_Piece_ReadViews")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piece_Read<progscript::readProtocolFunctions>)->Name("BM_Piece_ReadProtocols")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piece_Read<progscript::readActionFunctions>)->Name("BM_Piece_ReadActions")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piece_Read<progscript::readExpressionFunctions>)->Name("BM_Piece_ReadExpressions")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piece_WriteDeclaration)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piece_Write<progscript::appendViewFunctions>)->Name("BM_Piece_WriteViews")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piece_Write<progscript::appendActionFunctions>)->Name("BM_Piece_WriteActions")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piece_Write<progscript::appendExpressionFunctions>)->Name("BM_Piece_WriteExpressions")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piece_EncodeText)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -328,15 +328,48 @@ namespace {
 // what the decoder makes of it ("0" for anything else).
 int decodedNumber(const StatementArgs &a, int n, const QString &P)
 {
-    const QString raw = a.raw(n);
+    const QStringView raw = a.view(n);
     if (const auto v = callNumber(raw, P))
         return *v;
     try {
-        return scriptInt(decodifica_expression_num(raw, P));
+        return scriptInt(decodifica_expression_num(raw.toString(), P));
     } catch (const ScriptError &e) {
         throw a.error(e.message());
     }
 }
+
+// The verbs of operation statements.
+enum class Verb { Unknown, Set, Confirm, Io, Report, Ret, Call, GotoPrg, GotoUrl, Exe, View, Close, Alert,
+                  Script, Menu, Remark, Debug, Block, BlockEnd };
+
+Verb verbOf(QStringView verb)
+{
+    static constexpr QLatin1StringView kPrefix("q7act::");
+    if (!verb.startsWith(kPrefix))
+        return Verb::Unknown;
+    static const struct {
+        QLatin1StringView name;
+        Verb verb;
+    } kVerbs[] = {
+        {QLatin1StringView("set"), Verb::Set},         {QLatin1StringView("confirm"), Verb::Confirm},
+        {QLatin1StringView("io"), Verb::Io},           {QLatin1StringView("report"), Verb::Report},
+        {QLatin1StringView("ret"), Verb::Ret},         {QLatin1StringView("call"), Verb::Call},
+        {QLatin1StringView("gotoprg"), Verb::GotoPrg}, {QLatin1StringView("gotourl"), Verb::GotoUrl},
+        {QLatin1StringView("exe"), Verb::Exe},         {QLatin1StringView("view"), Verb::View},
+        {QLatin1StringView("close"), Verb::Close},     {QLatin1StringView("alert"), Verb::Alert},
+        {QLatin1StringView("script"), Verb::Script},   {QLatin1StringView("menu"), Verb::Menu},
+        {QLatin1StringView("remark"), Verb::Remark},   {QLatin1StringView("debug"), Verb::Debug},
+        {QLatin1StringView("block"), Verb::Block},     {QLatin1StringView("block_end"), Verb::BlockEnd},
+    };
+    const QStringView name = verb.mid(kPrefix.size());
+    for (const auto &v : kVerbs)
+        if (name.size() == v.name.size() && name == v.name)
+            return v.verb;
+    return Verb::Unknown;
+}
+
+// The stored name of an operation kind, made once.
+#define KV_KIND(k) ([]() -> const QString & { static const QString s = QString::fromLatin1(k); return s; }())
 
 class ActionReader {
 public:
@@ -370,12 +403,13 @@ public:
         for (int s = fn.firstStatement; s < fn.firstStatement + fn.statementCount; ++s) {
             const ScriptStatement &st = ix.statements()[size_t(s)];
             OperationRow op;
-            const QString head = st.head.toLower();
-            if (head == QLatin1String("$q7exe->s")) {
+            const QString &head = st.head;
+            if (head.compare(QLatin1StringView("$q7exe->s"), Qt::CaseInsensitive) == 0) {
                 if (!readStatement(s, op))
                     continue;
-            } else if (st.commented && (head == QLatin1String("q7act::block") || head == QLatin1String("q7act::block_end"))) {
-                op.kind = QString::fromLatin1(head == QLatin1String("q7act::block") ? kBlock : kBlockEnd);
+            } else if (st.commented && (head.compare(QLatin1StringView("q7act::block"), Qt::CaseInsensitive) == 0
+                                        || head.compare(QLatin1StringView("q7act::block_end"), Qt::CaseInsensitive) == 0)) {
+                op.kind = head.size() == 12 ? KV_KIND(kBlock) : KV_KIND(kBlockEnd);
                 op.exp2 = blockCondition(s);
             } else {
                 continue;
@@ -405,7 +439,7 @@ private:
                 return int(v);
         }
         const StatementArgs a(ix, prf.file(), s, 0);
-        if (a.count() < 2 || a.lower(1) == QLatin1String("true"))
+        if (a.count() < 2 || a.view(1).compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0)
             return 0;
         return decodedNumber(a, 1, P);
     }
@@ -417,8 +451,8 @@ private:
         QStringView text = ix.statementText(s);
         if (text.endsWith(u';'))
             text.chop(1);
-        const std::vector<QStringView> parts = splitTopLevelViews(text, u"&&");
-        if (parts.size() < 3) {
+        QStringView parts[3];
+        if (splitTopLevelViews(text, u"&&", parts, 3) < 3) {
             if (st.commented)
                 return false;
             throw error(s, QStringLiteral("An operation needs a condition and a verb"));
@@ -431,165 +465,212 @@ private:
                 return false;
             throw error(s, QStringLiteral("The operation has no verb call"));
         }
-        const QString verb = trimBlanks(call.left(open).toString());
-        if (st.commented && verb != QLatin1String("q7act::remark"))
+        const QStringView verbText = trimmedBlanks(call.left(open));
+        const Verb verb = verbOf(verbText);
+        if (st.commented && verb != Verb::Remark)
             return false;
         const int close = matchingBracket(call, int(open));
         if (close < 0)
-            throw error(s, QStringLiteral("Unterminated call of %1").arg(verb));
+            throw error(s, QStringLiteral("Unterminated call of %1").arg(verbText.toString()));
         const QStringView argText = call.mid(open + 1, close - open - 1);
 
         // The condition.
         const QStringView cond = parts[1];
-        if (cond.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0) {
-            QString first = cond.toString().section(u'|', 0, 0);
-            first = trimBlanks(first);
+        if (cond.compare(QLatin1StringView("true"), Qt::CaseInsensitive) != 0) {
+            const qsizetype bar = cond.indexOf(u'|');
+            QStringView first = trimmedBlanks(bar < 0 ? cond : cond.left(bar));
             if (first.startsWith(u'('))
                 first = first.mid(1);
             if (const auto v = callNumber(first, P)) {
                 op.exp2 = *v;
             } else {
                 try {
-                    op.exp2 = scriptInt(decodifica_expression_num(first, P));
+                    op.exp2 = scriptInt(decodifica_expression_num(first.toString(), P));
                 } catch (const ScriptError &e) {
                     throw error(s, e.message());
                 }
             }
         }
-        readVerb(s, verb, argText, op);
+        readVerb(s, verb, verbText, argText, op);
         return true;
     }
 
-    void readVerb(int s, const QString &verb, QStringView argText, OperationRow &op)
+    void readVerb(int s, Verb verb, QStringView verbText, QStringView argText, OperationRow &op)
     {
         const QString &file = prf.file();
-        auto args = [&](int required) { return StatementArgs(ix, file, s, argText, required, verb); };
-        if (verb == QLatin1String("q7act::set") || verb == QLatin1String("q7act::confirm")) {
-            const StatementArgs a = args(3);
-            op.kind = QString::fromLatin1(verb == QLatin1String("q7act::set") ? kUpdate : kConfirm);
+        auto args = [&](int required) { return StatementArgs(ix, file, s, argText, required, verbText.toString()); };
+        // The call's name is needed for a message only.
+        auto argsAtLeast = [&](int required) {
+            StatementArgs a(ix, file, s, argText, 0, QString());
+            return a.count() < required ? args(required) : a;
+        };
+        switch (verb) {
+        case Verb::Set:
+        case Verb::Confirm: {
+            const StatementArgs a = argsAtLeast(3);
+            op.kind = verb == Verb::Set ? KV_KIND(kUpdate) : KV_KIND(kConfirm);
             op.q7ref = fieldRef(a.text(0), a.text(1));
             op.exp1 = decodedNumber(a, 2, P);
-        } else if (verb == QLatin1String("q7act::io")) {
-            const StatementArgs a = args(3);
-            op.kind = QString::fromLatin1(kInputOutput);
+            break;
+        }
+        case Verb::Io: {
+            const StatementArgs a = argsAtLeast(3);
+            op.kind = KV_KIND(kInputOutput);
             op.q7ref = ioRef(a.text(0), a.text(1));
-            op.exp3 = scriptTruth(a.raw(2)) ? 0 : 1;
-        } else if (verb == QLatin1String("q7act::report")) {
-            const StatementArgs a = args(4);
-            op.kind = QString::fromLatin1(kPrint);
+            op.exp3 = scriptTruth(a.view(2)) ? 0 : 1;
+            break;
+        }
+        case Verb::Report: {
+            const StatementArgs a = argsAtLeast(4);
+            op.kind = KV_KIND(kPrint);
             const int n = decodedNumber(a, 0, P), m = decodedNumber(a, 1, P), k = decodedNumber(a, 3, P);
             op.q7ref = composePrintReference(n, m, k);
             op.exp4 = n;
             op.exp5 = m;
             op.exp6 = k;
             op.callparam = printResources(a, 2);
-        } else if (verb == QLatin1String("q7act::ret")) {
-            const StatementArgs a = args(2);
-            op.kind = QString::fromLatin1(kReturnParameter);
+            break;
+        }
+        case Verb::Ret: {
+            const StatementArgs a = argsAtLeast(2);
+            op.kind = KV_KIND(kReturnParameter);
             int id = 0;
             try {
-                id = scriptInt(a.raw(0));
+                id = scriptInt(a.view(0));
             } catch (const ScriptError &e) {
                 throw a.error(e.message());
             }
             op.q7ref = QString::number(id) + QStringLiteral("::") + paramNames.value(id);
             op.exp1 = decodedNumber(a, 1, P);
-        } else if (verb == QLatin1String("q7act::call") || verb == QLatin1String("q7act::gotoprg")) {
-            const bool call = verb == QLatin1String("q7act::call");
-            const StatementArgs a = args(2);
-            op.kind = QString::fromLatin1(call ? kCallProgram : kGoTo);
-            op.q7ref = programArgument(a.raw(0));
+            break;
+        }
+        case Verb::Call:
+        case Verb::GotoPrg: {
+            const bool call = verb == Verb::Call;
+            const StatementArgs a = argsAtLeast(2);
+            op.kind = call ? KV_KIND(kCallProgram) : KV_KIND(kGoTo);
+            op.q7ref = programArgument(a.view(0));
             if (call) {
-                op.service = scriptTruth(a.raw(1)) ? QString::fromLatin1(kCached) : QString();
+                op.service = scriptTruth(a.view(1)) ? KV_KIND(kCached) : QString();
             } else {
-                op.service = a.lower(1) == QLatin1String("false") ? QString() : a.text(1);
-                op.tipologia = QString::fromLatin1(kGotoProgram);
+                op.service = a.view(1).compare(QLatin1StringView("false"), Qt::CaseInsensitive) == 0 ? QString() : a.text(1);
+                op.tipologia = KV_KIND(kGotoProgram);
             }
-            QStringList lines;
+            QString lines;
+            int count = 0;
             for (int i = 2; i < a.count(); ++i) {
-                const QString raw = a.raw(i);
+                const QStringView raw = a.view(i);
+                QString line;
                 if (isQuoted(raw)) {
-                    lines << fieldRefFromScriptForm(unquote(raw));
-                } else if (raw.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
-                    lines << QStringLiteral("null");
-                } else if (raw.contains(QLatin1String("exp"))) {
-                    lines << expressionRef(decodedNumber(a, i, P));
+                    line = fieldRefFromScriptForm(unquote(raw));
+                } else if (raw.compare(QLatin1StringView("null"), Qt::CaseInsensitive) == 0) {
+                    line = QStringLiteral("null");
+                } else if (raw.contains(QLatin1StringView("exp"))) {
+                    line = expressionRef(decodedNumber(a, i, P));
+                } else {
+                    continue;   // anything else has no stored form: it is passed over
                 }
-                // Anything else has no stored form: it is passed over.
+                if (count++)
+                    lines += QLatin1StringView("\r\n");
+                lines += line;
             }
-            op.callparam = lines.join(QStringLiteral("\r\n"));
-            op.exp1 = op.exp3 = int(lines.size());
-        } else if (verb == QLatin1String("q7act::gotourl")) {
-            const StatementArgs a = args(1);
-            op.kind = QString::fromLatin1(kGoTo);
+            op.callparam = lines;
+            op.exp1 = op.exp3 = count;
+            break;
+        }
+        case Verb::GotoUrl: {
+            const StatementArgs a = argsAtLeast(1);
+            op.kind = KV_KIND(kGoTo);
             op.exp1 = decodedNumber(a, 0, P);
-            op.tipologia = QString::fromLatin1(kGotoUrl);
-        } else if (verb == QLatin1String("q7act::exe")) {
-            const StatementArgs a = args(2);
-            op.kind = QString::fromLatin1(kExecuteAction);
+            op.tipologia = KV_KIND(kGotoUrl);
+            break;
+        }
+        case Verb::Exe: {
+            const StatementArgs a = argsAtLeast(2);
+            op.kind = KV_KIND(kExecuteAction);
             QString end = a.text(1);
-            if (end.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            if (end.compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0)
                 end = QStringLiteral("True");
-            else if (end.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            else if (end.compare(QLatin1StringView("false"), Qt::CaseInsensitive) == 0)
                 end = QStringLiteral("False");
-            else if (const auto v = callNumber(a.raw(1), P))
+            else if (const auto v = callNumber(a.view(1), P))
                 end = QString::number(*v);
             op.q7ref = a.text(0) + QStringLiteral("::") + end + QStringLiteral("::");
-            if (!a.text(2).isEmpty())
-                op.q7ref += QString(kFieldRefMark) + a.text(2) + QStringLiteral("::") + a.text(3);
-        } else if (verb == QLatin1String("q7act::view")) {
-            const StatementArgs a = args(2);
-            op.kind = QString::fromLatin1(kRecordset);
+            const QString loop = a.text(2);
+            if (!loop.isEmpty())
+                op.q7ref += QString(kFieldRefMark) + loop + QStringLiteral("::") + a.text(3);
+            break;
+        }
+        case Verb::View: {
+            const StatementArgs a = argsAtLeast(2);
+            op.kind = KV_KIND(kRecordset);
             const QString command = recordsetCommandForCode(a.text(1));
             op.q7ref = composeRecordsetReference(a.text(0), command);
             if (command == QLatin1String(kLocate)) {
-                const QString third = a.raw(2);
-                if (third.startsWith(QLatin1String("array("), Qt::CaseInsensitive)) {
+                const QStringView third = a.view(2);
+                if (third.startsWith(QLatin1StringView("array("), Qt::CaseInsensitive)) {
                     const int close = matchingBracket(third, 5);
-                    op.callparam = third.mid(6, (close < 0 ? third.size() : close) - 6);
+                    op.callparam = third.mid(6, (close < 0 ? third.size() : close) - 6).toString();
                     op.exp1 = op.exp3 = locateKeyCount(op.callparam);
                 }
             } else if (command == QLatin1String(kSnapshotStart) || command == QLatin1String(kSnapshotAttach)) {
                 op.exp1 = a.count() > 2 ? decodedNumber(a, 2, P) : 0;
             }
-        } else if (verb == QLatin1String("q7act::close")) {
-            op.kind = QString::fromLatin1(kCloseProgram);
-        } else if (verb == QLatin1String("q7act::alert")) {
-            const StatementArgs a = args(2);
-            op.kind = QString::fromLatin1(kMessage);
+            break;
+        }
+        case Verb::Close:
+            op.kind = KV_KIND(kCloseProgram);
+            break;
+        case Verb::Alert: {
+            const StatementArgs a = argsAtLeast(2);
+            op.kind = KV_KIND(kMessage);
             op.exp1 = decodedNumber(a, 0, P);
             op.q7ref = messageKindForCode(a.raw(1));
-        } else if (verb == QLatin1String("q7act::script")) {
-            const StatementArgs a = args(1);
-            op.kind = QString::fromLatin1(kExecuteScript);
+            break;
+        }
+        case Verb::Script: {
+            const StatementArgs a = argsAtLeast(1);
+            op.kind = KV_KIND(kExecuteScript);
             op.exp1 = decodedNumber(a, 0, P);
-        } else if (verb == QLatin1String("q7act::menu")) {
-            const StatementArgs a = args(1);
-            op.kind = QString::fromLatin1(kSetMenu);
+            break;
+        }
+        case Verb::Menu: {
+            const StatementArgs a = argsAtLeast(1);
+            op.kind = KV_KIND(kSetMenu);
             op.q7ref = a.text(0);
-        } else if (verb == QLatin1String("q7act::remark")) {
-            const StatementArgs a = args(1);
-            op.kind = QString::fromLatin1(kRemark);
+            break;
+        }
+        case Verb::Remark: {
+            const StatementArgs a = argsAtLeast(1);
+            op.kind = KV_KIND(kRemark);
             op.q7ref = a.commentText(0);
-        } else if (verb == QLatin1String("q7act::debug")) {
-            const StatementArgs a = args(0);
-            op.kind = QString::fromLatin1(kDebugger);
+            break;
+        }
+        case Verb::Debug: {
+            const StatementArgs a = argsAtLeast(0);
+            op.kind = KV_KIND(kDebugger);
             op.q7ref = a.raw(0);
-        } else if (verb == QLatin1String("q7act::block") || verb == QLatin1String("q7act::block_end")) {
-            op.kind = QString::fromLatin1(verb == QLatin1String("q7act::block") ? kBlock : kBlockEnd);
-        } else {
-            throw error(s, QStringLiteral("Unknown operation %1").arg(verb));
+            break;
+        }
+        case Verb::Block:
+            op.kind = KV_KIND(kBlock);
+            break;
+        case Verb::BlockEnd:
+            op.kind = KV_KIND(kBlockEnd);
+            break;
+        case Verb::Unknown:
+            throw error(s, QStringLiteral("Unknown operation %1").arg(verbText.toString()));
         }
     }
 
     // The called program: a name, or the expression reference of a call.
-    QString programArgument(const QString &raw) const
+    QString programArgument(QStringView raw) const
     {
         if (isQuoted(raw))
             return unquote(raw);
         if (const auto v = callNumber(raw, P))
             return expressionRef(*v);
-        return decodifica_expression(raw, P);
+        return decodifica_expression(raw.toString(), P);
     }
 
     // The print resource list of a report statement's array argument.

@@ -24,20 +24,24 @@ QString WriteNames::formName(const QString &form) const
 }
 
 StatementArgs::StatementArgs(const ScriptIndex &ix, const QString &file, int statement, int required)
-    : ix(ix), file(file), stmt(statement), args(ix.arguments(statement))
+    : ix(ix), file(file), stmt(statement)
 {
-    for (int i = 0; i < args.size(); ++i)
-        if (isUnterminatedString(args[i]))
-            throw error(QStringLiteral("Unterminated string in argument %1").arg(i + 1));
+    splitArgumentViews(ix.argumentText(statement), args);
     if (args.size() < required)
-        throw error(QStringLiteral("Missing argument %1 of %2")
-                        .arg(args.size() + 1)
-                        .arg(ix.statements()[size_t(statement)].head));
+        check(required, ix.statements()[size_t(statement)].head);
+    else
+        check(required, QString());
 }
 
 StatementArgs::StatementArgs(const ScriptIndex &ix, const QString &file, int statement,
                              QStringView argText, int required, const QString &callName)
-    : ix(ix), file(file), stmt(statement), args(splitArguments(argText))
+    : ix(ix), file(file), stmt(statement)
+{
+    splitArgumentViews(argText, args);
+    check(required, callName);
+}
+
+void StatementArgs::check(int required, const QString &callName) const
 {
     for (int i = 0; i < args.size(); ++i)
         if (isUnterminatedString(args[i]))
@@ -46,11 +50,18 @@ StatementArgs::StatementArgs(const ScriptIndex &ix, const QString &file, int sta
         throw error(QStringLiteral("Missing argument %1 of %2").arg(args.size() + 1).arg(callName));
 }
 
-QString StatementArgs::raw(int n) const { return n >= 0 && n < args.size() ? args[n] : QString(); }
+QStringList StatementArgs::all() const
+{
+    QStringList out;
+    out.reserve(args.size());
+    for (QStringView a : args)
+        out.append(a.toString());
+    return out;
+}
 
-QString StatementArgs::text(int n) const { return unquote(raw(n)); }
+QString StatementArgs::text(int n) const { return unquote(view(n)); }
 
-QString StatementArgs::commentText(int n) const { return commentUnquote(raw(n)); }
+QString StatementArgs::commentText(int n) const { return commentUnquote(view(n)); }
 
 ScriptError StatementArgs::error(const QString &message) const
 {
@@ -66,11 +77,22 @@ ScriptError statementError(const ScriptIndex &ix, const QString &file, int state
 
 bool isUnterminatedString(QStringView arg)
 {
-    const QStringView t = QStringView(arg);
-    if (t.isEmpty() || (t[0] != u'"' && t[0] != u'\''))
+    // The first token of the text is a string that does not close.
+    if (arg.isEmpty() || (arg[0] != u'"' && arg[0] != u'\''))
         return false;
-    const auto tokens = tokenize(t);
-    return !tokens.empty() && !tokens.front().closed;
+    const char16_t *p = arg.utf16();
+    const char16_t q = p[0];
+    const qsizetype n = arg.size();
+    for (qsizetype j = 1; j < n;) {
+        if (p[j] == u'\\') {
+            j += 2;
+            continue;
+        }
+        if (p[j] == q)
+            return false;
+        ++j;
+    }
+    return true;
 }
 
 namespace {
@@ -172,12 +194,14 @@ QString commentQuote(const QString &value, bool lineComment)
 
 QString commentUnquote(QStringView arg)
 {
-    const QString tt = trimBlanks(arg.toString());
+    const QStringView tt = trimmedBlanks(arg);
     if (tt.isEmpty() || tt[0] != u'"')
         return unquote(tt);
-    QStringView inner = QStringView(tt).mid(1);
+    QStringView inner = tt.mid(1);
     if (!inner.isEmpty() && inner.back() == u'"')
         inner.chop(1);
+    if (!inner.contains(u'\\'))
+        return inner.toString();
     QString out;
     out.reserve(inner.size());
     const qsizetype n = inner.size();
@@ -215,16 +239,17 @@ namespace kv::progscript {
 
 std::optional<int> callNumber(QStringView text, const QString &program)
 {
-    QString t = trimBlanks(text.toString());
+    QStringView t = trimmedBlanks(text);
     if (t.size() >= 2 && t.front() == u'"' && t.back() == u'"')
-        t = trimBlanks(t.mid(1, t.size() - 2));
-    const QString prefix = program + QStringLiteral("_exp_");
-    if (t.size() < prefix.size() + 3 || !t.endsWith(QLatin1String("()")))
+        t = trimmedBlanks(t.mid(1, t.size() - 2));
+    static const QLatin1StringView kExp("_exp_");
+    const qsizetype prefix = program.size() + kExp.size();
+    if (t.size() < prefix + 3 || !t.endsWith(QLatin1StringView("()")))
         return std::nullopt;
-    if (t.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0)
+    if (!t.startsWith(program, Qt::CaseInsensitive) || !t.mid(program.size()).startsWith(kExp, Qt::CaseInsensitive))
         return std::nullopt;
     qint64 v = 0;
-    const QStringView num = QStringView(t).mid(prefix.size(), t.size() - prefix.size() - 2);
+    const QStringView num = t.mid(prefix, t.size() - prefix - 2);
     if (!tryScriptInt(num, v) || v < INT_MIN || v > INT_MAX)
         return std::nullopt;
     return int(v);
@@ -232,13 +257,13 @@ std::optional<int> callNumber(QStringView text, const QString &program)
 
 int expressionArgument(const StatementArgs &args, int n, const QString &program)
 {
-    const QString raw = args.raw(n);
-    if (raw.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+    const QStringView raw = args.view(n);
+    if (raw.compare(QLatin1StringView("null"), Qt::CaseInsensitive) == 0)
         return 0;
     if (const auto v = callNumber(raw, program))
         return *v;
     throw args.error(QStringLiteral("'%1' is not an expression of program %2 (argument %3)")
-                         .arg(raw, program)
+                         .arg(raw.toString(), program)
                          .arg(n + 1));
 }
 

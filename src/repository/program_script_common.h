@@ -41,21 +41,27 @@ public:
     StatementArgs(const ScriptIndex &ix, const QString &file, int statement, QStringView argText,
                   int required, const QString &callName);
     int count() const { return int(args.size()); }
-    // Trimmed argument text as written; "" when absent (n from 0).
-    QString raw(int n) const;
+    // Trimmed argument text as written, as a view into the script; empty
+    // when absent (n from 0).
+    QStringView view(int n) const { return n >= 0 && n < args.size() ? args[n] : QStringView(); }
+    // The same as a string; "" when absent.
+    QString raw(int n) const { return view(n).toString(); }
     // Unquoted value (PHP escapes undone); "" when absent.
     QString text(int n) const;
     // A value that stood in a comment (see commentQuote).
     QString commentText(int n) const;
     QString lower(int n) const { return raw(n).toLower(); }
+    // The argument as written equals word, in any letter case.
+    bool is(int n, QLatin1StringView word) const { return view(n).compare(word, Qt::CaseInsensitive) == 0; }
     ScriptError error(const QString &message) const;
     int statement() const { return stmt; }
-    const QStringList &all() const { return args; }
+    QStringList all() const;
 private:
     const ScriptIndex &ix;
     const QString &file;
     int stmt;
-    QStringList args;
+    ArgumentViews args;
+    void check(int required, const QString &callName) const;
 };
 
 // An error at a statement of an index.

@@ -55,9 +55,7 @@ int programColumnWidth(ProgramTable t, int column) { return infos()[size_t(t)].w
 
 QVariantList nullRow(ProgramTable t)
 {
-    QVariantList row;
-    row.resize(infos()[size_t(t)].schema->columns.size());
-    return row;
+    return QVariantList(qsizetype(infos()[size_t(t)].widths.size()));
 }
 
 QString cutToWidth(ProgramTable t, int col, const QString &v)

@@ -418,6 +418,45 @@ inline qsizetype nextLineBreak(const char16_t *p, qsizetype i, qsizetype n)
     return n;
 }
 
+// What a character means to the statement index. Plain characters (names,
+// operators) and blanks other than LF change nothing and are skipped in runs.
+enum CharClass : unsigned char {
+    ccPlain,
+    ccBlank,        // <= 0x20 but LF
+    ccLf,
+    ccQuote,        // " '
+    ccCommentLead,  // / #
+    ccLt,           // <  (open tag)
+    ccQuestion,     // ?  (close tag)
+    ccOpen,         // ( [
+    ccClose,        // ) ]
+    ccSemicolon,
+    ccBraceOpen,
+    ccBraceClose,
+};
+
+struct CharClasses {
+    unsigned char cls[256]{};
+    constexpr CharClasses()
+    {
+        for (int c = 0; c <= 0x20; ++c)
+            cls[c] = ccBlank;
+        cls[int('\n')] = ccLf;
+        cls[int('"')] = cls[int('\'')] = ccQuote;
+        cls[int('/')] = cls[int('#')] = ccCommentLead;
+        cls[int('<')] = ccLt;
+        cls[int('?')] = ccQuestion;
+        cls[int('(')] = cls[int('[')] = ccOpen;
+        cls[int(')')] = cls[int(']')] = ccClose;
+        cls[int(';')] = ccSemicolon;
+        cls[int('{')] = ccBraceOpen;
+        cls[int('}')] = ccBraceClose;
+    }
+};
+constexpr CharClasses kCharClasses;
+
+inline unsigned charClass(char16_t c) { return c < 256 ? kCharClasses.cls[c] : unsigned(ccPlain); }
+
 } // namespace
 
 struct ScriptIndexBuilder {
@@ -456,12 +495,28 @@ struct ScriptIndexBuilder {
 
     ScriptIndexBuilder(ScriptIndex &ix) : ix(ix), t(ix.src), n(ix.src.size()) {}
 
-    void addStatement(qsizetype start, qsizetype end, bool commented)
+    // Line of an offset: statements come in text order, so the line is
+    // found by moving forward from the last one.
+    size_t lineCursor = 0;
+    int lineOf(qsizetype offset)
+    {
+        const std::vector<int> &ls = ix.lineStarts;
+        if (offset < ls[lineCursor])
+            return ix.lineAt(int(offset));
+        while (lineCursor + 1 < ls.size() && ls[lineCursor + 1] <= offset)
+            ++lineCursor;
+        return int(lineCursor + 1);
+    }
+
+    // argClose: the bracket that closes the statement's first bracket at
+    // depth 0, when the scan found it the way matchingBracket would; -1 to
+    // look it up.
+    void addStatement(qsizetype start, qsizetype end, bool commented, qsizetype argClose = -1)
     {
         ScriptStatement s;
         s.offset = int(start);
         s.length = int(end - start);
-        s.line = ix.lineAt(int(start));
+        s.line = lineOf(start);
         s.commented = commented;
         s.function = openFunction;
         const qsizetype he = readNameChain(t, start, end);
@@ -483,7 +538,7 @@ struct ScriptIndexBuilder {
         while (p < end && isBlankCh(t[p]))
             ++p;
         if (he > start && p < end && t[p] == u'(') {
-            const int close = matchingBracket(t.mid(0, end), int(p));
+            const int close = argClose >= 0 ? int(argClose) : matchingBracket(t.mid(0, end), int(p));
             s.argsOffset = int(p + 1);
             s.argsLength = close < 0 ? int(end - 1 - (p + 1)) : int(close - (p + 1));
             if (s.argsLength < 0)
@@ -541,7 +596,7 @@ struct ScriptIndexBuilder {
         ScriptFunction f;
         f.name = t.mid(ns, j - ns).toString();
         f.offset = int(start);
-        f.line = ix.lineAt(int(start));
+        f.line = lineOf(start);
         while (j < brace && isBlankCh(t[j]))
             ++j;
         if (j < brace && t[j] == u'(') {
@@ -592,125 +647,166 @@ struct ScriptIndexBuilder {
 
     // String from i in code; stops (unclosed) before a line that starts a
     // function, so one broken value cannot swallow the rest of the file.
-    qsizetype skipCodeString(qsizetype i)
+    qsizetype skipCodeString(qsizetype i, bool &cut)
     {
-        const QChar q = t[i];
+        const char16_t *p = reinterpret_cast<const char16_t *>(t.data());
+        const char16_t q = p[i];
         qsizetype j = i + 1;
         while (j < n) {
-            const QChar c = t[j];
-            if (c == u'\\') { j += 2; continue; }
+            const char16_t c = p[j];
             if (c == q)
                 return j + 1;
-            if (c == u'\n' && functionLineAt(t, j + 1))
+            if (c == u'\\') {
+                j += 2;
+                continue;
+            }
+            if (c == u'\n' && functionLineAt(t, j + 1)) {
+                cut = true;
                 return j + 1;
+            }
             ++j;
         }
+        cut = true;
         return n;
     }
 
     void run()
     {
+        const char16_t *p = reinterpret_cast<const char16_t *>(t.data());
         qsizetype i = 0, start = -1;
         int depth = 0;
         bool lineStart = true;
+        // The statement's first bracket at depth 0 and the one that closes
+        // it, as long as nothing between them (a brace, a cut string) could
+        // make matchingBracket see it otherwise.
+        qsizetype argOpen = -1, argClose = -1;
+        bool argPlain = true;
+        auto endStatement = [&] {
+            start = -1;
+            argOpen = argClose = -1;
+            argPlain = true;
+        };
         while (i < n) {
-            const QChar c = t[i];
-            if (isBlankCh(c)) {
-                if (c == u'\n')
-                    lineStart = true;
+            const char16_t c = p[i];
+            const unsigned cls = charClass(c);
+            if (cls == ccBlank) {
                 ++i;
                 continue;
             }
-            if (lineStart && (c == u'f' || c == u'F') && (depth > 0 || (start >= 0 && start < i) || !braces.empty())
-                && functionLineAt(t, i)) {
-                // A new function at a line start while a bracket, a statement
-                // or a body is still open: the text before it did not balance.
-                if (depth > 0 || (start >= 0 && start < i)) {
-                    depth = 0;
-                    start = -1;
-                }
-                while (openFunction >= 0)
-                    closeFunction(i, i, false);
-                braces.clear();
+            if (cls == ccLf) {
+                lineStart = true;
+                ++i;
+                continue;
             }
-            lineStart = false;
-            if (c == u'"' || c == u'\'') {
+            if (lineStart) {
+                lineStart = false;
+                if ((c == u'f' || c == u'F') && (depth > 0 || (start >= 0 && start < i) || !braces.empty())
+                    && functionLineAt(t, i)) {
+                    // A new function at a line start while a bracket, a
+                    // statement or a body is still open: the text before it
+                    // did not balance.
+                    if (depth > 0 || (start >= 0 && start < i)) {
+                        depth = 0;
+                        endStatement();
+                    }
+                    while (openFunction >= 0)
+                        closeFunction(i, i, false);
+                    braces.clear();
+                }
+            }
+            switch (cls) {
+            case ccQuote: {
                 if (start < 0)
                     start = i;
-                i = skipCodeString(i);
-                if (i > 0 && t[i - 1] == u'\n')
-                    lineStart = true;
+                bool cut = false;
+                i = skipCodeString(i, cut);
+                if (cut) {
+                    argPlain = false;
+                    if (i > 0 && p[i - 1] == u'\n')
+                        lineStart = true;
+                }
                 continue;
             }
-            if (const int cs = commentStart(t, i)) {
-                const bool line = cs > 0;
-                const qsizetype e = commentEnd(t, i, line);
-                const qsizetype inner = i + (line ? cs : 2);
-                const bool closedBlock = !line && e - i >= 4 && t.mid(e - 2, 2) == u"*/";
-                scanComment(inner, closedBlock ? e - 2 : e);
-                i = e;
-                continue;
-            }
-            // Open and close tags end what stands before them.
-            if (c == u'<' && t.mid(i, 5).compare(u"<?php", Qt::CaseInsensitive) == 0) {
-                depth = 0;
-                start = -1;
-                i += 5;
-                continue;
-            }
-            if (c == u'?' && i + 1 < n && t[i + 1] == u'>') {
-                depth = 0;
-                start = -1;
-                i += 2;
-                continue;
-            }
-            if (c == u'(' || c == u'[') {
-                if (start < 0) start = i;
+            case ccCommentLead:
+                if (const int cs = commentStart(t, i)) {
+                    const bool line = cs > 0;
+                    const qsizetype e = commentEnd(t, i, line);
+                    const qsizetype inner = i + (line ? cs : 2);
+                    const bool closedBlock = !line && e - i >= 4 && p[e - 2] == u'*' && p[e - 1] == u'/';
+                    scanComment(inner, closedBlock ? e - 2 : e);
+                    i = e;
+                    continue;
+                }
+                break;
+            case ccLt:
+                // Open and close tags end what stands before them.
+                if (t.mid(i, 5).compare(u"<?php", Qt::CaseInsensitive) == 0) {
+                    depth = 0;
+                    endStatement();
+                    i += 5;
+                    continue;
+                }
+                break;
+            case ccQuestion:
+                if (i + 1 < n && p[i + 1] == u'>') {
+                    depth = 0;
+                    endStatement();
+                    i += 2;
+                    continue;
+                }
+                break;
+            case ccOpen:
+                if (start < 0)
+                    start = i;
+                if (depth == 0 && argOpen < 0)
+                    argOpen = i;
                 ++depth;
                 ++i;
                 continue;
-            }
-            if (c == u')' || c == u']') {
-                if (start < 0) start = i;
-                if (depth > 0) --depth;
+            case ccClose:
+                if (start < 0)
+                    start = i;
+                if (depth > 0 && --depth == 0 && argOpen >= 0 && argClose < 0)
+                    argClose = i;
                 ++i;
                 continue;
-            }
-            if (depth == 0) {
-                if (c == u';') {
+            case ccSemicolon:
+                if (depth == 0) {
                     if (start >= 0)
-                        addStatement(start, i + 1, false);
-                    start = -1;
+                        addStatement(start, i + 1, false, argPlain ? argClose : -1);
+                    endStatement();
                     ++i;
                     continue;
                 }
-                if (c == u'{') {
-                    if (!(start >= 0 && openFunctionAt(start, i)))
-                        braces.push_back(-1);
-                    start = -1;
-                    ++i;
-                    continue;
-                }
-                if (c == u'}') {
-                    if (!braces.empty()) {
+                break;
+            case ccBraceOpen:
+            case ccBraceClose:
+                if (depth == 0) {
+                    if (cls == ccBraceOpen) {
+                        if (!(start >= 0 && openFunctionAt(start, i)))
+                            braces.push_back(-1);
+                    } else if (!braces.empty()) {
                         const int top = braces.back();
                         braces.pop_back();
                         if (top >= 0 && top == openFunction)
                             closeFunction(i, i + 1, true);
                     }
-                    start = -1;
+                    endStatement();
                     ++i;
                     continue;
                 }
+                argPlain = false;
+                break;
+            default:
+                break;
             }
+            // Anything else belongs to the statement; the plain characters
+            // and blanks after it change nothing.
             if (start < 0)
                 start = i;
-            if (isNameCh(c)) {
-                while (i < n && isNameCh(t[i]))
-                    ++i;
-                continue;
-            }
             ++i;
+            while (i < n && charClass(p[i]) <= ccBlank)
+                ++i;
         }
         while (openFunction >= 0)
             closeFunction(n, n, false);
@@ -768,8 +864,9 @@ QStringList ScriptIndex::arguments(int i) const { return splitArguments(argument
 
 QString ScriptIndex::argument(int i, int n) const
 {
-    const QStringList a = arguments(i);
-    return n >= 0 && n < a.size() ? unquote(a.at(n)) : QString();
+    ArgumentViews a;
+    splitArgumentViews(argumentText(i), a);
+    return n >= 0 && n < a.size() ? unquote(a[n]) : QString();
 }
 
 QStringView ScriptIndex::functionBody(int f) const
@@ -829,18 +926,36 @@ std::vector<ScriptCall> findCalls(QStringView t)
 // --- arguments ----------------------------------------------------------------
 
 namespace {
+
+// Characters the argument splitter has to look at: strings, comments and brackets.
+struct SplitSpecials {
+    bool special[128]{};
+    constexpr SplitSpecials()
+    {
+        for (char c : {'"', '\'', '/', '#', '(', '[', '{', ')', ']', '}'})
+            special[int(c)] = true;
+    }
+};
+constexpr SplitSpecials kSplitSpecials;
+
 template <typename F>
 void splitAt(QStringView t, QStringView sep, F &&piece)
 {
+    const char16_t *p = t.utf16();
     const qsizetype n = t.size();
+    const char16_t s0 = sep[0].unicode();
     qsizetype i = 0, last = 0;
     int depth = 0;
     while (i < n) {
-        const QChar c = t[i];
-        if (depth == 0 && c == sep[0] && t.mid(i).startsWith(sep)) {
+        const char16_t c = p[i];
+        if (c == s0 && depth == 0 && (sep.size() == 1 || t.mid(i).startsWith(sep))) {
             piece(t.mid(last, i - last));
             i += sep.size();
             last = i;
+            continue;
+        }
+        if (c >= 128 || !kSplitSpecials.special[c]) {
+            ++i;
             continue;
         }
         if (c == u'"' || c == u'\'') {
@@ -860,6 +975,34 @@ void splitAt(QStringView t, QStringView sep, F &&piece)
     piece(t.mid(last, n - last));
 }
 } // namespace
+
+QStringView trimmedBlanks(QStringView text) { return trimmedView(text); }
+
+void splitArgumentViews(QStringView argText, ArgumentViews &out)
+{
+    out.clear();
+    splitAt(argText, u",", [&](QStringView p) {
+        const QStringView tp = trimmedView(p);
+        if (!tp.isEmpty())
+            out.append(tp);
+    });
+}
+
+qsizetype splitTopLevelViews(QStringView text, QStringView separator, QStringView *out, qsizetype max)
+{
+    if (separator.isEmpty()) {
+        if (max > 0)
+            out[0] = trimmedView(text);
+        return 1;
+    }
+    qsizetype count = 0;
+    splitAt(text, separator, [&](QStringView p) {
+        if (count < max)
+            out[count] = trimmedView(p);
+        ++count;
+    });
+    return count;
+}
 
 QStringList splitArguments(QStringView argText)
 {
@@ -902,41 +1045,42 @@ bool isQuoted(QStringView arg)
     return skipQuoted(t, 0) == t.size() && t.back() == t[0];
 }
 
+namespace {
+// The text with each backslash before one of `escaped` dropped; copied in
+// one piece when it holds no backslash.
+template <typename IsEscaped>
+QString unescape(QStringView in, IsEscaped isEscaped)
+{
+    qsizetype b = in.indexOf(u'\\');
+    if (b < 0)
+        return in.toString();
+    const char16_t *p = in.utf16();
+    const qsizetype n = in.size();
+    QString out(n, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    std::memcpy(o, p, size_t(b) * sizeof(char16_t));
+    qsizetype w = b;
+    for (qsizetype i = b; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c == u'\\' && i + 1 < n && isEscaped(p[i + 1])) {
+            o[w++] = p[++i];
+            continue;
+        }
+        o[w++] = c;
+    }
+    out.truncate(w);
+    return out;
+}
+} // namespace
+
 QString unescapeDoubleQuoted(QStringView in)
 {
-    QString out;
-    out.reserve(in.size());
-    const qsizetype n = in.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = in[i];
-        if (c == u'\\' && i + 1 < n) {
-            const QChar d = in[i + 1];
-            if (d == u'\\' || d == u'"' || d == u'$') {
-                out += d;
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
+    return unescape(in, [](char16_t d) { return d == u'\\' || d == u'"' || d == u'$'; });
 }
 
 QString unescapeSingleQuoted(QStringView in)
 {
-    QString out;
-    out.reserve(in.size());
-    const qsizetype n = in.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = in[i];
-        if (c == u'\\' && i + 1 < n && (in[i + 1] == u'\\' || in[i + 1] == u'\'')) {
-            out += in[i + 1];
-            ++i;
-            continue;
-        }
-        out += c;
-    }
-    return out;
+    return unescape(in, [](char16_t d) { return d == u'\\' || d == u'\''; });
 }
 
 QString unquote(QStringView arg)

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <stdexcept>
 #include <vector>
@@ -188,6 +189,14 @@ QStringList splitArguments(QStringView argText);
 QStringList splitTopLevel(QStringView text, QStringView separator);
 // The same pieces as views into text (no copies), trimmed.
 std::vector<QStringView> splitTopLevelViews(QStringView text, QStringView separator);
+// The arguments of splitArguments as views into argText (no copies).
+using ArgumentViews = QVarLengthArray<QStringView, 12>;
+void splitArgumentViews(QStringView argText, ArgumentViews &out);
+// The pieces of splitTopLevelViews, the first `max` of them stored in out;
+// returns the number of all pieces.
+qsizetype splitTopLevelViews(QStringView text, QStringView separator, QStringView *out, qsizetype max);
+// The text without leading and trailing characters <= 0x20.
+QStringView trimmedBlanks(QStringView text);
 // Trims; a double-quoted value loses its quotes and the escapes \\ \" \$ are
 // undone; a single-quoted value loses its quotes and \\ \' are undone; any
 // other text (a bare word, a call, null) is returned trimmed as it stands.

@@ -390,6 +390,60 @@ TEST(ScriptIndexTest, TokenizerKinds)
     EXPECT_EQ(t.mid(toks[2].offset, toks[2].length), lat("'a\\'b'"));
 }
 
+// Scripts made of random pieces (calls, strings with separators in them,
+// comments, braces, tags, cut strings, line ends of every kind): the index
+// gives each statement the line lineAt finds, the argument extent that
+// matchingBracket finds over the statement, and the arguments and values of
+// the plain splitter and unquoting.
+TEST(ScriptIndexTest, GeneratedScriptsAgreeWithTheBracketAndArgumentRules)
+{
+    static const char *const pieces[] = {
+        "q7act::set", "$q7exe->s", "$task_v->usa", "f", "(", ")", "[", "]", "{", "}", ";", ",", " ", "\t",
+        "\r\n", "\n", "\r", "\"a;b,c)\"", "'x\\'y'", "\"e\\\\\"", "\"$\\$x\"", "\"open", "'open", "//c;d\r\n",
+        "/* g(h); */", "# k;\r\n", "#[", "<?php", "?>", "&&", "function p() {", "\r\nfunction q($a) {", "=",
+        "null", "P_exp_1()", "\xA7", "\x7F", "1", "->", "::", "g(", "h(", "(", "{", ")", "}", " x"};
+    const int count = int(sizeof(pieces) / sizeof(pieces[0]));
+    quint32 seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % 32768u);
+    };
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int len = 3 + next() % 60;
+        for (int k = 0; k < len; ++k)
+            text += QString::fromLatin1(pieces[next() % count]);
+        const ScriptIndex ix(text);
+        for (int i = 0; i < int(ix.statements().size()); ++i) {
+            const ScriptStatement &s = ix.statements()[size_t(i)];
+            ASSERT_EQ(s.line, ix.lineAt(s.offset)) << text.toStdString();
+            if (s.argsOffset >= 0) {
+                const int end = s.offset + s.length;
+                const int close = matchingBracket(QStringView(text).mid(0, end), s.argsOffset - 1);
+                const int want = close < 0 ? std::max(0, end - 1 - s.argsOffset) : close - s.argsOffset;
+                ASSERT_EQ(s.argsLength, want) << text.toStdString();
+            }
+            const QStringList args = ix.arguments(i);
+            ASSERT_EQ(args, splitArguments(ix.argumentText(i)));
+            for (int n = 0; n < args.size(); ++n) {
+                QString plain;
+                const QString &a = args[n];
+                if (a.size() >= 2 && a.front() == u'"' && a.back() == u'"' && isQuoted(a)) {
+                    for (int c = 1; c < a.size() - 1; ++c) {
+                        if (a[c] == u'\\' && c + 1 < a.size() - 1
+                            && (a[c + 1] == u'\\' || a[c + 1] == u'"' || a[c + 1] == u'$'))
+                            ++c;
+                        plain += a[c];
+                    }
+                    ASSERT_EQ(ix.argument(i, n), plain) << a.toStdString();
+                } else {
+                    ASSERT_EQ(ix.argument(i, n), unquote(a));
+                }
+            }
+        }
+    }
+}
+
 // --- files ------------------------------------------------------------------------
 
 TEST(ScriptTextFiles, LinesBytesAndLineEnds)
