@@ -13,16 +13,26 @@ namespace {
 
 QString asciiLower(QStringView s)
 {
-    QString out = s.toString();
-    for (QChar &c : out)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            c = QChar(c.unicode() + 32);
+    QString out(s.size(), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *p = s.utf16();
+    for (qsizetype i = 0; i < s.size(); ++i)
+        o[i] = p[i] >= u'A' && p[i] <= u'Z' ? char16_t(p[i] + 32) : p[i];
     return out;
 }
 
+inline char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+// ASCII case-insensitive prefix test, without copies.
 bool startsWithCi(QStringView s, QStringView prefix)
 {
-    return s.size() >= prefix.size() && asciiLower(s.left(prefix.size())) == asciiLower(prefix);
+    if (s.size() < prefix.size())
+        return false;
+    const char16_t *a = s.utf16(), *b = prefix.utf16();
+    for (qsizetype i = 0; i < prefix.size(); ++i)
+        if (a[i] != b[i] && lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
 }
 
 bool allDigits(QStringView s)
@@ -240,6 +250,13 @@ int PrfIndex::firstProtocolStatement(const QString &lowerName) const
 {
     const auto &l = lookupList(protocol, lowerName);
     return l.empty() ? -1 : l.front();
+}
+
+QStringView PrfIndex::verbView(int statement) const
+{
+    const QString &h = ix.statements()[size_t(statement)].head;
+    const qsizetype a = h.lastIndexOf(QLatin1StringView("->"));
+    return a < 0 ? QStringView() : QStringView(h).mid(a + 2);
 }
 
 QString PrfIndex::verbOf(int statement) const

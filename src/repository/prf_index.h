@@ -100,6 +100,8 @@ public:
 
     // The verb of an object statement: the text after the last "->" of its head.
     QString verbOf(int statement) const;
+    // The same as a view into the statement's head.
+    QStringView verbView(int statement) const;
 
     // True when an offset lies inside an expression function.
     bool insideExpression(int offset) const;

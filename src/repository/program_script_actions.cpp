@@ -311,7 +311,7 @@ void readProtocolFunctions(const PrfIndex &prf, ProgramRows &rows)
         int id = 0;
         for (int s : prf.protocolStatements(R)) {
             if (ix.statements()[size_t(s)].commented
-                || prf.verbOf(s).compare(QLatin1String("usa"), Qt::CaseInsensitive) != 0)
+                || prf.verbView(s).compare(QLatin1StringView("usa"), Qt::CaseInsensitive) != 0)
                 continue;
             const StatementArgs a(ix, prf.file(), s, 3);
             RowBuilder b(T::Reportfield);

@@ -246,14 +246,14 @@ void appendViewFunctions(QStringList &out, const ProgramRows &rows, const WriteN
 
 namespace {
 
-bool verbIs(const QString &verb, const char *name) { return verb.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+bool verbIs(QStringView verb, const char *name) { return verb.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0; }
 
 // The value of an assignment statement "$task_V->righe_vis = <value>;".
 QString assignedValue(const ScriptIndex &ix, int s)
 {
     const ScriptStatement &st = ix.statements()[size_t(s)];
     QStringView t = ix.statementText(s).mid(st.head.size());
-    t = QStringView(t).trimmed();
+    t = trimmedBlanks(t);
     if (t.startsWith(u'='))
         t = t.mid(1);
     if (t.endsWith(u';'))
@@ -305,7 +305,7 @@ void readViewFunctions(const PrfIndex &prf, ProgramRows &rows)
     {
         QSet<QString> seen;
         for (int s : prf.taskStatements(vars)) {
-            if (stmts[size_t(s)].commented || !verbIs(prf.verbOf(s), "definisci"))
+            if (stmts[size_t(s)].commented || !verbIs(prf.verbView(s), "definisci"))
                 continue;
             const StatementArgs a(ix, file, s, 1);
             const QString alias = a.text(0);
@@ -328,7 +328,7 @@ void readViewFunctions(const PrfIndex &prf, ProgramRows &rows)
         for (int s : list) {
             if (stmts[size_t(s)].commented)
                 continue;
-            const QString verb = prf.verbOf(s);
+            const QStringView verb = prf.verbView(s);
             if (!rowsDone && verbIs(verb, "righe_vis")) {
                 rowsDone = true;
                 const QString value = assignedValue(ix, s);
@@ -364,7 +364,7 @@ void readViewFunctions(const PrfIndex &prf, ProgramRows &rows)
         for (int s : list) {
             if (stmts[size_t(s)].commented)
                 continue;
-            const QString verb = prf.verbOf(s);
+            const QStringView verb = prf.verbView(s);
             const bool main = verbIs(verb, "usa_file"), link = verbIs(verb, "usa_file_link");
             const bool view = verbIs(verb, "usa_view");
             if (!main && !link && !view)
@@ -398,7 +398,7 @@ void readViewFunctions(const PrfIndex &prf, ProgramRows &rows)
         QSet<QString> aliases;
         for (int s : list) {
             const bool commented = stmts[size_t(s)].commented;
-            const QString verb = prf.verbOf(s);
+            const QStringView verb = prf.verbView(s);
             const bool join = verbIs(verb, "unisci"), param = verbIs(verb, "param");
             if (commented && !join && !param)
                 continue;

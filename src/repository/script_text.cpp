@@ -608,7 +608,7 @@ struct ScriptIndexBuilder {
         f.firstStatement = int(ix.stmts.size());
         const int idx = int(ix.funcs.size());
         const QString key = asciiLower(f.name);
-        if (!ix.byFunction.contains(key))
+        if (ix.byFunction.constFind(key) == ix.byFunction.constEnd())
             ix.byFunction.insert(key, idx);
         ix.funcs.push_back(std::move(f));
         openFunction = idx;
