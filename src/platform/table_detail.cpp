@@ -341,8 +341,13 @@ quint64 hashCell(ColumnType t, const QVariant &v)
 
 QString TextInterner::ansi(const char *b, qsizetype n)
 {
-    const QChar *charOf = ansiCharTable();
-    auto decode = [charOf](const char *p, qsizetype len) {
+    auto decode = [](const char *p, qsizetype len) {
+        uchar any = 0;
+        for (qsizetype k = 0; k < len; ++k)
+            any |= uchar(p[k]);
+        if (any < 0x80)
+            return QString::fromLatin1(p, len);   // ASCII: the same characters
+        const QChar *charOf = ansiCharTable();
         QString s(len, Qt::Uninitialized);
         QChar *o = s.data();
         for (qsizetype k = 0; k < len; ++k)
@@ -352,25 +357,13 @@ QString TextInterner::ansi(const char *b, qsizetype n)
     if (n > kMaxLen)
         return decode(b, n);
     // Columns often repeat the previous row's text: check that first.
-    if (last_ && last_->text.size() == n) {
-        const QChar *t = last_->text.constData();
-        qsizetype k = 0;
-        while (k < n && t[k] == charOf[uchar(b[k])])
-            ++k;
-        if (k == n)
-            return last_->text;
-    }
+    if (last_ && last_->holds(b, n, true))
+        return last_->text;
     Entry &e = slots_[slotOf(b, n)];
     last_ = &e;
-    if (e.text.size() == n) {
-        const QChar *t = e.text.constData();
-        qsizetype k = 0;
-        while (k < n && t[k] == charOf[uchar(b[k])])
-            ++k;
-        if (k == n)
-            return e.text;
-    }
-    e.text = decode(b, n);
+    if (e.holds(b, n, true))
+        return e.text;
+    e.fill(b, n, true, decode(b, n));
     return e.text;
 }
 

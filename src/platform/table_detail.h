@@ -145,7 +145,9 @@ private:
     void grow(std::size_t cap)
     {
         std::size_t bytes = cap * sizeof(T);
-        if (mapBytes_ || (slotmem::kMapFrom && bytes >= slotmem::kMapFrom)) {
+        // Mapped only once it grows: an array made at its size in one step
+        // (loads) takes heap memory the allocator can hand out again.
+        if (mapBytes_ || (slotmem::kMapFrom && cap_ > 0 && bytes >= slotmem::kMapFrom)) {
             void *q = slotmem::mapGrow(p_, mapBytes_, n_ * sizeof(T), mapBytes_ != 0, bytes);
             if (q) {
                 p_ = static_cast<T *>(q);
@@ -271,24 +273,48 @@ public:
         if (n > kMaxLen)
             return decode(b, n);
         Entry &e = slots_[slotOf(b, n)];
-        if (e.bytes.size() == n && std::memcmp(e.bytes.constData(), b, std::size_t(n)) == 0)
+        if (e.holds(b, n, false))
             return e.text;
-        e.bytes = QByteArray(b, n);
-        e.text = decode(b, n);
+        e.fill(b, n, false, decode(b, n));
         return e.text;
     }
 
 private:
     static constexpr qsizetype kMaxLen = 48;
-    struct Entry { QByteArray bytes; QString text; };
+    struct Entry {
+        char bytes[kMaxLen];
+        qsizetype len = -1;
+        bool ansi = false;
+        QString text;
+        bool holds(const char *b, qsizetype n, bool a) const
+        {
+            return len == n && ansi == a && std::memcmp(bytes, b, std::size_t(n)) == 0;
+        }
+        void fill(const char *b, qsizetype n, bool a, QString t)
+        {
+            std::memcpy(bytes, b, std::size_t(n));
+            len = n;
+            ansi = a;
+            text = std::move(t);
+        }
+    };
     Entry slots_[256];
     const Entry *last_ = nullptr;
+    // The first and last eight bytes (all of a shorter text) and the length.
     static std::size_t slotOf(const char *b, qsizetype n)
     {
-        quint32 h = 2166136261u ^ quint32(n);
-        for (qsizetype i = 0; i < n; ++i)
-            h = (h ^ uchar(b[i])) * 16777619u;
-        return (h ^ (h >> 8) ^ (h >> 16)) & 255u;
+        quint64 x = 0, y = 0;
+        if (n >= 8) {
+            std::memcpy(&x, b, 8);
+            std::memcpy(&y, b + n - 8, 8);
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                x |= quint64(uchar(b[i])) << (8 * i);
+        }
+        quint64 h = (x ^ quint64(n)) * 0x9E3779B97F4A7C15ull + y * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return std::size_t(h >> 56);
     }
 };
 

@@ -251,6 +251,15 @@ quint64 Table::Impl::sortWord(int key, int s) const
         const char16_t *u = reinterpret_cast<const char16_t *>(t.constData());
         const qsizetype n = t.size();
         quint64 w = 0;
+        const qsizetype m = std::min<qsizetype>(n, 7);
+        char16_t any = 0;
+        for (qsizetype i = 0; i < m; ++i) {
+            any |= u[i];
+            w = (w << 8) | quint64(u[i]);
+        }
+        if (any < 0x80)   // ASCII: the characters are the bytes
+            return ((w << (8 * (7 - m))) << 8) | quint64(std::min<qsizetype>(n, 8));
+        w = 0;
         for (qsizetype i = 0; i < 7; ++i) {
             int b = 0;
             if (i < n) {

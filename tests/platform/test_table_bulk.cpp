@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/table.h"
+#include "platform/text.h"
 
 #include <QSignalSpy>
 #include <QStringList>
@@ -533,4 +534,41 @@ TEST(TableBulkConvert, LargeTablesKeepEveryCellThroughGrowthCopiesAndFiles)
     bulk->last();
     EXPECT_EQ(bulk->text(s("name")), s("z999")) << "cut to the entry width of 4";
     expectRow(*bulk, 0, 1000 * 13);
+}
+
+TEST(TableBulkConvert, TextsOfEveryLengthAndByteSurviveBinaryAndXmlReloads)
+{
+    // Repeated and distinct texts around the lengths the readers treat
+    // apart, with bytes above 0x7F (the markers and the section sign).
+    Table src(s("t_texts"), {intCol(s("id")), textCol(s("t"), 100)});
+    src.setOrder({s("id")});
+    src.open();
+    const QString section(QChar(0xA7));
+    const QString marker = kv::decodeAnsi(QByteArray("\x81\x7F\x8F\x90", 4));
+    std::vector<QVariantList> rows;
+    int id = 0;
+    for (int len : {1, 2, 7, 8, 9, 15, 16, 17, 47, 48, 49, 60})
+        for (int variant = 0; variant < 3; ++variant) {
+            QString t;
+            for (int i = 0; i < len; ++i)
+                t += QChar(u'a' + (i + variant) % 26);
+            const QString withMarks = t.left(len - 1) + (variant == 1 ? section : marker);
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                rows.push_back({id++, t});
+                rows.push_back({id++, withMarks});
+            }
+        }
+    src.appendRows(rows);
+    for (int pass = 0; pass < 2; ++pass) {
+        Table dst(s("t_texts"), {intCol(s("id")), textCol(s("t"), 100)});
+        dst.setOrder({s("id")});
+        if (pass == 0)
+            dst.loadFromBinary(src.saveToBinary());
+        else
+            dst.loadFromXml(src.saveToXml());
+        ASSERT_EQ(dst.totalRowCount(), int(rows.size())) << pass;
+        for (int p = 0; p < dst.visibleRowCount(); ++p)
+            EXPECT_EQ(dst.rowValue(dst.physicalRow(p), 1).toString(), rows[std::size_t(p)][1].toString())
+                << "pass " << pass << " row " << p;
+    }
 }
