@@ -103,14 +103,27 @@ QVariantList operationToRow(const ops::OperationRow &op, const QString &program,
 
 // --- writing ------------------------------------------------------------------
 
+namespace {
+void appendOperationLines(QStringList &out, const OperationRow &op, const QString &P, const QString &stored);
+} // namespace
+
 QStringList operationLines(const OperationRow &op, const QString &P, const QString &stored)
+{
+    QStringList out;
+    appendOperationLines(out, op, P, stored);
+    return out;
+}
+
+namespace {
+
+void appendOperationLines(QStringList &out, const OperationRow &op, const QString &P, const QString &stored)
 {
     const QString cond = op.exp2 == 0 ? QStringLiteral("True")
                                       : u'(' + expCall(P, op.exp2) + QStringLiteral(" || $q7exe->e())");
     const QString head = QStringLiteral("\t$q7exe->s(") + QString::number(op.id) + QStringLiteral(") && ") + cond
                        + QStringLiteral(" && q7act::");
     const QString tail = QStringLiteral(" && $q7exe->e();");
-    auto one = [&](const QString &verbCall) { return QStringList{head + verbCall + tail}; };
+    auto one = [&](const QString &verbCall) { out.append(head + verbCall + tail); };
 
     switch (kindFromName(op.kind)) {
     case OperationKind::CallProgram:
@@ -124,9 +137,10 @@ QStringList operationLines(const OperationRow &op, const QString &P, const QStri
                        + callParameters(op.callparam, P) + u')');
         if (op.tipologia == QLatin1String(kGotoUrl))
             return one(QStringLiteral("gotourl(") + expCall(P, op.exp1) + u')');
-        return {};
+        return;
     case OperationKind::CloseProgram:
-        return {head + QStringLiteral("close()&& $q7exe->e();")};
+        out.append(head + QStringLiteral("close()&& $q7exe->e();"));
+        return;
     case OperationKind::Confirm:
     case OperationKind::Update: {
         QString view, field;
@@ -197,22 +211,26 @@ QStringList operationLines(const OperationRow &op, const QString &P, const QStri
     case OperationKind::Debugger:
         return one(QStringLiteral("debug()"));
     case OperationKind::Remark:
-        return {QStringLiteral("//") + head + QStringLiteral("remark(") + commentQuote(op.q7ref, true) + u')' + tail};
+        out.append(QStringLiteral("//") + head + QStringLiteral("remark(") + commentQuote(op.q7ref, true) + u')' + tail);
+        return;
     case OperationKind::Block: {
         const QString c = op.exp2 == 0 ? QStringLiteral("True") : expCall(P, op.exp2);
-        return {QStringLiteral("if (") + c + QStringLiteral(") {"),
-                QStringLiteral("\t// q7act::block(\"") + QString::number(op.id) + QStringLiteral("\", ") + c
-                    + QStringLiteral(")/*") + QString::number(op.exp2) + QStringLiteral("*/; ")};
+        out.append(QStringLiteral("if (") + c + QStringLiteral(") {"));
+        out.append(QStringLiteral("\t// q7act::block(\"") + QString::number(op.id) + QStringLiteral("\", ") + c
+                   + QStringLiteral(")/*") + QString::number(op.exp2) + QStringLiteral("*/; "));
+        return;
     }
     case OperationKind::BlockEnd:
-        return {QStringLiteral("\t// q7act::block_end(\"") + QString::number(op.id) + QStringLiteral("\")/*")
-                    + QString::number(op.exp2) + QStringLiteral("*/; "),
-                QStringLiteral("}")};
+        out.append(QStringLiteral("\t// q7act::block_end(\"") + QString::number(op.id) + QStringLiteral("\")/*")
+                   + QString::number(op.exp2) + QStringLiteral("*/; "));
+        out.append(QStringLiteral("}"));
+        return;
     case OperationKind::None:
         break;
     }
-    return {};
 }
+
+} // namespace
 
 void appendProtocolFunctions(QStringList &out, const ProgramRows &rows, const WriteNames &names)
 {
@@ -256,6 +274,7 @@ void appendActionFunctions(QStringList &out, const ProgramRows &rows, const Writ
     QHash<QString, std::vector<const QVariantList *>> opsOf;
     for (const QVariantList &o : rows[T::Operazioni])
         opsOf[rowText(o, c.action)].push_back(&o);
+    out.reserve(out.size() + qsizetype(rows[T::Operazioni].size() + 4 * rows[T::Azioni].size()));
     for (const QVariantList *a : sortedRows(rows[T::Azioni], [](const QVariantList &x) { return orderKey(rowText(x, aName)); })) {
         const QString A = rowText(*a, aName);
         if (A.isEmpty())
@@ -267,7 +286,7 @@ void appendActionFunctions(QStringList &out, const ProgramRows &rows, const Writ
         auto list = opsOf.value(A);
         std::stable_sort(list.begin(), list.end(), [&](auto *x, auto *y) { return rowInt(*x, c.id) < rowInt(*y, c.id); });
         for (const QVariantList *o : list)
-            out << operationLines(operationFromRow(*o), P, names.stored);
+            appendOperationLines(out, operationFromRow(*o), P, names.stored);
         if (guarded)
             out << QStringLiteral("\t}") << QStringLiteral("\tcatch (Throwable $error) {")
                 << QStringLiteral("\t\t$q7exe->e();") << QStringLiteral("\t\tq7act::catch($error, $q7exe);")

@@ -60,9 +60,35 @@ struct ProgramRows {
 bool sameRows(const ProgramRows &a, const ProgramRows &b);
 
 // Reading a value of a row.
-inline QString rowText(const QVariantList &row, int col) { return row.at(col).toString(); }
-inline int rowInt(const QVariantList &row, int col) { return row.at(col).toInt(); }
-inline bool rowBool(const QVariantList &row, int col) { return row.at(col).toBool(); }
+// Values of the type the column holds are taken as they are and a null as
+// empty, zero or false, without the general conversion.
+inline QString rowText(const QVariantList &row, int col)
+{
+    const QVariant &v = row.at(col);
+    if (v.metaType() == QMetaType::fromType<QString>())
+        return *static_cast<const QString *>(v.constData());
+    if (!v.isValid())
+        return QString();
+    return v.toString();
+}
+inline int rowInt(const QVariantList &row, int col)
+{
+    const QVariant &v = row.at(col);
+    if (v.metaType() == QMetaType::fromType<int>())
+        return *static_cast<const int *>(v.constData());
+    if (!v.isValid())
+        return 0;
+    return v.toInt();
+}
+inline bool rowBool(const QVariantList &row, int col)
+{
+    const QVariant &v = row.at(col);
+    if (v.metaType() == QMetaType::fromType<bool>())
+        return *static_cast<const bool *>(v.constData());
+    if (!v.isValid())
+        return false;
+    return v.toBool();
+}
 inline bool rowIsNull(const QVariantList &row, int col) { return row.at(col).isNull(); }
 
 // Builds one row of a table; text values are cut to the column width, as the
