@@ -1,19 +1,25 @@
 // Opening a project of many programs: the local storage, the application
-// scripts and the program-list scan of kv::Project::open, beside a plain
-// read of the files that open reads, in the same run. The counter "ratio" is
-// the open's time over the plain read's; the sizes 250/500/1000 show the
-// growth. The counters "*_ms" split the open into its steps.
+// scripts and the program-list scan of kv::Project::open, then the navigator
+// tree built from the scanned list as the workbench does after the open,
+// beside a plain read of the files that open reads, in the same run.
+// "open_ms" is the whole open with its tree, "nav_ms" the tree alone; the
+// counter "ratio" is the whole open's time over the plain read's; the sizes
+// 250/500/1000 show the growth. The other counters "*_ms" split the
+// repository open into its steps.
 #include "platform/file_util.h"
 #include "platform/prompter.h"
 #include "repository/dm_form.h"
 #include "repository/project.h"
 #include "repository/repository_setup.h"
 #include "repository/script_cache.h"
+#include "workbench/navigator.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -28,8 +34,12 @@ namespace {
 const QString kFixture = QStringLiteral(__FILE__).section(QLatin1Char('/'), 0, -3)
                          + QStringLiteral("/tests/fixtures/project_nav");
 
+const QString kDeveloper = QStringLiteral("dev");
+
 // A copy of the navigator fixture with `programs` more programs in its
-// shared folder, each a copy of its plain program under its own name.
+// shared folder, each a copy of its plain program under its own name. One in
+// four is checked out too: a copy of it stands in the developer's private
+// folder, so the tree gets a program node for it.
 struct GeneratedProject {
     QTemporaryDir dir;
     QString main;
@@ -46,14 +56,19 @@ struct GeneratedProject {
         const QByteArray prg = readFileBytes(home + QStringLiteral("prgs/plain.prg"));
         const QByteArray prf = readFileBytes(home + QStringLiteral("prgs/plain.prf"));
         for (int i = 0; i < programs; ++i) {
-            const QString name = home + QStringLiteral("prgs/gen%1").arg(i, 4, 10, QLatin1Char('0'));
-            const QByteArray id = QByteArray("gen") + QByteArray::number(i).rightJustified(4, '0');
+            const QString file = QStringLiteral("gen%1").arg(i, 4, 10, QLatin1Char('0'));
+            const QByteArray id = file.toLatin1();
             QByteArray p = prg;
             p.replace(QByteArray("plain"), id);
             QByteArray f = prf;
             f.replace(QByteArray("plain"), id);
-            writeFileAtomic(name + QStringLiteral(".prg"), p);
-            writeFileAtomic(name + QStringLiteral(".prf"), f);
+            QStringList folders = {home + QStringLiteral("prgs/")};
+            if (i % 4 == 0)
+                folders << home + QStringLiteral("prgs/") + kDeveloper + QLatin1Char('/');
+            for (const QString &folder : folders) {
+                writeFileAtomic(folder + file + QStringLiteral(".prg"), p);
+                writeFileAtomic(folder + file + QStringLiteral(".prf"), f);
+            }
         }
     }
 };
@@ -70,8 +85,9 @@ GeneratedProject &project(int programs)
 // The files an open reads: the main script, the application INI, the
 // repository scripts, the repository caches with their digest records (the
 // tables and data models are loaded from them while their scripts are
-// unchanged) and every program script of the two program folders (the scan
-// reads the .prg only).
+// unchanged) and the program scripts the scan reads (the .prg only): every
+// one of the private folder, and those of the shared folder that the
+// private folder does not hold.
 QStringList filesOpenReads(const Project &prj)
 {
     const ProjectPaths &p = prj.paths();
@@ -83,10 +99,34 @@ QStringList filesOpenReads(const Project &prj)
             files << p.sharedDir + QStringLiteral("__source__/") + f;
         files << p.sharedDir + QStringLiteral("__source__/") + cache + QStringLiteral(".md5");
     }
-    for (const QString &folder : {p.privateDir, p.sharedDir})
-        for (const QString &f : QDir(folder).entryList({QStringLiteral("*.prg")}, QDir::Files))
-            files << folder + f;
+    QSet<QString> held;
+    for (const QString &f : QDir(p.privateDir).entryList({QStringLiteral("*.prg")}, QDir::Files)) {
+        files << p.privateDir + f;
+        held.insert(f.toCaseFolded());
+    }
+    for (const QString &f : QDir(p.sharedDir).entryList({QStringLiteral("*.prg")}, QDir::Files))
+        if (!held.contains(f.toCaseFolded()))
+            files << p.sharedDir + f;
     return files;
+}
+
+// The tree the workbench builds after the open (Navigator::carica_supertree
+// on the scanned list): the three top-level nodes and a node per private
+// program, the "Programs" node expanded.
+int buildNavigator(QTreeWidget &tree, const Project &prj)
+{
+    QTreeWidgetItem *programs = Navigator::addProjectNodes(&tree);
+    Navigator::addProgramNodes(programs, prj.programList());
+    programs->setExpanded(true);
+    return programs->childCount();
+}
+
+int privatePrograms(const Project &prj)
+{
+    int n = 0;
+    for (const ProgramListEntry &e : prj.programList())
+        n += e.isPrivate;
+    return n;
 }
 
 // The same files read once, as bytes.
@@ -124,8 +164,9 @@ void openProject(benchmark::State &state, bool freshStorage)
     };
     // The first open writes the repository caches; the files are listed
     // once they exist.
-    prj.open(g.main, QStringLiteral("dev"));
+    prj.open(g.main, kDeveloper);
     const QStringList files = filesOpenReads(prj);
+    const int expectedNodes = privatePrograms(prj);
     prj.close();
     for (const QString &f : files)
         if (!QFileInfo(f).isFile())
@@ -133,18 +174,23 @@ void openProject(benchmark::State &state, bool freshStorage)
     stepSeconds.clear();
     running.clear();
 
-    double openSeconds = 0, plainSeconds = 0;
+    QTreeWidget tree;
+    double openSeconds = 0, navSeconds = 0, plainSeconds = 0;
     qint64 listed = 0;
+    int nodes = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        prj.open(g.main, QStringLiteral("dev"));
-        listed = prj.programNames().size();
+        prj.open(g.main, kDeveloper);
+        const auto tScan = std::chrono::steady_clock::now();
+        nodes = buildNavigator(tree, prj);
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(plainRead(files));
         const auto t2 = std::chrono::steady_clock::now();
-        stepSeconds[running] += std::chrono::duration<double>(t1 - mark).count();
+        stepSeconds[running] += std::chrono::duration<double>(tScan - mark).count();
         running.clear();
         state.PauseTiming();
+        listed = prj.programNames().size();
+        tree.clear();
         prj.close();
         if (freshStorage) {
             storage = std::make_unique<QTemporaryDir>();
@@ -152,14 +198,19 @@ void openProject(benchmark::State &state, bool freshStorage)
         }
         state.ResumeTiming();
         openSeconds += std::chrono::duration<double>(t1 - t0).count();
+        navSeconds += std::chrono::duration<double>(t1 - tScan).count();
         plainSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
     if (listed < programs)
         state.SkipWithError("the program list misses generated programs");
+    else if (nodes != expectedNodes || nodes < programs / 4)
+        state.SkipWithError("the navigator misses private programs");
     const double n = double(state.iterations());
     state.counters["programs"] = double(listed);
     state.counters["files"] = double(files.size());
+    state.counters["nav_nodes"] = double(nodes);
     state.counters["open_ms"] = 1000 * openSeconds / n;
+    state.counters["nav_ms"] = 1000 * navSeconds / n;
     state.counters["plain_read_ms"] = 1000 * plainSeconds / n;
     state.counters["ratio"] = plainSeconds > 0 ? openSeconds / plainSeconds : 0;
     const std::pair<const char *, QString> steps[] = {
@@ -181,7 +232,11 @@ BENCHMARK(BM_ProjectOpenFreshStorage)->Arg(250)->Arg(1000)->Unit(benchmark::kMil
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The tree's items carry icons: a GUI application, on no screen unless
+    // the caller chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -111,7 +111,7 @@ void Navigator::setImage(QTreeWidgetItem *item, int image)
     item->setIcon(0, navigatorIcon(image));
 }
 
-QTreeWidgetItem *Navigator::addNode(QTreeWidgetItem *parent, const NavNode &node, int index)
+QTreeWidgetItem *Navigator::addNode(QTreeWidget *tree, QTreeWidgetItem *parent, const NavNode &node, int index)
 {
     auto *item = new QTreeWidgetItem(QStringList{node.text});
     item->setData(0, kKindRole, int(node.kind));
@@ -122,10 +122,30 @@ QTreeWidgetItem *Navigator::addNode(QTreeWidgetItem *parent, const NavNode &node
         else
             parent->insertChild(index, item);
     } else {
-        s.work().supertree->addTopLevelItem(item);
+        tree->addTopLevelItem(item);
     }
-    addChildren(item, node.children);
+    for (const NavNode &n : node.children)
+        addNode(tree, item, n);
     return item;
+}
+
+QTreeWidgetItem *Navigator::addProjectNodes(QTreeWidget *tree)
+{
+    addNode(tree, nullptr, applicationNode());
+    addNode(tree, nullptr, connectivityNode());
+    return addNode(tree, nullptr, NavNode{QStringLiteral("Programs"), nav_image::Programs, NavKind::Programs, {}});
+}
+
+void Navigator::addProgramNodes(QTreeWidgetItem *programsNode, const std::vector<ProgramListEntry> &programs)
+{
+    for (const ProgramListEntry &e : programs)
+        if (e.isPrivate)
+            addNode(nullptr, programsNode, NavNode{e.name, programImage(e.type), NavKind::Program, {}});
+}
+
+QTreeWidgetItem *Navigator::addNode(QTreeWidgetItem *parent, const NavNode &node, int index)
+{
+    return addNode(s.work().supertree, parent, node, index);
 }
 
 void Navigator::addChildren(QTreeWidgetItem *parent, const std::vector<NavNode> &nodes)
@@ -195,17 +215,13 @@ void Navigator::carica_supertree(bool scan)
     Tf_work &w = s.work();
     clear();
     FlagScope b(building);
-    addNode(nullptr, applicationNode());
-    addNode(nullptr, connectivityNode());
-    w.programs_node = addNode(nullptr, NavNode{QStringLiteral("Programs"), nav_image::Programs, NavKind::Programs, {}});
+    w.programs_node = addProjectNodes(w.supertree);
     if (scan) {
         carica_prgExecute();
         return;
     }
     // The open has scanned the programs already: only the tree is filled.
-    for (const ProgramListEntry &e : s.project().programList())
-        if (e.isPrivate)
-            addNode(w.programs_node, NavNode{e.name, programImage(e.type), NavKind::Program, {}});
+    addProgramNodes(w.programs_node, s.project().programList());
     w.showPage(w.ts_programs);
     w.programs_node->setExpanded(true);
     w.programs_loaded = true;
@@ -226,9 +242,7 @@ void Navigator::carica_prgExecute()
     }
     qDeleteAll(old);
     s.project().carica_prgExecute();
-    for (const ProgramListEntry &e : s.project().programList())
-        if (e.isPrivate)
-            addNode(w.programs_node, NavNode{e.name, programImage(e.type), NavKind::Program, {}});
+    addProgramNodes(w.programs_node, s.project().programList());
     w.showPage(w.ts_programs);
     w.programs_node->setExpanded(true);
     w.programs_loaded = true;

@@ -15,12 +15,14 @@
 #include <functional>
 
 class QAction;
+class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
 namespace kv {
 
 class ProjectSession;
+struct ProgramListEntry;
 
 class Navigator : public QObject {
     Q_OBJECT
@@ -31,6 +33,17 @@ public:
     static int imageOf(const QTreeWidgetItem *item);
     static NavKind kindOf(const QTreeWidgetItem *item);
     static void setImage(QTreeWidgetItem *item, int image);
+
+    // The item of a node with its sub-tree, added under parent (at index, or
+    // last when index < 0), or at the top of tree when parent is null.
+    static QTreeWidgetItem *addNode(QTreeWidget *tree, QTreeWidgetItem *parent, const NavNode &node,
+                                    int index = -1);
+    // The three top-level nodes of a project: "Application",
+    // "Connectivity" and "Programs"; returns the "Programs" node.
+    static QTreeWidgetItem *addProjectNodes(QTreeWidget *tree);
+    // A node under programsNode for each of the developer's private
+    // programs, in the order of the list.
+    static void addProgramNodes(QTreeWidgetItem *programsNode, const std::vector<ProgramListEntry> &programs);
 
     // carica_supertree: "Application", "Connectivity" and "Programs", then
     // the program list (as scanned by the open when scan is false).
