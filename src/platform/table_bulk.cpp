@@ -48,7 +48,7 @@ void Table::Impl::convertRows(RowStore &rs, int base, const std::vector<QVariant
             if (t.c >= n)
                 break;
             const QVariant &x = v[t.c];
-            const int id = x.typeId();
+            const int id = typeIdOf(x);
             switch (t.type) {
             case ColumnType::Text:
             case ColumnType::Memo:
@@ -146,9 +146,7 @@ void Table::Impl::buildContent(RowStore &rs, int rowCount) const
             kh.insert(t.keyHashOf(s, keys[kk]), s);
         }
     }
-    std::vector<int> all(static_cast<std::size_t>(rowCount));
-    std::iota(all.begin(), all.end(), 0);
-    const std::vector<IndexEntry> sorted = t.sortedEntries(all);
+    const std::vector<IndexEntry> sorted = t.sortedEntries(0, rowCount);
     for (std::size_t kk = 0; kk < keys.size(); ++kk) {
         const int kp = keyPrefix[kk];
         if (kp == 0)

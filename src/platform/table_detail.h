@@ -288,7 +288,23 @@ private:
         QString text;
         bool holds(const char *b, qsizetype n, bool a) const
         {
-            return len == n && ansi == a && std::memcmp(bytes, b, std::size_t(n)) == 0;
+            if (len != n || ansi != a)
+                return false;
+            if (n >= 8 && n <= 16) {   // two overlapping words, no call
+                quint64 x, y, u, v;
+                std::memcpy(&x, bytes, 8);
+                std::memcpy(&u, b, 8);
+                std::memcpy(&y, bytes + n - 8, 8);
+                std::memcpy(&v, b + n - 8, 8);
+                return x == u && y == v;
+            }
+            if (n < 8) {
+                for (qsizetype i = 0; i < n; ++i)
+                    if (bytes[i] != b[i])
+                        return false;
+                return true;
+            }
+            return std::memcmp(bytes, b, std::size_t(n)) == 0;
         }
         void fill(const char *b, qsizetype n, bool a, QString t)
         {

@@ -348,10 +348,7 @@ void Table::Impl::replaceStore(RowStore &&ns, int rowCount)
         ~Restore() { if (armed) std::swap(a, b); }
     } restore{st, ns};
     updateWordKeys();
-    std::vector<int> all(static_cast<std::size_t>(rowCount));
-    for (int i = 0; i < rowCount; ++i)
-        all[std::size_t(i)] = i;
-    const std::vector<IndexEntry> sorted = sortedEntries(all);
+    const std::vector<IndexEntry> sorted = sortedEntries(0, rowCount);
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const std::vector<int> &key = keys[k];
         if (keyPrefix[k] > 0) {
@@ -667,10 +664,7 @@ void Table::appendRows(const std::vector<QVariantList> &rows)
         throw;
     }
     // Merge the new rows into the order, then check the keys the order holds.
-    std::vector<int> addedRows(static_cast<std::size_t>(k));
-    for (int i = 0; i < k; ++i)
-        addedRows[std::size_t(i)] = base + i;
-    const std::vector<IndexEntry> added = d->sortedEntries(addedRows);
+    const std::vector<IndexEntry> added = d->sortedEntries(base, base + k);
     auto less = [&](const IndexEntry &a, const IndexEntry &b) { return d->cmpEntry(a, b) < 0; };
     if (k < 64 && !st.index.empty()) {
         // A few rows into a filled table: one by one, no full merge.

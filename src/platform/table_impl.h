@@ -321,6 +321,7 @@ struct Table::Impl {
     int cmpEntry(const tabledetail::IndexEntry &x, const tabledetail::IndexEntry &t) const;
     int cmpPrefixEntry(const tabledetail::IndexEntry &x, const tabledetail::IndexEntry &t, int k) const;
     std::vector<tabledetail::IndexEntry> sortedEntries(const std::vector<int> &rows) const;
+    std::vector<tabledetail::IndexEntry> sortedEntries(int from, int to) const;   // rows [from, to)
     quint64 keyHashOf(int slot, const std::vector<int> &key) const;
     int findDuplicate(std::size_t k, int slot, int self) const;
     int findFirst(const std::vector<int> &cs, const std::vector<QVariant> &vs, bool visibleOnly) const;

@@ -290,6 +290,55 @@ std::vector<IndexEntry> Table::Impl::sortedEntries(const std::vector<int> &rows)
     return es;
 }
 
+std::vector<IndexEntry> Table::Impl::sortedEntries(int from, int to) const
+{
+    // Rows of a load or a bulk append: the words are made column by column
+    // over the cell arrays, without the per-row dispatch of sortWord.
+    const std::size_t n = std::size_t(std::max(0, to - from));
+    std::vector<IndexEntry> es(n);
+    for (std::size_t i = 0; i < n; ++i)
+        es[i].slot = from + int(i);
+    auto fill = [&](int key, quint64 IndexEntry::*w) {
+        if (key == kNoKey)
+            return;
+        if (key == kOrdKey) {
+            for (IndexEntry &e : es)
+                e.*w = quint64(st.ord[std::size_t(e.slot)]) ^ 0x8000000000000000ull;
+            return;
+        }
+        const ColStore &cs = st.col[std::size_t(key)];
+        if (cs.isText()) {
+            for (IndexEntry &e : es) {
+                const QString &t = cs.text[std::size_t(e.slot)];
+                const char16_t *u = reinterpret_cast<const char16_t *>(t.constData());
+                const qsizetype len = t.size(), m = std::min<qsizetype>(len, 7);
+                quint64 x = 0;
+                char16_t any = 0;
+                for (qsizetype i = 0; i < m; ++i) {
+                    any |= u[i];
+                    x = (x << 8) | quint64(u[i]);
+                }
+                e.*w = any < 0x80 ? (((x << (8 * (7 - m))) << 8) | quint64(std::min<qsizetype>(len, 8)))
+                                  : sortWord(key, e.slot);
+            }
+            return;
+        }
+        const bool isBool = cs.type == ColumnType::Bool;
+        for (IndexEntry &e : es) {
+            const std::size_t i = std::size_t(e.slot);
+            e.*w = !cs.set[i] ? 0
+                 : isBool    ? quint64(cs.num[i]) + 1
+                             : std::max<quint64>(1, quint64(cs.num[i]) ^ 0x8000000000000000ull);
+        }
+    };
+    fill(wordKey0, &IndexEntry::w0);
+    fill(wordKey1, &IndexEntry::w1);
+    auto less = [&](const IndexEntry &a, const IndexEntry &b) { return cmpEntry(a, b) < 0; };
+    if (!std::is_sorted(es.begin(), es.end(), less))
+        std::sort(es.begin(), es.end(), less);
+    return es;
+}
+
 void Table::Impl::rebuildIndex()
 {
     updateWordKeys();
