@@ -423,6 +423,7 @@ void OrderIndex::insert(int pos, const Entry &e)
         blocks_.emplace_back();
         blocks_.back().reserve(64);
         blocks_.back().push_back(e);
+        lasts_.assign(1, e);
         n_ = 1;
         invalidateFrom(0);
         return;
@@ -449,6 +450,7 @@ void OrderIndex::insertAt(std::size_t b, std::size_t off, const Entry &e)
         next.reserve(kMaxBlock);
         next.push_back(e);
         blocks_.push_back(std::move(next));
+        lasts_.push_back(e);
         ++n_;
         invalidateFrom(b + 1);
         return;
@@ -459,9 +461,12 @@ void OrderIndex::insertAt(std::size_t b, std::size_t off, const Entry &e)
     if (blk.size() >= kMaxBlock) {
         std::vector<Entry> tail(blk.begin() + std::ptrdiff_t(blk.size() / 2), blk.end());
         blk.resize(blk.size() / 2);
+        const Entry tailLast = tail.back();
         blocks_.insert(blocks_.begin() + std::ptrdiff_t(b + 1), std::move(tail));
+        lasts_.insert(lasts_.begin() + std::ptrdiff_t(b + 1), tailLast);
         invalidateFrom(b + 1);
     }
+    lasts_[b] = blocks_[b].back();
 }
 
 void OrderIndex::erase(int pos)
@@ -474,8 +479,10 @@ void OrderIndex::erase(int pos)
     --n_;
     if (blk.empty()) {
         blocks_.erase(blocks_.begin() + std::ptrdiff_t(b));
+        lasts_.erase(lasts_.begin() + std::ptrdiff_t(b));
         invalidateFrom(b);
     } else {
+        lasts_[b] = blk.back();
         invalidateFrom(b + 1);
     }
 }
@@ -483,6 +490,7 @@ void OrderIndex::erase(int pos)
 void OrderIndex::clear()
 {
     blocks_.clear();
+    lasts_.clear();
     start_.clear();
     validStarts_ = 0;
     n_ = 0;
@@ -493,9 +501,11 @@ void OrderIndex::assign(const std::vector<Entry> &sorted)
     clear();
     const std::size_t half = kMaxBlock / 2;
     blocks_.reserve(sorted.size() / half + 1);
+    lasts_.reserve(sorted.size() / half + 1);
     for (std::size_t i = 0; i < sorted.size(); i += half) {
         const std::size_t e = std::min(sorted.size(), i + half);
         blocks_.emplace_back(sorted.begin() + std::ptrdiff_t(i), sorted.begin() + std::ptrdiff_t(e));
+        lasts_.push_back(sorted[e - 1]);
     }
     n_ = int(sorted.size());
 }

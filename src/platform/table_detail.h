@@ -370,7 +370,7 @@ public:
         std::size_t lo = 0, hi = blocks_.size();
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
-            if (before(blocks_[mid].back()))
+            if (before(lasts_[mid]))
                 lo = mid + 1;
             else
                 hi = mid;
@@ -397,7 +397,7 @@ public:
         std::size_t lo = 0, hi = blocks_.size();
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
-            if (before(blocks_[mid].back()))
+            if (before(lasts_[mid]))
                 lo = mid + 1;
             else
                 hi = mid;
@@ -426,7 +426,7 @@ public:
         std::size_t lo = 0, hi = blocks_.size();
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
-            if (before(blocks_[mid].back()))
+            if (before(lasts_[mid]))
                 lo = mid + 1;
             else
                 hi = mid;
@@ -471,11 +471,16 @@ public:
         for (auto &b : blocks_)
             for (Entry &e : b)
                 fn(e);
+        for (std::size_t b = 0; b < blocks_.size(); ++b)
+            lasts_[b] = blocks_[b].back();
     }
 
 private:
-    static constexpr std::size_t kMaxBlock = 512;
+    static constexpr std::size_t kMaxBlock = 256;
     std::vector<std::vector<Entry>> blocks_;
+    // The last entry of each block, side by side: the block searches read
+    // this instead of one far-apart block after the other.
+    std::vector<Entry> lasts_;
     mutable std::vector<int> start_;   // position of each block's first entry
     mutable std::size_t validStarts_ = 0;
     int n_ = 0;
