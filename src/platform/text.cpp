@@ -2,8 +2,13 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kv {
 
@@ -86,48 +91,139 @@ inline bool isBlank(QChar c) { return c.unicode() <= 0x20; }
 
 } // namespace
 
-QString decodeAnsi(const QByteArray &bytes)
+namespace {
+
+// Widens n bytes into dst, each byte by the code page: sixteen at a time
+// where the processor allows it, the few of 0x80..0x9F put right after.
+void decodeInto(const unsigned char *src, qsizetype n, char16_t *dst)
 {
-    // Latin-1 widening (vectorised in Qt) gives every byte its own code
-    // point; only 0x80..0x9F differ in the code page, and are put right after,
-    // eight bytes at a time skipped where none is high.
-    QString out = QString::fromLatin1(bytes);
-    const qsizetype n = bytes.size();
-    const auto *src = reinterpret_cast<const unsigned char *>(bytes.constData());
-    char16_t *dst = nullptr;
     qsizetype i = 0;
-    while (i < n) {
-        if (i + 8 <= n) {
-            quint64 w;
-            std::memcpy(&w, src + i, 8);
-            if ((w & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const qsizetype e = std::min(n, i + 8);
-        for (; i < e; ++i) {
-            const unsigned char b = src[i];
-            if (b >= 0x80 && b < 0xA0) {
-                if (!dst)
-                    dst = reinterpret_cast<char16_t *>(out.data());
-                dst[i] = kDecode.chars[b];
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i + 8), _mm_unpackhi_epi8(v, zero));
+        if (const unsigned high = unsigned(_mm_movemask_epi8(v))) {
+            for (unsigned m = high; m; m &= m - 1) {
+                const qsizetype k = i + std::countr_zero(m);
+                dst[k] = kDecode.chars[src[k]];
             }
         }
     }
+#endif
+    for (; i < n; ++i)
+        dst[i] = kDecode.chars[src[i]];
+}
+
+} // namespace
+
+QString decodeAnsi(const QByteArray &bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    decodeInto(reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size(),
+               reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
 
-QByteArray encodeAnsi(const QString &text)
+namespace {
+
+// Lone line ends among the 16 bytes at src + i (all of them present): a CR
+// not followed by LF, an LF not after a CR. crBefore tells whether the byte
+// before i is a CR, next is the byte after the 16 (0 at the end).
+#if defined(__SSE2__)
+inline unsigned loneLineEnds(const unsigned char *src, qsizetype i, bool crBefore, unsigned char next)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+    const unsigned crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    const unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    if (!(crs | lfs))
+        return 0;
+    const unsigned lfAfter = (lfs >> 1) | (next == '\n' ? 0x8000u : 0u);
+    const unsigned crBeforeMask = ((crs << 1) | unsigned(crBefore)) & 0xFFFFu;
+    return (crs & ~lfAfter) | (lfs & ~crBeforeMask);
+}
+#endif
+
+} // namespace
+
+QString decodeAnsiToCrLf(const QByteArray &bytes)
+{
+    const auto *src = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    auto lone = [&](qsizetype k) {
+        return (src[k] == '\r' && (k + 1 >= n || src[k + 1] != '\n'))
+            || (src[k] == '\n' && (k == 0 || src[k - 1] != '\r'));
+    };
+    // The line ends to change: each adds one character.
+    qsizetype extra = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+        extra += std::popcount(loneLineEnds(src, i, i > 0 && src[i - 1] == '\r', i + 16 < n ? src[i + 16] : 0));
+#endif
+    for (; i < n; ++i)
+        extra += lone(i);
+    QString out(n + extra, Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    if (!extra) {
+        decodeInto(src, n, dst);
+        return out;
+    }
+    // Runs without a line end to change are decoded as they stand.
+    qsizetype o = 0, from = 0;
+    auto flush = [&](qsizetype to) {
+        decodeInto(src + from, to - from, dst + o);
+        o += to - from;
+        from = to;
+    };
+    i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        unsigned m = loneLineEnds(src, i, i > 0 && src[i - 1] == '\r', i + 16 < n ? src[i + 16] : 0);
+        for (; m; m &= m - 1) {
+            const qsizetype k = i + std::countr_zero(m);
+            flush(k);
+            dst[o++] = u'\r';
+            dst[o++] = u'\n';
+            from = k + 1;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (!lone(i))
+            continue;
+        flush(i);
+        dst[o++] = u'\r';
+        dst[o++] = u'\n';
+        from = i + 1;
+    }
+    flush(n);
+    return out;
+}
+
+qsizetype encodeAnsiTo(QStringView text, char *dst)
 {
     const qsizetype n = text.size();
-    QByteArray out(n, Qt::Uninitialized);
-    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
-    char *dst = out.data();
+    const char16_t *src = text.utf16();
     qsizetype o = 0;
     qsizetype i = 0;
     while (i < n) {
-        // Runs of ASCII, the bulk of every script, in a loop of their own.
+        // Runs of ASCII, the bulk of every script, sixteen characters at a
+        // time where the processor allows it.
+#if defined(__SSE2__)
+        const __m128i highBits = _mm_set1_epi16(short(0xFF80));
+        while (i + 16 <= n) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 8));
+            const __m128i any = _mm_and_si128(_mm_or_si128(a, b), highBits);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_packus_epi16(a, b));
+            i += 16;
+            o += 16;
+        }
+#endif
         while (i < n && src[i] < 0x80)
             dst[o++] = static_cast<char>(src[i++]);
         if (i == n)
@@ -145,7 +241,14 @@ QByteArray encodeAnsi(const QString &text)
         }
         ++i;
     }
-    if (o != n)
+    return o;
+}
+
+QByteArray encodeAnsi(const QString &text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    const qsizetype o = encodeAnsiTo(text, out.data());
+    if (o != text.size())
         out.truncate(o);
     return out;
 }

@@ -7,6 +7,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace kv {
 
@@ -20,8 +21,15 @@ inline constexpr QChar kSection{0xA7};        // the section sign used in functi
 // Bytes -> text: Windows-1252, with its five unassigned bytes (0x81, 0x8D,
 // 0x8F, 0x90, 0x9D) mapped to the code points of the same number.
 QString decodeAnsi(const QByteArray &bytes);
+// Bytes -> text with every lone CR and every lone LF made CR LF, in two
+// passes over the bytes (a count of the line ends to change, then the
+// decoding), whatever the line ends.
+QString decodeAnsiToCrLf(const QByteArray &bytes);
 // Text -> bytes; a character outside the code page becomes '?'.
 QByteArray encodeAnsi(const QString &text);
+// The bytes of text written to dst, which has room for text.size() bytes;
+// returns the number written (fewer when a surrogate pair became one '?').
+qsizetype encodeAnsiTo(QStringView text, char *dst);
 // True when every character of text has a byte in the code page.
 bool isAnsiEncodable(const QString &text);
 

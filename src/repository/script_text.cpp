@@ -155,61 +155,9 @@ QString readScriptText(const QString &path)
     return scriptTextFromBytes(bytes);
 }
 
-namespace {
-
-// True when every line end of the bytes is CR LF (no lone CR, no lone LF):
-// the decoded text then needs no line-end pass.
-bool allCrLf(const QByteArray &bytes)
-{
-    const char *p = bytes.constData();
-    const qsizetype n = bytes.size();
-    qsizetype lfs = 0;
-    for (const char *q = p; (q = static_cast<const char *>(std::memchr(q, '\n', size_t(p + n - q)))); ++q) {
-        if (q == p || q[-1] != '\r')
-            return false;
-        ++lfs;
-    }
-    return std::count(p, p + n, '\r') == lfs;
-}
-
-// The bytes with every lone CR and lone LF made CR LF (what toCrLf does to
-// the text), copied in runs between line ends.
-QByteArray crLfBytes(const QByteArray &bytes)
-{
-    const char *p = bytes.constData();
-    const char *const end = p + bytes.size();
-    QByteArray out(bytes.size() * 2, Qt::Uninitialized);
-    char *o = out.data();
-    auto find = [&](const char *from, char c) {
-        const void *f = std::memchr(from, c, size_t(end - from));
-        return f ? static_cast<const char *>(f) : end;
-    };
-    const char *nextCr = find(p, '\r'), *nextLf = find(p, '\n');
-    while (p < end) {
-        const char *b = std::min(nextCr, nextLf);
-        std::memcpy(o, p, size_t(b - p));
-        o += b - p;
-        if (b == end)
-            break;
-        *o++ = '\r';
-        *o++ = '\n';
-        p = b + 1;
-        if (*b == '\r' && p < end && *p == '\n')
-            ++p;
-        if (nextCr < p)
-            nextCr = find(p, '\r');
-        if (nextLf < p)
-            nextLf = find(p, '\n');
-    }
-    out.truncate(o - out.constData());
-    return out;
-}
-
-} // namespace
-
 QString scriptTextFromBytes(const QByteArray &bytes)
 {
-    QString text = decodeAnsi(allCrLf(bytes) ? bytes : crLfBytes(bytes));
+    QString text = decodeAnsiToCrLf(bytes);
     if (!text.isEmpty() && !text.endsWith(u"\r\n"))
         text += u"\r\n";
     return text;
@@ -220,12 +168,14 @@ QByteArray scriptBytes(const QStringList &lines)
     qsizetype total = 0;
     for (const QString &l : lines)
         total += l.size() + 2;
-    QByteArray out;
-    out.reserve(total);
+    QByteArray out(total, Qt::Uninitialized);
+    char *o = out.data();
     for (const QString &l : lines) {
-        out += encodeAnsi(l);
-        out += "\r\n";
+        o += encodeAnsiTo(l, o);
+        *o++ = '\r';
+        *o++ = '\n';
     }
+    out.truncate(o - out.constData());
     return out;
 }
 

@@ -103,3 +103,38 @@ TEST(LineEnds, SplitLines)
     EXPECT_EQ(splitLines("\n\r"), QStringList({"", ""}));
     EXPECT_EQ(splitLines("a\r\n\nb"), QStringList({"a", "", "b"}));
 }
+
+// Random bytes heavy in line ends and high bytes, of every length across the
+// sixteen-byte steps of the fast paths: the one-pass decoding with line ends
+// made CR LF gives what decoding and then normalising gives, and text of the
+// code page (with a character outside it now and then) encodes byte for
+// byte as the one-character-at-a-time rule says.
+TEST(AnsiCodec, FastPathsAgreeWithTheCharacterRules)
+{
+    quint32 seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const char pick[] = {'\r', '\n', 'a', 'Z', ' ', '\x81', '\x9F', '\xA7', '\x7F', '\x80', '\xFF', ';'};
+    for (int round = 0; round < 3000; ++round) {
+        const int len = int(next() % 80);
+        QByteArray bytes;
+        for (int k = 0; k < len; ++k)
+            bytes.append(next() % 3 ? pick[next() % sizeof(pick)] : char(next() % 256));
+        const QString decoded = decodeAnsi(bytes);
+        ASSERT_EQ(decoded.size(), bytes.size());
+        for (int k = 0; k < len; ++k)
+            ASSERT_EQ(decoded.at(k), decodeAnsi(bytes.mid(k, 1)).at(0));
+        ASSERT_EQ(decodeAnsiToCrLf(bytes), toCrLf(decoded)) << bytes.toHex().toStdString();
+        ASSERT_EQ(encodeAnsi(decoded), bytes);
+
+        QString text = decoded;
+        if (len > 0 && next() % 2)
+            text[int(next() % len)] = QChar(0x4E2D);   // no byte in the code page
+        QByteArray want;
+        for (QChar c : text)
+            want += encodeAnsi(QString(c));
+        ASSERT_EQ(encodeAnsi(text), want);
+    }
+}
