@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QStringList>
 
+#include <set>
 #include <thread>
 
 using namespace kv;
@@ -571,4 +572,53 @@ TEST(TableBulkConvert, TextsOfEveryLengthAndByteSurviveBinaryAndXmlReloads)
             EXPECT_EQ(dst.rowValue(dst.physicalRow(p), 1).toString(), rows[std::size_t(p)][1].toString())
                 << "pass " << pass << " row " << p;
     }
+}
+
+TEST(TableBulkConvert, RandomInsertsAndDeletesKeepTheOrderAndPositions)
+{
+    // Enough rows for many index blocks, splits and emptied blocks.
+    Table t(s("t_rand"), {intCol(s("id")), textCol(s("name"), 20)});
+    t.setOrder({s("id")});
+    t.addUniqueKey({s("id")});
+    t.open();
+    std::vector<int> ids(20000);
+    for (int i = 0; i < int(ids.size()); ++i)
+        ids[std::size_t(i)] = i * 3;
+    std::uint32_t seed = 12345;
+    auto rnd = [&](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (std::size_t i = ids.size(); i > 1; --i)
+        std::swap(ids[i - 1], ids[rnd(std::uint32_t(i))]);
+    for (int id : ids)
+        t.appendRecord({id, QStringLiteral("n%1").arg(id)});
+    std::set<int> live(ids.begin(), ids.end());
+    for (int k = 0; k < 6000; ++k) {
+        const int id = ids[rnd(std::uint32_t(ids.size()))];
+        if (!live.count(id))
+            continue;
+        ASSERT_TRUE(t.locate({s("id")}, {id}));
+        t.deleteRecord();
+        live.erase(id);
+    }
+    // A few in between again.
+    for (int id : {1, 4, 29998, 59999}) {
+        t.appendRecord({id, s("again")});
+        live.insert(id);
+    }
+    ASSERT_EQ(t.recordCount(), int(live.size()));
+    const std::vector<int> order = t.allRowsInOrder();
+    ASSERT_EQ(order.size(), live.size());
+    auto it = live.begin();
+    for (std::size_t p = 0; p < order.size(); ++p, ++it) {
+        ASSERT_EQ(t.rowValue(order[p], 0).toInt(), *it) << p;
+        if (p % 997 == 0) {
+            EXPECT_EQ(t.positionOf(order[p]), int(p));
+            t.moveTo(int(p));
+            EXPECT_EQ(t.recNo(), int(p));
+            EXPECT_EQ(t.asInt(s("id")), *it);
+        }
+    }
+    EXPECT_THROW(t.appendRecord({*live.begin(), s("dup")}), TableError);
 }
