@@ -495,11 +495,27 @@ ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
         dropBackup();
         throw;
     }
+    // A save under the loaded program's name leaves a fresh cache. Its files
+    // are made from the tables now and written beside the cache while the
+    // scripts are written; once the scripts are in place they replace the
+    // cache's files and the digest record that makes them valid comes last.
+    // A save that fails leaves the cache in place as it was.
+    ProgramSaveResult result;
+    const bool withCache = program.isEmpty() || program == own;
+    ScriptCaches::ProgramCacheFiles cacheFiles;
+    bool cacheReady = false;
+    if (withCache) {
+        try {
+            cacheFiles = caches.programCacheFiles(P, cacheTables(), true);
+            cacheReady = true;
+        } catch (const std::exception &e) {
+            result.cacheError = QString::fromUtf8(e.what());
+        }
+    }
     // The cache records the digests of these bytes; they are taken while
     // the files are written.
     PairDigests digests(prgBytes, prfBytes, false);
 
-    ProgramSaveResult result;
     result.program = P;
     // A backup that cannot be written stops the save before anything is
     // replaced, and so does an old file that cannot be read.
@@ -522,8 +538,30 @@ ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
             writeFileAtomic(path, bytes);
         }));
     }
+    std::future<void> cacheWrite;
+    if (cacheReady) {
+        cacheWrite = startTask<void>([&] {
+            const QString shared = sharedDir();
+            if (!shared.isEmpty() && QFileInfo(shared).isDir()) {
+                try {
+                    makePath(caches.cacheFolder(false));
+                } catch (const FileError &) {
+                }
+            }
+            caches.stageProgramCacheFiles(cacheFiles);
+        });
+    }
     for (std::future<void> &w : writes)
         w.wait();
+    if (cacheReady) {
+        try {
+            cacheWrite.get();
+        } catch (const std::exception &e) {
+            result.cacheError = QString::fromUtf8(e.what());
+            caches.dropStagedProgramCacheFiles(cacheFiles);
+            cacheReady = false;
+        }
+    }
     std::exception_ptr failed;
     std::vector<bool> ok(writes.size(), false);
     for (std::size_t i = 0; i < writes.size(); ++i) {
@@ -536,6 +574,8 @@ ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
         }
     }
     if (failed) {
+        if (cacheReady)
+            caches.dropStagedProgramCacheFiles(cacheFiles);
         for (std::size_t i = writes.size(); i-- > 0;) {
             if (!ok[i])
                 continue;
@@ -553,23 +593,20 @@ ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
     for (const auto &t : targets)
         result.written << t.first;
 
-    if (program.isEmpty() || program == own) {
+    if (cacheReady) {
         try {
-            const QString shared = sharedDir();
-            if (!shared.isEmpty() && QFileInfo(shared).isDir()) {
-                try {
-                    makePath(caches.cacheFolder(false));
-                } catch (const FileError &) {
-                }
-            }
-            caches.saveProgramCache(P, cacheTables(), true, digests.get(), definition);
+            caches.commitProgramCacheFiles(cacheFiles);
+            caches.writeProgramCacheRecord(P, true, digests.get(), definition);
             result.cacheWritten = true;
         } catch (const std::exception &e) {
             result.cacheError = QString::fromUtf8(e.what());
-            try {
-                caches.discardProgramCache(P, true);
-            } catch (const std::exception &) {
-            }
+            caches.dropStagedProgramCacheFiles(cacheFiles);
+        }
+    }
+    if (withCache && !result.cacheWritten) {
+        try {
+            caches.discardProgramCache(P, true);
+        } catch (const std::exception &) {
         }
     }
     return result;

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -38,6 +41,9 @@ void removeRecord(const QString &path)
     if (QFileInfo(QFileInfo(path).absolutePath()).isDir() && QFileInfo::exists(path) && !QFile::remove(path))
         throw FileError(QStringLiteral("Cannot delete file %1").arg(quoted(path)));
 }
+
+// Cache files written beside the cache while a save writes its scripts.
+const QString kStagedSuffix = QStringLiteral(".new");
 
 void checkCacheFileName(const QString &fileName)
 {
@@ -70,6 +76,24 @@ void loadTables(const QString &folder, const QList<CacheTable> &tables, Load loa
                                  .arg(quoted(path), QString::fromUtf8(e.what())).toStdString());
         }
     }
+}
+
+// Writes a program cache's table files into folder, each name followed by
+// suffix, through a temporary file renamed into place, all of them side by
+// side so that the waits for the disk overlap. The error of the first file
+// that fails, in the cache's order, is the one thrown, once every write has
+// ended.
+void writeCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files, const QString &suffix)
+{
+    std::vector<std::function<void()>> writes;
+    writes.reserve(files.files.size());
+    for (std::size_t i = 0; i < files.files.size(); ++i) {
+        writes.push_back([&, i] {
+            tablefiles::writeAtomic(folder + files.files[i].first + suffix, files.files[i].second,
+                                    files.tableNames[i]);
+        });
+    }
+    runAll(writes);
 }
 
 } // namespace
@@ -253,31 +277,70 @@ void ScriptCaches::saveProgramCache(const QString &program, const QList<CacheTab
                                     bool isPrivate, const QStringList &digests,
                                     const QString &definitionScript) const
 {
+    const ProgramCacheFiles files = programCacheFiles(program, tables, isPrivate);
+    const QString folder = programCacheFolder(program, isPrivate);
+    makePath(folder);
+    removeRecord(folder + kProgramDigestFile);
+    writeCacheFiles(folder, files, QString());
+    writeProgramCacheRecord(program, isPrivate, digests, definitionScript);
+}
+
+ScriptCaches::ProgramCacheFiles ScriptCaches::programCacheFiles(const QString &program,
+                                                                const QList<CacheTable> &tables,
+                                                                bool isPrivate) const
+{
     if (sideFolder(isPrivate).isEmpty())
         throw FileError(QStringLiteral("No folder for the cache of program %1").arg(quoted(program)));
-    const QString folder = programCacheFolder(program, isPrivate);
-    for (const CacheTable &ct : tables)
+    ProgramCacheFiles out;
+    out.program = program;
+    out.isPrivate = isPrivate;
+    out.files.resize(std::size_t(tables.size()));
+    std::vector<std::function<void()>> tasks;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const CacheTable &ct = tables.at(i);
         checkCacheFileName(ct.fileName);
+        out.tableNames.push_back(ct.table->name());
+        tasks.push_back([&out, &ct, i] { out.files[std::size_t(i)] = {ct.fileName, ct.table->saveToBinary()}; });
+    }
+    runAll(tasks);
+    return out;
+}
+
+void ScriptCaches::stageProgramCacheFiles(const ProgramCacheFiles &files) const
+{
+    const QString folder = programCacheFolder(files.program, files.isPrivate);
     makePath(folder);
-    const QString record = folder + kProgramDigestFile;
-    removeRecord(record);
-    // Each table is put into its bytes and written (through a temporary file
-    // renamed into place) on a thread of its own, so that the work and the
-    // waits for the disk overlap. The error of the first file that fails, in
-    // the cache's order, is the one thrown, once every write has ended.
-    std::vector<std::function<void()>> writes;
-    writes.reserve(std::size_t(tables.size()));
-    for (const CacheTable &ct : tables) {
-        writes.push_back([path = folder + ct.fileName, table = ct.table] {
-            tablefiles::writeAtomic(path, table->saveToBinary(), table->name());
-        });
+    writeCacheFiles(folder, files, kStagedSuffix);
+}
+
+void ScriptCaches::commitProgramCacheFiles(const ProgramCacheFiles &files) const
+{
+    const QString folder = programCacheFolder(files.program, files.isPrivate);
+    removeRecord(folder + kProgramDigestFile);
+    for (const auto &f : files.files) {
+        const QString to = folder + f.first;
+        const QString from = to + kStagedSuffix;
+        // rename(2) replaces the old file in one step.
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+            throw FileError(QStringLiteral("Cannot rename file %1 to %2: %3")
+                                .arg(quoted(from), quoted(to), QString::fromLocal8Bit(std::strerror(errno))));
     }
-    runAll(writes);
-    if (digests.isEmpty()) {
+}
+
+void ScriptCaches::dropStagedProgramCacheFiles(const ProgramCacheFiles &files) const
+{
+    const QString folder = programCacheFolder(files.program, files.isPrivate);
+    for (const auto &f : files.files)
+        QFile::remove(folder + f.first + kStagedSuffix);
+}
+
+void ScriptCaches::writeProgramCacheRecord(const QString &program, bool isPrivate, const QStringList &digests,
+                                           const QString &definitionScript) const
+{
+    if (digests.isEmpty())
         WriteFileMD5(program, QString(), isPrivate, definitionScript);
-    } else {
-        writeFileAtomic(record, digestRecordBytes(digests));
-    }
+    else
+        writeFileAtomic(programCacheFolder(program, isPrivate) + kProgramDigestFile, digestRecordBytes(digests));
 }
 
 void ScriptCaches::loadProgramCache(const QString &program, const QList<CacheTable> &tables,

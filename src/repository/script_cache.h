@@ -13,6 +13,9 @@
 // file's digest is the empty text.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -106,6 +109,29 @@ public:
     void saveProgramCache(const QString &program, const QList<CacheTable> &tables, bool isPrivate,
                           const QStringList &digests = QStringList(),
                           const QString &definitionScript = QString()) const;
+    // The same in steps, for a save that writes the cache's table files
+    // while it writes the scripts: programCacheFiles puts the tables into
+    // their bytes (the tables are only read, one per thread);
+    // stageProgramCacheFiles writes them beside the cache under names of
+    // their own (it touches no table: it may run on another thread), so the
+    // cache in place stays valid should the save fail; once the scripts are
+    // in place, commitProgramCacheFiles removes the digest record and
+    // renames the files into place, and writeProgramCacheRecord records the
+    // digests that make the cache valid. dropStagedProgramCacheFiles removes
+    // staged files that are not to be used.
+    struct ProgramCacheFiles {
+        QString program;
+        bool isPrivate = false;
+        std::vector<std::pair<QString, QByteArray>> files; // name, bytes
+        std::vector<QString> tableNames;
+    };
+    ProgramCacheFiles programCacheFiles(const QString &program, const QList<CacheTable> &tables,
+                                        bool isPrivate) const;
+    void stageProgramCacheFiles(const ProgramCacheFiles &files) const;
+    void commitProgramCacheFiles(const ProgramCacheFiles &files) const;
+    void dropStagedProgramCacheFiles(const ProgramCacheFiles &files) const;
+    void writeProgramCacheRecord(const QString &program, bool isPrivate, const QStringList &digests,
+                                 const QString &definitionScript = QString()) const;
     // Loads every table of a program cache. Throws TableError naming the
     // file that cannot be loaded; the tables loaded before it keep the
     // cache's rows, so the caller parses the scripts again (which refills

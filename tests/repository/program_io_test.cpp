@@ -7,6 +7,7 @@
 #include "platform/digest.h"
 #include "platform/prompter.h"
 #include "repository/program_io.h"
+#include "repository/script_cache.h"
 #include "repository/program_script.h"
 #include "repository/repository_setup.h"
 
@@ -374,10 +375,15 @@ TEST(ProgramSave, BackupThenPrivatePairThenFreshCache)
     EXPECT_EQ(fileBytes(base + L1(".prg.q7bak")), v1prg);
     EXPECT_EQ(fileBytes(base + L1(".prf.q7bak")), v1prf);
     EXPECT_NE(fileBytes(p.priv + L1("orders.prg")), v1prg);
-    // The fresh cache holds the saved tables.
+    // The fresh cache holds the saved tables, and only the cache's files
+    // are left in its folder.
     const ProgramRows saved = p.rows();
     EXPECT_EQ(p.load(), ProgramSource::UserCache);
     EXPECT_EQ(p.rows(), saved);
+    QStringList cacheFiles = programCacheFileNames();
+    cacheFiles << L1("program.md5");
+    cacheFiles.sort();
+    EXPECT_EQ(QDir(p.cacheDir(true)).entryList(QDir::Files, QDir::Name), cacheFiles);
 
     // A third save at the same instant keeps the first backup and makes
     // its own under a counted stamp.
@@ -464,8 +470,34 @@ TEST(ProgramSave, AFileThatCannotBeWrittenPutsTheReplacedFilesBack)
     EXPECT_EQ(fileBytes(p.priv + L1("fresh.prg")), oldPrg);
     EXPECT_EQ(fileBytes(p.priv + L1("fresh.prf")), oldPrf);
     EXPECT_FALSE(QFileInfo::exists(p.shared + L1("fresh.prg")));
-    // The cache of the pair on disk still holds.
+    // The cache of the pair on disk still holds, and the cache files the
+    // save had written beside it are gone.
+    EXPECT_EQ(QDir(p.cacheDir(true, L1("fresh"))).entryList({L1("*.new")}, QDir::Files), QStringList());
     EXPECT_EQ(p.load(L1("fresh")), ProgramSource::UserCache);
+}
+
+TEST(ProgramSave, ACacheFileThatCannotBeWrittenLeavesTheSavedScriptsWithoutACache)
+{
+    ProgramProject p;
+    p.addProgram(p.priv);
+    ASSERT_EQ(p.load(), ProgramSource::UserScript);
+    ASSERT_EQ(p.load(), ProgramSource::UserCache);
+    Table &prg = *p.dm->t_programmi;
+    prg.first();
+    prg.edit();
+    prg.setValue(L1("note"), L1("changed"));
+    prg.post();
+    const ProgramRows edited = p.rows();
+    // A folder holds the name the view table's file is written under.
+    ASSERT_TRUE(QDir().mkpath(p.cacheDir(true) + L1("view.cds.new")));
+    const ProgramSaveResult r = p.loader->prg_exportExecute();
+    EXPECT_FALSE(r.cacheWritten);
+    EXPECT_TRUE(r.cacheError.contains(L1("view.cds"))) << r.cacheError.toStdString();
+    EXPECT_TRUE(r.written.contains(p.priv + L1("orders.prf")));
+    EXPECT_EQ(QDir(p.cacheDir(true)).entryList({L1("*.new")}, QDir::Files), QStringList());
+    // The old cache no longer counts: the saved scripts are parsed.
+    EXPECT_EQ(p.load(), ProgramSource::UserScript);
+    EXPECT_TRUE(sameRows(p.rows(), edited));
 }
 
 TEST(ProgramSave, CopyUnderAnotherNameGetsNoCache)
