@@ -47,6 +47,19 @@ bool allDigits(QStringView s)
 
 const QString kExpMarker = QStringLiteral("//|q7_fine_exp|");
 
+// The first end marker of an expression in text from `from` on; -1 when
+// none. Found by its first '|', which code seldom holds, so the search runs
+// at the speed of a single-character scan.
+qsizetype findMarker(QStringView text, qsizetype from)
+{
+    const QStringView rest = QStringView(kExpMarker).mid(3);   // after "//|"
+    for (qsizetype bar = text.indexOf(u'|', from + 2); bar >= 0; bar = text.indexOf(u'|', bar + 1)) {
+        if (text[bar - 1] == u'/' && text[bar - 2] == u'/' && text.mid(bar + 1).startsWith(rest))
+            return bar - 2;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString statementForMessage(QStringView statement)
@@ -152,7 +165,7 @@ void PrfIndex::findExpressionExtents()
         x.numberText = defs[d].numberText;
         x.bodyOffset = fn.bodyOffset;
         int end = bound;
-        const qsizetype m = QStringView(t).mid(0, bound).indexOf(kExpMarker, fn.bodyOffset);
+        const qsizetype m = findMarker(QStringView(t).mid(0, bound), fn.bodyOffset);
         if (m >= 0) {
             const qsizetype brace = QStringView(t).mid(0, m).lastIndexOf(u'}');
             if (brace >= fn.bodyOffset) {
