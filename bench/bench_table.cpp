@@ -1,5 +1,6 @@
 // Table engine throughput: keyed inserts into an ordered table through the
-// row API (hooks, signals, key checks) and through the bulk path, navigation,
+// row API (hooks, signals, key checks) and through the bulk paths (appendRows,
+// prepareRows + replaceRows), whole-row reads, navigation,
 // and reloads from the XML packet and the binary form. The binary reload also
 // reports how many times faster it is than the XML reload of the same rows,
 // measured in the same process.
@@ -89,6 +90,39 @@ void BM_AppendRowsShuffled(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The loader's two steps: content prepared apart, then swapped in.
+void BM_PrepareAndReplaceShuffled(benchmark::State &state)
+{
+    const std::vector<QVariantList> data = rows(keys(true));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = makeTable();
+        state.ResumeTiming();
+        TableContent content = t->prepareRows(data);
+        t->replaceRows(std::move(content));
+        benchmark::DoNotOptimize(t->recordCount());
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// Whole rows read back in order, as the writers read them.
+void BM_ReadRowValues(benchmark::State &state)
+{
+    auto t = makeTable();
+    t->appendRows(rows(keys(false)));
+    const std::vector<int> order = t->allRowsInOrder();
+    for (auto _ : state) {
+        qsizetype cells = 0;
+        for (int r : order)
+            cells += t->rowValues(r).size();
+        benchmark::DoNotOptimize(cells);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 void BM_ScanFirstToLast(benchmark::State &state)
 {
     auto t = makeTable();
@@ -151,6 +185,8 @@ void BM_SaveBinary(benchmark::State &state)
 BENCHMARK(BM_InsertRecordInKeyOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertRecordShuffled)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AppendRowsShuffled)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrepareAndReplaceShuffled)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadRowValues)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ScanFirstToLast)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReloadXml)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ReloadBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
