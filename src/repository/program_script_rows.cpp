@@ -94,10 +94,13 @@ bool sameRows(const ProgramRows &a, const ProgramRows &b)
 RowBuilder &RowBuilder::text(int col, const QString &v)
 {
     // Empty and null text are the same; keep one form so rows compare equal.
-    if (v.isEmpty())
-        row[col] = QVariant();
-    else
-        row[col] = cutToWidth(table, col, v);
+    if (v.isEmpty()) {
+        if (row.at(col).isValid())
+            row[col] = QVariant();
+    } else {
+        const int w = programColumnWidth(table, col);
+        put(col, w > 0 && v.size() > w ? v.left(w) : v);
+    }
     return *this;
 }
 

@@ -10,6 +10,8 @@
 #include <QVariantList>
 
 #include <array>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -97,14 +99,25 @@ class RowBuilder {
 public:
     explicit RowBuilder(ProgramTable t) : table(t), row(nullRow(t)) {}
     RowBuilder &text(int col, const QString &v);
-    RowBuilder &integer(int col, int v) { row[col] = v; return *this; }
-    RowBuilder &boolean(int col, bool v) { row[col] = v; return *this; }
+    RowBuilder &integer(int col, int v) { put(col, v); return *this; }
+    RowBuilder &boolean(int col, bool v) { put(col, v); return *this; }
     RowBuilder &null(int col) { row[col] = QVariant(); return *this; }
     QVariantList take() { return std::move(row); }
     QVariantList &values() { return row; }
 private:
     ProgramTable table;
     QVariantList row;
+    // A cell still null holds nothing to release: the value is made in its
+    // place, without a temporary and its destruction.
+    template <typename V>
+    void put(int col, V &&v)
+    {
+        QVariant *cell = row.data() + col;
+        if (cell->isValid())
+            *cell = QVariant(std::forward<V>(v));
+        else
+            new (cell) QVariant(std::forward<V>(v));
+    }
 };
 
 // Text of v cut to the width of a text column (unchanged for other kinds).

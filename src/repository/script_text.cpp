@@ -190,10 +190,24 @@ void writeScriptFile(const QString &path, const QStringList &lines)
 int skipQuoted(QStringView text, int pos)
 {
     const qsizetype n = text.size();
-    const QChar q = text[pos];
+    const char16_t *p = text.utf16();
+    const char16_t q = p[pos];
     qsizetype i = pos + 1;
     while (i < n) {
-        const QChar c = text[i];
+#if defined(__SSE2__)
+        // To the next quote or backslash, eight characters at a time.
+        const __m128i vq = _mm_set1_epi16(short(q)), vb = _mm_set1_epi16('\\');
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, vq), _mm_cmpeq_epi16(v, vb)))) {
+                i += std::countr_zero(unsigned(mask)) / 2;
+                break;
+            }
+        }
+        if (i >= n)
+            break;
+#endif
+        const char16_t c = p[i];
         if (c == u'\\') {
             i += 2;
             continue;
@@ -888,6 +902,34 @@ struct SplitSpecials {
 };
 constexpr SplitSpecials kSplitSpecials;
 
+// Offset of the first character from i on that the splitter must look at
+// (s0 or one of the specials), or n; eight characters at a time where the
+// processor allows it.
+inline qsizetype nextSplitSpecial(const char16_t *p, qsizetype i, qsizetype n, char16_t s0)
+{
+#if defined(__SSE2__)
+    const __m128i vs = _mm_set1_epi16(short(s0)), dq = _mm_set1_epi16('"'), sq = _mm_set1_epi16('\''),
+                  sl = _mm_set1_epi16('/'), hs = _mm_set1_epi16('#'), o1 = _mm_set1_epi16('('),
+                  o2 = _mm_set1_epi16('['), o3 = _mm_set1_epi16('{'), c1 = _mm_set1_epi16(')'),
+                  c2 = _mm_set1_epi16(']'), c3 = _mm_set1_epi16('}');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        __m128i m = _mm_or_si128(_mm_cmpeq_epi16(v, vs), _mm_cmpeq_epi16(v, dq));
+        m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, sq), _mm_cmpeq_epi16(v, sl)));
+        m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, hs), _mm_cmpeq_epi16(v, o1)));
+        m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, o2), _mm_cmpeq_epi16(v, o3)));
+        m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, c1), _mm_cmpeq_epi16(v, c2)));
+        m = _mm_or_si128(m, _mm_cmpeq_epi16(v, c3));
+        if (const int mask = _mm_movemask_epi8(m))
+            return i + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == s0 || (p[i] < 128 && kSplitSpecials.special[p[i]]))
+            return i;
+    return n;
+}
+
 template <typename F>
 void splitAt(QStringView t, QStringView sep, F &&piece)
 {
@@ -897,6 +939,9 @@ void splitAt(QStringView t, QStringView sep, F &&piece)
     qsizetype i = 0, last = 0;
     int depth = 0;
     while (i < n) {
+        i = nextSplitSpecial(p, i, n, s0);
+        if (i >= n)
+            break;
         const char16_t c = p[i];
         if (c == s0 && depth == 0 && (sep.size() == 1 || t.mid(i).startsWith(sep))) {
             piece(t.mid(last, i - last));
