@@ -730,6 +730,26 @@ void readActionFunctions(const PrfIndex &prf, ProgramRows &rows)
         reader.readAction(rowText(a, aName));
 }
 
+namespace {
+// The last "return" (in any letter case) of text that starts at or before
+// `from`; -1 when none.
+qsizetype lastReturnWord(QStringView text, qsizetype from)
+{
+    static constexpr char16_t word[] = u"return";
+    const char16_t *p = text.utf16();
+    for (qsizetype i = std::min(from, text.size() - 6); i >= 0; --i) {
+        if ((p[i] | 0x20) != u'r')
+            continue;
+        qsizetype k = 1;
+        while (k < 6 && (p[i + k] | 0x20) == word[k])
+            ++k;
+        if (k == 6)
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
 void readExpressionFunctions(const PrfIndex &prf, ProgramRows &rows)
 {
     static const int ePrg = programColumn(T::Espressioni, "prg");
@@ -746,8 +766,7 @@ void readExpressionFunctions(const PrfIndex &prf, ProgramRows &rows)
         // The returned value: the last "return (" that begins a line (the
         // writer puts it there), else the last one anywhere.
         qsizetype ret = -1, anyRet = -1;
-        for (qsizetype p = body.lastIndexOf(u"return", -1, Qt::CaseInsensitive); p >= 0;
-             p = p > 0 ? body.lastIndexOf(u"return", p - 1, Qt::CaseInsensitive) : -1) {
+        for (qsizetype p = lastReturnWord(body, body.size() - 6); p >= 0; p = lastReturnWord(body, p - 1)) {
             qsizetype q = p + 6;
             while (q < body.size() && body[q].unicode() <= 0x20)
                 ++q;
@@ -782,7 +801,7 @@ void readExpressionFunctions(const PrfIndex &prf, ProgramRows &rows)
         seen.insert(n);
         RowBuilder b(T::Espressioni);
         b.text(ePrg, prf.program()).integer(eId, n)
-            .text(eExpr, trimBlanks(body.left(ret).toString()))
+            .text(eExpr, trimmedBlanks(body.left(ret)).toString())
             .text(eRet, rest.mid(1, rest.size() - 3).toString());
         rows[T::Espressioni].push_back(b.take());
     }

@@ -172,3 +172,31 @@ TEST(ProgramScriptCases, ExpressionsAndActionsWithoutTheirEndMarkers)
     ASSERT_EQ(rows[T::Espressioni].size(), 1u);
     EXPECT_EQ(rowInt(rows[T::Espressioni][0], col(T::Espressioni, "idexp")), 2);
 }
+
+// The returned value of a hand-edited expression: the last "return (" that
+// begins a line, in any letter case, else the last one anywhere that is a
+// word of its own; the text before it is the expression.
+TEST(ProgramScriptCases, ExpressionReturnWordInAnyCaseAndPlace)
+{
+    struct Case {
+        const char *body;
+        const char *expr;
+        const char *ret;
+    };
+    const Case cases[] = {
+        {"\t$a = 1;\nreturn ($a);", "$a = 1;", "$a"},
+        {"\t$a = 1;\r\nRETURN ($a + 1);", "$a = 1;", "$a + 1"},
+        {"\t$r = f(); return  ($r);", "$r = f();", "$r"},
+        {"\t$x = 'return (1)';\nreturn (2);", "$x = 'return (1)';", "2"},
+        {"\t$noreturn (1);\nReTuRn (3);", "$noreturn (1);", "3"},
+        {"return (4);", "", "4"},
+    };
+    const int cExpr = col(T::Espressioni, "expr"), cRet = col(T::Espressioni, "return");
+    for (const Case &c : cases) {
+        const QString prf = "\r\nfunction P_exp_1() {\r\n" + QString::fromLatin1(c.body) + "\r\n\t} //|q7_fine_exp|\r\n";
+        const ProgramRows rows = read(prgText(""), prf);
+        ASSERT_EQ(rows[T::Espressioni].size(), 1u) << c.body;
+        EXPECT_EQ(rowText(rows[T::Espressioni][0], cExpr), QString::fromLatin1(c.expr)) << c.body;
+        EXPECT_EQ(rowText(rows[T::Espressioni][0], cRet), QString::fromLatin1(c.ret)) << c.body;
+    }
+}
