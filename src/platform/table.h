@@ -94,6 +94,9 @@ public:
     TableContent(const TableContent &) = delete;
     TableContent &operator=(const TableContent &) = delete;
     int rowCount() const;
+    // A stored column's value in a row, rows counted as they were given (or
+    // as the file holds them); null out of range and for calculated columns.
+    QVariant value(int row, int column) const;
 
 private:
     struct Data;
@@ -291,6 +294,11 @@ public:
     // std::bad_alloc. Linked detail tables then follow the new current row;
     // an exception their own hooks raise passes after the replacement.
     void replaceRows(TableContent &&content);
+    // prepareRows for the rows of a binary table file (as loadFromBinary
+    // reads them, with its checks and errors; the file variant names the
+    // file in its errors, as loadFromBinaryFile does).
+    TableContent prepareBinary(const QByteArray &data) const;
+    TableContent prepareBinaryFile(const QString &path) const;
 
     std::unique_ptr<TableCursor> cursor() const;
 

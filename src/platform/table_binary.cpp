@@ -239,9 +239,9 @@ QByteArray Table::saveToBinary() const
     return out;
 }
 
-void Table::loadFromBinary(const QByteArray &data)
+int Table::Impl::decodeBinary(const QByteArray &data, RowStore &rows) const
 {
-    Reader hdr(data.constData(), data.size(), d->name);
+    Reader hdr(data.constData(), data.size(), name);
     if (data.size() < kHeader || std::memcmp(data.constData(), kMagic, 8) != 0)
         hdr.fail(QStringLiteral("it is not a table file of this program"));
     hdr.take(8);
@@ -258,7 +258,7 @@ void Table::loadFromBinary(const QByteArray &data)
     if (tablefiles::binaryChecksum(data.constData() + kHeader, data.size() - kHeader) != sum)
         hdr.fail(QStringLiteral("its checksum does not match (the file is damaged)"));
 
-    Reader r(data.constData() + kHeader, data.size() - kHeader, d->name);
+    Reader r(data.constData() + kHeader, data.size() - kHeader, name);
     const quint32 ncols = r.u32();
     if (ncols > 4096)
         r.fail(QStringLiteral("too many columns"));
@@ -270,18 +270,18 @@ void Table::loadFromBinary(const QByteArray &data)
             r.fail(QStringLiteral("unknown column type %1").arg(t));
         r.u32();   // width as written; the table's own width applies
         const quint16 nlen = r.u16();
-        const QString name = QString::fromUtf8(r.take(nlen), nlen);
-        const int c = d->colIndex.value(name, -1);
-        if (c < 0 || d->cols[c].isCalculated())
+        const QString colName = QString::fromUtf8(r.take(nlen), nlen);
+        const int c = colIndex.value(colName, -1);
+        if (c < 0 || cols[c].isCalculated())
             throw TableError(QStringLiteral("Binary file does not fit table %1: column %2 of the file is not a column of the table")
-                                 .arg(d->name, name));
+                                 .arg(name, colName));
         for (const FileCol &f : fcols)
             if (f.column == c)
-                r.fail(QStringLiteral("column %1 is listed twice").arg(name));
+                r.fail(QStringLiteral("column %1 is listed twice").arg(colName));
         const ColumnType ft = ColumnType(t);
-        if (!sameKind(ft, d->types[std::size_t(c)]))
+        if (!sameKind(ft, types[std::size_t(c)]))
             throw TableError(QStringLiteral("Binary file does not fit table %1: column %2 has another type in the file")
-                                 .arg(d->name, name));
+                                 .arg(name, colName));
         fcols.push_back(FileCol{ft, c});
     }
     const quint32 nrows = r.u32();
@@ -289,16 +289,15 @@ void Table::loadFromBinary(const QByteArray &data)
         || (ncols > 0 && qsizetype(nrows) > r.left()) || (ncols == 0 && nrows > (1u << 20)))
         r.fail(QStringLiteral("row count %1 does not fit the file").arg(nrows));
     const int n = int(nrows);
-    RowStore rows;
-    rows.init(d->types, 0);
+    rows.init(types, keys.size());
     rows.resize(n);
     for (const FileCol &f : fcols) {
         const int c = f.column;
-        const ColumnType tt = d->types[std::size_t(c)];
+        const ColumnType tt = types[std::size_t(c)];
         switch (f.type) {
         case ColumnType::Text:
         case ColumnType::Memo: {
-            const int w = d->storeWidth(c);
+            const int w = storeWidth(c);
             auto &texts = rows.col[std::size_t(c)].text;
             TextInterner interner;
             for (int i = 0; i < n; ++i) {
@@ -347,7 +346,7 @@ void Table::loadFromBinary(const QByteArray &data)
                     continue;
                 if (v < lo || v > hi)
                     throw TableError(QStringLiteral("Binary file does not fit table %1: value %2 is out of range for column %3")
-                                         .arg(d->name).arg(v).arg(d->cols[c].name));
+                                         .arg(name).arg(v).arg(cols[c].name));
                 rows.putNum(i, c, v);
             }
         }
@@ -355,7 +354,35 @@ void Table::loadFromBinary(const QByteArray &data)
     }
     if (!r.atEnd())
         r.fail(QStringLiteral("it has bytes after its rows"));
+    return n;
+}
+
+void Table::loadFromBinary(const QByteArray &data)
+{
+    RowStore rows;
+    const int n = d->decodeBinary(data, rows);
     d->replaceStore(std::move(rows), n);
+}
+
+TableContent Table::prepareBinary(const QByteArray &data) const
+{
+    auto content = std::make_unique<TableContent::Data>();
+    const int n = d->decodeBinary(data, content->st);
+    d->buildContent(content->st, n);
+    d->describeContent(*content, n);
+    TableContent out;
+    out.d = std::move(content);
+    return out;
+}
+
+TableContent Table::prepareBinaryFile(const QString &path) const
+{
+    const QByteArray data = tablefiles::readAll(path, d->name);
+    try {
+        return prepareBinary(data);
+    } catch (const TableError &e) {
+        throw TableError(path + QStringLiteral(": ") + e.message());
+    }
 }
 
 void Table::saveToBinaryFile(const QString &path) const { tablefiles::writeAtomic(path, saveToBinary(), d->name); }

@@ -19,6 +19,14 @@ TableContent::~TableContent() = default;
 
 int TableContent::rowCount() const { return d ? d->rows : 0; }
 
+QVariant TableContent::value(int row, int column) const
+{
+    if (!d || row < 0 || row >= d->rows || column < 0 || column >= int(d->types.size())
+        || d->calculated[std::size_t(column)])
+        return QVariant();
+    return d->st.get(row, column);
+}
+
 // --- conversion -----------------------------------------------------------------------
 
 void Table::Impl::convertRows(RowStore &rs, int base, const std::vector<QVariantList> &rows) const
@@ -190,6 +198,21 @@ void Table::Impl::installContent(RowStore &&rs, int rowCount)
     }
 }
 
+void Table::Impl::describeContent(TableContent::Data &c, int rowCount) const
+{
+    c.rows = rowCount;
+    c.types = types;
+    c.widths.reserve(types.size());
+    c.calculated.reserve(types.size());
+    for (int i = 0; i < cols.size(); ++i) {
+        c.names << cols[i].name;
+        c.widths.push_back(storeWidth(i));
+        c.calculated.push_back(cols[i].isCalculated() ? 1 : 0);
+    }
+    c.orderCols = orderCols;
+    c.keys = keys;
+}
+
 TableContent Table::prepareRows(const std::vector<QVariantList> &rows) const
 {
     auto data = std::make_unique<TableContent::Data>();
@@ -197,17 +220,7 @@ TableContent Table::prepareRows(const std::vector<QVariantList> &rows) const
     c.st.init(d->types, d->keys.size());
     d->convertRows(c.st, 0, rows);
     d->buildContent(c.st, int(rows.size()));
-    c.rows = int(rows.size());
-    c.types = d->types;
-    c.widths.reserve(d->types.size());
-    c.calculated.reserve(d->types.size());
-    for (int i = 0; i < d->cols.size(); ++i) {
-        c.names << d->cols[i].name;
-        c.widths.push_back(d->storeWidth(i));
-        c.calculated.push_back(d->cols[i].isCalculated() ? 1 : 0);
-    }
-    c.orderCols = d->orderCols;
-    c.keys = d->keys;
+    d->describeContent(c, int(rows.size()));
     TableContent out;
     out.d = std::move(data);
     return out;

@@ -377,6 +377,11 @@ struct Table::Impl {
     // Puts a complete store of rowCount rows in place of the rows and sends
     // the signals of emptyTable followed by appendRows. Cannot fail.
     void installContent(RowStore &&rs, int rowCount);
+    // Records in c the definition a content of rowCount rows was built for.
+    void describeContent(TableContent::Data &c, int rowCount) const;
+    // Reads a binary table file's rows into rows (checks only, the table is
+    // not touched) and gives their count. Throws TableError.
+    int decodeBinary(const QByteArray &data, RowStore &rows) const;
 };
 
 // A store built by Table::prepareRows with the definition it was built for.

@@ -92,6 +92,18 @@ private:
     std::future<QStringList> pending;
 };
 
+// The program a cache holds: the name in its t_programmi rows (the first
+// row, as the file holds them in the table's order).
+QString cachedProgramName(const std::vector<TableContent> &contents, const QList<CacheTable> &tables)
+{
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const Table &t = *tables.at(i).table;
+        if (t.name() == QLatin1String("t_programmi"))
+            return contents[std::size_t(i)].value(0, t.col(QStringLiteral("nome"))).toString();
+    }
+    return QString();
+}
+
 void checkProgramName(const QString &program)
 {
     if (!isSafeName(program))
@@ -231,37 +243,41 @@ void ProgramLoader::svuota_tab_prg()
 
 bool ProgramLoader::loadFromCache(const QString &program, const Side &side, QString &error)
 {
-    // The digests of the scripts are checked on another thread while what
-    // the tables hold is kept here, for a cache that turns out not to load.
-    std::future<bool> valid = startTask<bool>([&] {
-        return caches.CheckCache(program, QString(), side.isPrivate, side.definition);
-    });
+    // The digests of the scripts are checked while every table's file is
+    // read into rows prepared for it (the files side by side); the tables
+    // are replaced only when the cache is valid and all of them are ready,
+    // so a cache that does not load leaves them as they were.
     const QList<CacheTable> tables = cacheTables();
     std::vector<Table *> list;
     for (const CacheTable &ct : tables)
         list.push_back(ct.table);
-    std::vector<QByteArray> saved;
-    saved.reserve(list.size());
-    for (Table *t : list)
-        saved.push_back(t->saveToBinary());
-    if (!valid.get())
+    bool valid = false;
+    std::vector<TableContent> contents;
+    QString readError;
+    runAll({
+        [&] { valid = caches.CheckCache(program, QString(), side.isPrivate, side.definition); },
+        [&] {
+            try {
+                contents = caches.readProgramCache(program, tables, side.isPrivate);
+                // A cache of another program (a copied folder) is not this one's.
+                const QString holds = cachedProgramName(contents, tables);
+                if (holds != program)
+                    throw TableError(QStringLiteral("The cache of program %1 holds program %2")
+                                         .arg(quoted(program), quoted(holds)));
+            } catch (const std::exception &e) {
+                readError = QString::fromUtf8(e.what());
+            }
+        },
+    });
+    if (!valid)
         return false;
-    LoadingGuard guard(dm, LoadFlag::Program, list, list);
-    auto restore = [&] {
-        for (size_t i = 0; i < list.size(); ++i)
-            list[i]->loadFromBinary(saved[i]);
-    };
-    try {
-        caches.loadProgramCache(program, tables, side.isPrivate);
-        // A cache of another program (a copied folder) is not this one's.
-        if (loadedProgram() != program)
-            throw TableError(QStringLiteral("The cache of program %1 holds program %2")
-                                 .arg(quoted(program), quoted(loadedProgram())));
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-        restore();
+    if (!readError.isEmpty()) {
+        error = readError;
         return false;
     }
+    LoadingGuard guard(dm, LoadFlag::Program, list, list);
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->replaceRows(std::move(contents[i]));
     int lastId = 0;
     const Table &task = *dm.t_task;
     const int idCol = task.col(QStringLiteral("id"));

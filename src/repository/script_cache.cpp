@@ -346,8 +346,35 @@ void ScriptCaches::writeProgramCacheRecord(const QString &program, bool isPrivat
 void ScriptCaches::loadProgramCache(const QString &program, const QList<CacheTable> &tables,
                                     bool isPrivate) const
 {
-    loadTables(programCacheFolder(program, isPrivate), tables,
-               [](Table &t, const QString &path) { t.loadFromBinaryFile(path); });
+    std::vector<TableContent> contents = readProgramCache(program, tables, isPrivate);
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        tables.at(i).table->replaceRows(std::move(contents[std::size_t(i)]));
+}
+
+std::vector<TableContent> ScriptCaches::readProgramCache(const QString &program, const QList<CacheTable> &tables,
+                                                         bool isPrivate) const
+{
+    const QString folder = programCacheFolder(program, isPrivate);
+    std::vector<TableContent> out(std::size_t(tables.size()));
+    std::vector<std::function<void()>> tasks;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const CacheTable &ct = tables.at(i);
+        checkCacheFileName(ct.fileName);
+        tasks.push_back([&out, &ct, &folder, i] {
+            const QString path = joinPath(folder, ct.fileName);
+            if (!QFileInfo(path).isFile())
+                throw TableError(QStringLiteral("Cannot load the cache file %1: the file does not exist")
+                                     .arg(quoted(path)).toStdString());
+            try {
+                out[std::size_t(i)] = ct.table->prepareBinaryFile(path);
+            } catch (const std::runtime_error &e) {
+                throw TableError(QStringLiteral("Cannot load the cache file %1: %2")
+                                     .arg(quoted(path), QString::fromUtf8(e.what())).toStdString());
+            }
+        });
+    }
+    runAll(tasks);
+    return out;
 }
 
 void ScriptCaches::discardProgramCache(const QString &program, bool isPrivate) const

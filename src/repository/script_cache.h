@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/table.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -133,10 +135,14 @@ public:
     void writeProgramCacheRecord(const QString &program, bool isPrivate, const QStringList &digests,
                                  const QString &definitionScript = QString()) const;
     // Loads every table of a program cache. Throws TableError naming the
-    // file that cannot be loaded; the tables loaded before it keep the
-    // cache's rows, so the caller parses the scripts again (which refills
-    // all of them) or reports the error.
+    // first file that cannot be loaded; then no table has changed.
     void loadProgramCache(const QString &program, const QList<CacheTable> &tables, bool isPrivate) const;
+    // Reads every table file of a program cache into a content prepared for
+    // its table (Table::prepareBinaryFile), the files side by side; no
+    // table changes. Throws TableError naming the first file, in the
+    // cache's order, that cannot be read.
+    std::vector<TableContent> readProgramCache(const QString &program, const QList<CacheTable> &tables,
+                                               bool isPrivate) const;
     // Removes the program's digest record so the cache is no longer valid.
     void discardProgramCache(const QString &program, bool isPrivate) const;
 

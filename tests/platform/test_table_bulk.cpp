@@ -622,3 +622,43 @@ TEST(TableBulkConvert, RandomInsertsAndDeletesKeepTheOrderAndPositions)
     }
     EXPECT_THROW(t.appendRecord({*live.begin(), s("dup")}), TableError);
 }
+
+TEST(TableBulkReplace, BinaryContentGivesWhatALoadGivesAndBadBytesLeaveTheTable)
+{
+    auto src = makeTable();
+    src->appendRows(sampleRows());
+    const QByteArray bytes = src->saveToBinary();
+
+    auto loaded = makeTable();
+    loaded->loadFromBinary(bytes);
+    auto replaced = makeTable();
+    replaced->appendRows({{s("Z"), 1, s("z")}});
+    replaced->replaceRows(replaced->prepareBinary(bytes));
+    // The rows a load gives; the position is that of any replaceRows.
+    EXPECT_EQ(dump(*replaced).mid(1), dump(*loaded).mid(1));
+    auto appended = makeTable();
+    appended->replaceRows(appended->prepareRows(sampleRows()));
+    EXPECT_EQ(dump(*replaced).first(), dump(*appended).first());
+
+    // Damaged bytes, and a file of rows that break a key of this table: the
+    // error a load gives, and the table keeps its rows.
+    QByteArray damaged = bytes;
+    damaged[damaged.size() - 3] = char(damaged[damaged.size() - 3] ^ 0x20);
+    Table keyed(s("t_bulk"), {textCol(s("prg"), 8), intCol(s("id")), textCol(s("name"), 20)});
+    keyed.addUniqueKey({s("id")});
+    keyed.open();
+    for (const QByteArray &bad : {damaged, bytes}) {
+        auto ref = std::make_unique<Table>(s("t_bulk"), QVector<ColumnDef>{textCol(s("prg"), 8), intCol(s("id")),
+                                                                          textCol(s("name"), 20)});
+        ref->addUniqueKey({s("id")});
+        ref->open();
+        const QString expected = errorOf([&] { ref->loadFromBinary(bad); });
+        ASSERT_NE(expected, s("no error"));
+        keyed.appendRows({{s("K"), 1, s("kept")}});
+        const QStringList before = dump(keyed);
+        EXPECT_EQ(errorOf([&] { (void)keyed.prepareBinary(bad); }), expected);
+        EXPECT_EQ(dump(keyed), before);
+        keyed.emptyTable();
+    }
+}
+

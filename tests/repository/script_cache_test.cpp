@@ -303,12 +303,16 @@ TEST_F(ScriptCacheTest, CorruptCacheFileIsAnErrorNamingIt)
     writeScripts(false, "declarations", "definitions");
     caches.saveProgramCache("orders", programTables(), false);
     put(programFolder(false) + "form.cds", "not a table file");
+    // The tables whose files do load are not changed either.
+    Table &first = *programTables().front().table;
+    first.emptyTable();
     try {
         caches.loadProgramCache("orders", programTables(), false);
         ADD_FAILURE() << "no error";
     } catch (const TableError &e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains("form.cds")) << e.what();
     }
+    EXPECT_EQ(first.totalRowCount(), 0);
     QFile::remove(programFolder(false) + "io.cds");
     EXPECT_THROW(caches.loadProgramCache("orders", programTables(), false), TableError);
 
