@@ -21,11 +21,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -88,7 +90,8 @@ void BM_PlainRead(benchmark::State &state)
     finish(state, f);
 }
 
-// Rows only: the two texts into rows, no table touched.
+// Rows only: the two texts into rows, no table touched (on several threads:
+// timed by the clock, as are the full read and write).
 void BM_ParseProgram(benchmark::State &state)
 {
     Files &f = files(int(state.range(0)));
@@ -100,15 +103,45 @@ void BM_ParseProgram(benchmark::State &state)
     finish(state, f);
 }
 
-// The full read: files into the sixteen tables of a data module.
+// Seconds `php -l` takes to check the definition script of a scale (the
+// best of three runs, taken once), for the counters that compare with it.
+double phpLintSeconds(int scale)
+{
+    static std::map<int, double> cache;
+    auto it = cache.find(scale);
+    if (it != cache.end())
+        return it->second;
+    double best = 0;
+    for (int i = 0; i < 3; ++i) {
+        QProcess p;
+        QElapsedTimer t;
+        t.start();
+        p.start(QStringLiteral("php"), {QStringLiteral("-n"), QStringLiteral("-l"), files(scale).prf});
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return cache[scale] = 0;
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        best = i == 0 ? s : std::min(best, s);
+    }
+    return cache[scale] = best;
+}
+
+// The full read: files into the sixteen tables of a data module. The read
+// runs on several threads, so it is timed by the clock. The counter
+// x_php_lint says how many times faster it is than `php -l` checking the
+// same definition script (measured in the same run).
 void BM_ReadProgram(benchmark::State &state)
 {
     Files &f = files(int(state.range(0)));
+    const double php = phpLintSeconds(int(state.range(0)));
     Tdm_form dm;
+    QElapsedTimer t;
+    t.start();
     for (auto _ : state)
         loadProgramFiles(dm, QStringLiteral("big"), f.prg, f.prf);
+    const double each = double(t.nsecsElapsed()) / 1e9 / double(state.iterations());
     finish(state, f);
     state.counters["views"] = double(dm.t_task->totalRowCount());
+    state.counters["x_php_lint"] = php > 0 ? php / each : 0;
 }
 
 // Reference: the same bytes written to the two files.
@@ -286,10 +319,10 @@ void BM_Piece_EncodeText(benchmark::State &state)
 
 BENCHMARK(BM_PlainRead)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhpLint)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ParseProgram)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadProgram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ParseProgram)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadProgram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
 BENCHMARK(BM_PlainWrite)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteProgram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_WriteProgram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
 
 BENCHMARK(BM_Piece_DecodeText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Piece_ScriptIndex)->Unit(benchmark::kMillisecond);

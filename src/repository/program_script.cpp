@@ -14,9 +14,12 @@
 #include "repository/schema.h"
 #include "repository/script_text.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <thread>
 
 namespace kv {
 
@@ -98,20 +101,33 @@ void checkUnterminatedStrings(const PrfIndex &prf)
 
 namespace {
 
+// A reader of the definition script. Readers of one group (group > 0) are
+// slices of one reader that only add rows: what they add to a table is put
+// together in their order.
+struct DefinitionReader {
+    std::function<void(ProgramRows &)> read;
+    int group = 0;
+};
+
 // The readers of the definition script, in the order of the file's parts.
 // Each reads the index and the rows of the declaration script, and adds
-// rows to (or completes the rows of) tables of its own.
-std::vector<std::function<void(ProgramRows &)>> definitionReaders(const PrfIndex &prf,
-                                                                  const ProgramScriptHooks &hooks)
+// rows to (or completes the rows of) tables of its own. The action
+// functions, the bulk of a program, are read in slices.
+std::vector<DefinitionReader> definitionReaders(const PrfIndex &prf, const ProgramScriptHooks &hooks,
+                                                const ProgramRows &declared)
 {
-    std::vector<std::function<void(ProgramRows &)>> readers;
-    readers.push_back([&](ProgramRows &) { checkUnterminatedStrings(prf); });
-    readers.push_back([&](ProgramRows &rows) { progscript::readViewFunctions(prf, rows); });
-    readers.push_back([&](ProgramRows &rows) { progscript::readProtocolFunctions(prf, rows); });
+    std::vector<DefinitionReader> readers;
+    readers.push_back({[&](ProgramRows &) { checkUnterminatedStrings(prf); }});
+    readers.push_back({[&](ProgramRows &rows) { progscript::readViewFunctions(prf, rows); }});
+    readers.push_back({[&](ProgramRows &rows) { progscript::readProtocolFunctions(prf, rows); }});
     if (hooks.readForms)
-        readers.push_back([&](ProgramRows &rows) { hooks.readForms(prf, rows); });
-    readers.push_back([&](ProgramRows &rows) { progscript::readActionFunctions(prf, rows); });
-    readers.push_back([&](ProgramRows &rows) { progscript::readExpressionFunctions(prf, rows); });
+        readers.push_back({[&](ProgramRows &rows) { hooks.readForms(prf, rows); }});
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int slices = std::clamp(int(declared[ProgramTable::Azioni].size()) / 32, 1, std::min(8, cores));
+    for (int i = 0; i < slices; ++i)
+        readers.push_back({[&, i, slices](ProgramRows &rows) { progscript::readActionFunctionSlice(prf, rows, i, slices); },
+                           1});
+    readers.push_back({[&](ProgramRows &rows) { progscript::readExpressionFunctions(prf, rows); }});
     return readers;
 }
 
@@ -128,36 +144,60 @@ bool changedBy(const Rows &mine, const Rows &base)
     return false;
 }
 
+// Whether a reader only added rows after the declaration's, leaving those.
+bool onlyAdded(const Rows &mine, const Rows &base)
+{
+    if (mine.size() < base.size())
+        return false;
+    for (size_t i = 0; i < base.size(); ++i)
+        if (mine[i].constData() != base[i].constData())
+            return false;
+    return true;
+}
+
 // Runs the readers side by side, each on its own copy of the declaration's
-// rows, and takes each table from the reader that changed it. Should two
-// readers ever work on one table, they are run again one after the other
-// on shared rows, as their order in the file has them.
+// rows, and takes each table from the reader that changed it (or the rows
+// the slices of one reader added, in their order). Should two readers ever
+// work on one table otherwise, they are run again one after the other on
+// shared rows, as their order in the file has them.
 ProgramRows readDefinitions(const PrfIndex &prf, const ProgramScriptHooks &hooks, ProgramRows declared)
 {
-    const auto readers = definitionReaders(prf, hooks);
+    const auto readers = definitionReaders(prf, hooks, declared);
     std::vector<ProgramRows> own(readers.size(), declared);
     std::vector<std::function<void()>> tasks;
     for (size_t i = 0; i < readers.size(); ++i)
-        tasks.push_back([&, i] { readers[i](own[i]); });
+        tasks.push_back([&, i] { readers[i].read(own[i]); });
     runAll(tasks);
 
+    auto oneAfterTheOther = [&] {
+        ProgramRows shared = declared;
+        for (const DefinitionReader &r : readers)
+            r.read(shared);
+        return shared;
+    };
     ProgramRows rows = declared;
     for (int t = 0; t < kProgramTableCount; ++t) {
         const Rows &base = declared.tables[size_t(t)];
-        int owner = -1;
-        for (size_t i = 0; i < own.size(); ++i) {
-            if (!changedBy(own[i].tables[size_t(t)], base))
-                continue;
-            if (owner >= 0) {
-                ProgramRows shared = std::move(declared);
-                for (const auto &read : readers)
-                    read(shared);
-                return shared;
-            }
-            owner = int(i);
+        std::vector<size_t> changers;
+        for (size_t i = 0; i < own.size(); ++i)
+            if (changedBy(own[i].tables[size_t(t)], base))
+                changers.push_back(i);
+        if (changers.empty())
+            continue;
+        if (changers.size() == 1) {
+            rows.tables[size_t(t)] = std::move(own[changers.front()].tables[size_t(t)]);
+            continue;
         }
-        if (owner >= 0)
-            rows.tables[size_t(t)] = std::move(own[size_t(owner)].tables[size_t(t)]);
+        const int group = readers[changers.front()].group;
+        for (size_t i : changers)
+            if (group == 0 || readers[i].group != group || !onlyAdded(own[i].tables[size_t(t)], base))
+                return oneAfterTheOther();
+        Rows &out = rows.tables[size_t(t)];
+        for (size_t i : changers) {
+            Rows &mine = own[i].tables[size_t(t)];
+            out.insert(out.end(), std::make_move_iterator(mine.begin() + std::ptrdiff_t(base.size())),
+                       std::make_move_iterator(mine.end()));
+        }
     }
     return rows;
 }

@@ -721,13 +721,17 @@ private:
 
 } // namespace
 
-void readActionFunctions(const PrfIndex &prf, ProgramRows &rows)
+void readActionFunctions(const PrfIndex &prf, ProgramRows &rows) { readActionFunctionSlice(prf, rows, 0, 1); }
+
+void readActionFunctionSlice(const PrfIndex &prf, ProgramRows &rows, int part, int parts)
 {
     static const int aName = programColumn(T::Azioni, "azione");
     ActionReader reader(prf, rows);
     const Rows actions = rows[T::Azioni];
-    for (const QVariantList &a : actions)
-        reader.readAction(rowText(a, aName));
+    const size_t n = actions.size();
+    const size_t from = n * size_t(part) / size_t(parts), to = n * size_t(part + 1) / size_t(parts);
+    for (size_t i = from; i < to; ++i)
+        reader.readAction(rowText(actions[i], aName));
 }
 
 namespace {

@@ -33,6 +33,11 @@ QStringList operationLines(const ops::OperationRow &op, const QString &program,
 
 void readProtocolFunctions(const PrfIndex &ix, ProgramRows &rows);
 void readActionFunctions(const PrfIndex &ix, ProgramRows &rows);
+// The same for the part-th of `parts` equal slices of the t_azioni rows (in
+// their order): the slices read side by side, with their t_operazioni rows
+// put one after the other in the slices' order, give what
+// readActionFunctions gives. A slice only adds t_operazioni rows.
+void readActionFunctionSlice(const PrfIndex &ix, ProgramRows &rows, int part, int parts);
 void readExpressionFunctions(const PrfIndex &ix, ProgramRows &rows);
 
 // t_operazioni row <-> OperationRow.

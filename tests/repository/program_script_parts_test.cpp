@@ -3,7 +3,12 @@
 // readers before it in the file did, as a read from the top would.
 #include "repository/program_script.h"
 
+#include "../../bench/program_generator.h"
+
 #include "platform/text.h"
+#include "repository/prf_index.h"
+#include "repository/program_script_actions.h"
+#include "repository/program_script_prg.h"
 #include "repository/script_text.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +51,26 @@ TEST(ProgramScriptParts, ReaderSharingATableWithAnEarlierOneKeepsBothChanges)
     for (QVariantList &task : expected[T::Task])
         task[last] = QStringLiteral("marked");
     EXPECT_EQ(marked, expected);
+}
+
+TEST(ProgramScriptParts, ActionsReadInSlicesComeOutAsOneReaderGivesThem)
+{
+    // Enough actions to be read in slices side by side.
+    const ProgramRows generated = kvbench::generate(1, QStringLiteral("big"));
+    ASSERT_GE(generated[T::Azioni].size(), 256u);
+    const ProgramScripts s = writeProgramScripts(generated);
+    const QString prg = scriptTextFromBytes(s.prgBytes()), prf = scriptTextFromBytes(s.prfBytes());
+    ProgramReadOptions o;
+    o.program = QStringLiteral("big");
+    const ProgramRows read = parseProgramScripts(prg, prf, o);
+    for (int t = 0; t < kProgramTableCount; ++t)
+        EXPECT_EQ(read.tables[size_t(t)].size(), generated.tables[size_t(t)].size()) << t;
+
+    // The operations in the order one reader of every action gives them.
+    ProgramRows one;
+    progscript::readDeclarationScript(prg, o.program, QString(), one);
+    progscript::readActionFunctions(PrfIndex(prf, o.program, QString()), one);
+    EXPECT_EQ(read[T::Operazioni], one[T::Operazioni]);
 }
 
 } // namespace
