@@ -249,6 +249,10 @@ public:
     // computed), in one lookup of the row; columnCount() nulls for a row that
     // does not exist.
     QVariantList rowValues(int row) const;
+    // The same with calculated and lookup columns null. It only reads the
+    // rows, so several threads may call it (on any rows) at once while
+    // nothing changes the table.
+    QVariantList storedValues(int row) const;
     // All rows regardless of range and filter, in order.
     std::vector<int> allRowsInOrder() const;
     int totalRowCount() const;

@@ -259,8 +259,13 @@ void Table::replaceRows(TableContent &&content)
 
 // --- whole rows -------------------------------------------------------------------------
 
-QVariantList Table::rowValues(int row) const
+QVariantList Table::rowValues(int row) const { return d->wholeRow(*this, row, true); }
+
+QVariantList Table::storedValues(int row) const { return d->wholeRow(*this, row, false); }
+
+QVariantList Table::Impl::wholeRow(const Table &table, int row, bool computed) const
 {
+    const Impl *d = this;
     const int n = d->st.ncols;
     QVariantList out;
     if (row < 0 || row >= d->st.slotCount()) {
@@ -278,7 +283,7 @@ QVariantList Table::rowValues(int row) const
     for (int c = 0; c < n; ++c) {
         const ColumnDef &cd = d->cols[c];
         if (cd.calc) {
-            out.push_back(cd.calc(*this, row));
+            out.push_back(computed ? cd.calc(table, row) : QVariant());
             continue;
         }
         const ColStore &cs = d->st.col[std::size_t(c)];

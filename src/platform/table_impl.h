@@ -382,6 +382,8 @@ struct Table::Impl {
     // Reads a binary table file's rows into rows (checks only, the table is
     // not touched) and gives their count. Throws TableError.
     int decodeBinary(const QByteArray &data, RowStore &rows) const;
+    // A physical row's values, calculated columns computed or null.
+    QVariantList wholeRow(const Table &table, int row, bool computed) const;
 };
 
 // A store built by Table::prepareRows with the definition it was built for.

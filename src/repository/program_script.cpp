@@ -312,37 +312,24 @@ ProgramRows programRowsFromRepository(const Tdm_form &dm)
 {
     const std::vector<Table *> tables = programTables(dm);
     ProgramRows rows;
-    // One table per task: a table's reads are not shared between threads.
+    // The rows' stored values (an empty text reads as null) are taken in
+    // slices of a table's order side by side: reading stored values only
+    // reads the rows. Calculated and lookup columns stay null.
+    constexpr size_t kSlice = 2048;
+    std::vector<std::vector<int>> orders(tables.size());
     std::vector<std::function<void()>> tasks;
-    for (int i = 0; i < kProgramTableCount; ++i) {
-        tasks.push_back([&, i] {
-            const ProgramTable t = ProgramTable(i);
-            const Table &table = *tables[size_t(i)];
-            const TableSchema &schema = programTableSchema(t);
-            const std::vector<int> order = table.allRowsInOrder();
-            Rows &out = rows[t];
-            out.reserve(order.size());
-            // Which columns the rows keep: stored ones, text empty as null.
-            std::vector<char> keep(schema.columns.size()), text(schema.columns.size());
-            for (size_t c = 0; c < schema.columns.size(); ++c) {
-                const ColumnSchema &col = schema.columns[c];
-                keep[c] = col.isStored();
-                text[c] = col.kind == ColumnKind::Text || col.kind == ColumnKind::Memo;
-            }
-            // Only stored columns are read: calculated and lookup ones would
-            // read other tables, which other tasks are reading meanwhile.
-            for (int r : order) {
-                QVariantList row = nullRow(t);
-                for (qsizetype c = 0; c < row.size(); ++c) {
-                    if (!keep[size_t(c)])
-                        continue;
-                    QVariant v = table.rowValue(r, int(c));
-                    if (!(text[size_t(c)] && !v.isNull() && v.toString().isEmpty()))
-                        row[c] = std::move(v);
-                }
-                out.push_back(std::move(row));
-            }
-        });
+    for (size_t i = 0; i < tables.size(); ++i) {
+        orders[i] = tables[i]->allRowsInOrder();
+        Rows &out = rows.tables[i];
+        out.resize(orders[i].size());
+        for (size_t from = 0; from < orders[i].size(); from += kSlice) {
+            const size_t to = std::min(orders[i].size(), from + kSlice);
+            tasks.push_back([&, i, from, to] {
+                const Table &table = *tables[i];
+                for (size_t k = from; k < to; ++k)
+                    rows.tables[i][k] = table.storedValues(orders[i][k]);
+            });
+        }
     }
     runAll(tasks);
     return rows;

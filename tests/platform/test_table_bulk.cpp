@@ -371,6 +371,9 @@ TEST(TableBulkRead, RowValuesGivesWhatRowValueGivesPerColumn)
         for (int c = 0; c < t->columnCount(); ++c)
             each << t->rowValue(row, c);
         EXPECT_EQ(t->rowValues(row), each) << "row " << row;
+        // Stored values only: the calculated column is null.
+        each[6] = QVariant();
+        EXPECT_EQ(t->storedValues(row), each) << "row " << row;
     };
     for (int p = 0; p < t->visibleRowCount(); ++p)
         expectSame(t->physicalRow(p));
