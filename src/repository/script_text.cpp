@@ -3,6 +3,7 @@
 #include "repository/script_text.h"
 
 #include "platform/file_util.h"
+#include "platform/parallel.h"
 #include "platform/text.h"
 
 #include <QDir>
@@ -11,9 +12,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -457,7 +461,15 @@ struct ScriptIndexBuilder {
         }
     }
 
-    ScriptIndexBuilder(ScriptIndex &ix) : ix(ix), t(ix.src), n(ix.src.size()) {}
+    // text: the whole script, or a piece of it indexed on its own (offsets
+    // and lines then count from the piece's start).
+    ScriptIndexBuilder(ScriptIndex &ix, QStringView text) : ix(ix), t(text), n(text.size()) {}
+
+    // Set by run: the text ended in plain code, outside every bracket,
+    // brace, function, statement, string and comment, so that indexing the
+    // text that follows on its own gives what one pass would.
+    bool endedClean = false;
+    bool ranOff = false;   // a string or comment was cut by the end of the text
 
     // Line of an offset: statements come in text order, so the line is
     // found by moving forward from the last one.
@@ -684,6 +696,8 @@ struct ScriptIndexBuilder {
                     start = i;
                 bool cut = false;
                 i = skipCodeString(i, cut);
+                if (cut && i >= n)
+                    ranOff = true;
                 if (cut) {
                     argPlain = false;
                     if (i > 0 && p[i - 1] == u'\n')
@@ -698,6 +712,8 @@ struct ScriptIndexBuilder {
                     const qsizetype inner = i + (line ? cs : 2);
                     const bool closedBlock = !line && e - i >= 4 && p[e - 2] == u'*' && p[e - 1] == u'/';
                     scanComment(inner, closedBlock ? e - 2 : e);
+                    if (e >= n && !closedBlock)
+                        ranOff = true;
                     i = e;
                     continue;
                 }
@@ -772,30 +788,216 @@ struct ScriptIndexBuilder {
             while (i < n && charClass(p[i]) <= ccBlank)
                 ++i;
         }
+        endedClean = !ranOff && depth == 0 && start < 0 && braces.empty() && openFunction < 0;
         while (openFunction >= 0)
             closeFunction(n, n, false);
     }
 };
 
-ScriptIndex::ScriptIndex(const QString &text) : src(text)
+namespace {
+
+// Line starts of a text (offsets from its start), the first one 0: a line
+// ends at LF, at CR LF or at a CR alone.
+void findLineStarts(QStringView text, std::vector<int> &out)
 {
-    lineStarts.reserve(size_t(src.size() / 40 + 1));
-    lineStarts.push_back(0);
-    const char16_t *p = reinterpret_cast<const char16_t *>(src.constData());
-    const qsizetype n = src.size();
+    out.reserve(size_t(text.size() / 40 + 1));
+    out.push_back(0);
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         i = nextLineBreak(p, i, n);
         if (i == n)
             break;
         if (p[i] == u'\n')
-            lineStarts.push_back(int(i + 1));
+            out.push_back(int(i + 1));
         else if (p[i] == u'\r' && (i + 1 >= n || p[i + 1] != u'\n'))
-            lineStarts.push_back(int(i + 1));
+            out.push_back(int(i + 1));
     }
+}
+
+// Where the pieces of a text start: 0, then each the first line start at or
+// after pieceChars past the one before that begins a function (the form a
+// function defined at the top of a script has: "function name(" right at
+// the line start, letter case as the index takes it).
+std::vector<qsizetype> pieceStarts(QStringView t, qsizetype pieceChars, int maxPieces)
+{
+    std::vector<qsizetype> starts{0};
+    const qsizetype n = t.size();
+    pieceChars = std::max<qsizetype>(pieceChars, 1);
+    qsizetype from = pieceChars;
+    while (int(starts.size()) < maxPieces && from < n) {
+        qsizetype found = -1;
+        for (qsizetype nl = t.indexOf(u'\n', from - 1); nl >= 0 && nl + 1 < n; nl = t.indexOf(u'\n', nl + 1)) {
+            const char16_t c = t[nl + 1].unicode();
+            if ((c == u'f' || c == u'F') && functionLineAt(t, nl + 1)) {
+                found = nl + 1;
+                break;
+            }
+        }
+        if (found < 0)
+            break;
+        starts.push_back(found);
+        from = found + pieceChars;
+    }
+    return starts;
+}
+
+#ifndef KV_SCRIPT_INDEX_PIECE_CHARS
+// Scripts up to this size are indexed in one pass: below it threads cost
+// more than they save.
+constexpr qsizetype kPiecesFrom = 256 * 1024;
+constexpr int kMaxPieces = 8;
+#else
+// A build that cuts even small scripts into small pieces, and checks each
+// index against the one-pass index (for fuzzing the joining).
+constexpr qsizetype kPiecesFrom = KV_SCRIPT_INDEX_PIECE_CHARS;
+constexpr int kMaxPieces = 64;
+#endif
+
+} // namespace
+
+ScriptIndex::ScriptIndex(const QString &text) : src(text)
+{
+    const qsizetype n = src.size();
+    if (n > kPiecesFrom) {
+#ifndef KV_SCRIPT_INDEX_PIECE_CHARS
+        const int pieces = std::min<int>(kMaxPieces, int(std::max(1u, std::thread::hardware_concurrency())));
+        if (pieces > 1) {
+            *this = buildInPieces(src, (n + pieces - 1) / pieces, pieces);
+            return;
+        }
+#else
+        *this = buildInPieces(src, kPiecesFrom, kMaxPieces);
+        if (!(*this == buildInOnePass(src)))
+            abort();
+        return;
+#endif
+    }
+    indexInOnePass();
+}
+
+void ScriptIndex::indexInOnePass()
+{
+    findLineStarts(src, lineStarts);
     stmts.reserve(size_t(lineStarts.size()));
-    ScriptIndexBuilder b(*this);
+    ScriptIndexBuilder b(*this, src);
     b.run();
     b.fillHeadLists();
+}
+
+ScriptIndex ScriptIndex::buildInOnePass(const QString &text)
+{
+    ScriptIndex ix;
+    ix.src = text;
+    ix.indexInOnePass();
+    return ix;
+}
+
+ScriptIndex ScriptIndex::buildInPieces(const QString &text, qsizetype pieceChars, int maxPieces,
+                                       BuildReport *report)
+{
+    const QStringView t(text);
+    const std::vector<qsizetype> starts = pieceStarts(t, pieceChars, maxPieces);
+    const size_t count = starts.size();
+    if (report)
+        *report = BuildReport{int(count), false};
+    if (count < 2)
+        return buildInOnePass(text);
+
+    // Each piece indexed as a script of its own (its index holds no text;
+    // the builder reads the piece as a view into text).
+    struct Piece {
+        ScriptIndex ix;
+        bool endedClean = false;
+    };
+    std::vector<Piece> pieces(count);
+    std::vector<std::function<void()>> tasks;
+    tasks.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        const qsizetype b = starts[k];
+        const qsizetype e = k + 1 < count ? starts[k + 1] : t.size();
+        tasks.push_back([&pieces, k, view = t.mid(b, e - b)] {
+            Piece &p = pieces[k];
+            findLineStarts(view, p.ix.lineStarts);
+            p.ix.stmts.reserve(p.ix.lineStarts.size());
+            ScriptIndexBuilder builder(p.ix, view);
+            builder.run();
+            builder.fillHeadLists();
+            p.endedClean = builder.endedClean;
+        });
+    }
+    try {
+        runAll(tasks);
+    } catch (...) {
+        // The one pass reports the error as a reader from the top sees it.
+        return buildInOnePass(text);
+    }
+    // A piece that does not end clean leaves the next one reading a state it
+    // did not start from.
+    for (size_t k = 0; k + 1 < count; ++k)
+        if (!pieces[k].endedClean)
+            return buildInOnePass(text);
+
+    ScriptIndex out;
+    out.src = text;
+    size_t lines = 0, statements = 0, functions = 0;
+    for (const Piece &p : pieces) {
+        lines += p.ix.lineStarts.size();
+        statements += p.ix.stmts.size();
+        functions += p.ix.funcs.size();
+    }
+    out.lineStarts.reserve(lines);
+    out.stmts.reserve(statements);
+    out.funcs.reserve(functions);
+    for (size_t k = 0; k < count; ++k) {
+        ScriptIndex &ix = pieces[k].ix;
+        const int base = int(starts[k]);
+        // A piece starts right after a line end: its first line start is the
+        // last one of the piece before.
+        const int lineBase = k == 0 ? 0 : int(out.lineStarts.size()) - 1;
+        const int stmtBase = int(out.stmts.size());
+        const int funcBase = int(out.funcs.size());
+        for (size_t l = k == 0 ? 0 : 1; l < ix.lineStarts.size(); ++l)
+            out.lineStarts.push_back(ix.lineStarts[l] + base);
+        for (ScriptStatement &s : ix.stmts) {
+            s.offset += base;
+            if (s.argsOffset >= 0)
+                s.argsOffset += base;
+            s.line += lineBase;
+            if (s.function >= 0)
+                s.function += funcBase;
+            out.stmts.push_back(std::move(s));
+        }
+        for (ScriptFunction &f : ix.funcs) {
+            f.offset += base;
+            if (f.paramsOffset != 0)   // 0: no parameter list (a piece's list starts past its header)
+                f.paramsOffset += base;
+            f.bodyOffset += base;
+            f.endOffset += base;
+            f.line += lineBase;
+            f.firstStatement += stmtBase;
+            out.funcs.push_back(std::move(f));
+        }
+        // The first function of a name wins: earlier pieces come first.
+        for (auto it = ix.byFunction.cbegin(); it != ix.byFunction.cend(); ++it)
+            if (!out.byFunction.contains(it.key()))
+                out.byFunction.insert(it.key(), it.value() + funcBase);
+        // Statement lists stay in text order: a piece's statements follow
+        // those of the pieces before.
+        for (auto it = ix.byHead.begin(); it != ix.byHead.end(); ++it) {
+            std::vector<int> &list = out.byHead[it.key()];
+            if (list.empty() && stmtBase == 0) {
+                list = std::move(it.value());
+                continue;
+            }
+            list.reserve(list.size() + it.value().size());
+            for (int s : it.value())
+                list.push_back(s + stmtBase);
+        }
+    }
+    if (report)
+        report->joined = true;
+    return out;
 }
 
 const std::vector<int> &ScriptIndex::withHead(const QString &name) const

@@ -113,6 +113,8 @@ struct ScriptStatement {
     int argsLength = 0;    // characters up to (not including) the matching ')'
     bool commented = false;
     int function = -1;     // index of the enclosing function in ScriptIndex::functions, -1 at top level
+
+    bool operator==(const ScriptStatement &) const = default;
 };
 
 // One function definition `function name(params) { body }`.
@@ -129,14 +131,40 @@ struct ScriptFunction {
     bool closed = true;      // false when the braces did not balance before the next function or the end
     int firstStatement = 0;  // statements of the body: [firstStatement, firstStatement + statementCount)
     int statementCount = 0;
+
+    bool operator==(const ScriptFunction &) const = default;
 };
 
 // All statements and functions of a script, found in one pass. Name look-ups
 // are case-insensitive (ASCII), as the script readers compare names.
+//
+// A large script is indexed in pieces side by side: it is cut where a line
+// starts with a function ("function name(" at the start of the line), each
+// piece is indexed as if it were a script of its own and the pieces are
+// joined. A piece stands on its own only when the one before it ends in plain
+// code with every bracket, brace, string and comment closed; when one does
+// not, the whole script is indexed again in one pass. Either way the index is
+// the one a single pass gives.
 class ScriptIndex {
 public:
     ScriptIndex() = default;
     explicit ScriptIndex(const QString &text);
+
+    // How an index was built by buildInPieces.
+    struct BuildReport {
+        int pieces = 1;        // pieces the text was cut into
+        bool joined = false;   // the pieces' indexes were joined (else one pass)
+    };
+    // The index of text cut into pieces of at least pieceChars characters
+    // (at most maxPieces of them) and indexed side by side; the constructor
+    // does this for large scripts. Small sizes are for tests.
+    static ScriptIndex buildInPieces(const QString &text, qsizetype pieceChars, int maxPieces,
+                                     BuildReport *report = nullptr);
+    // The index made in one pass, whatever the size.
+    static ScriptIndex buildInOnePass(const QString &text);
+
+    // Same text, statements, functions, name look-ups and lines.
+    bool operator==(const ScriptIndex &) const = default;
 
     const QString &text() const { return src; }
     const std::vector<ScriptStatement> &statements() const { return stmts; }
@@ -161,6 +189,7 @@ private:
     QHash<QString, std::vector<int>> byHead;
     QHash<QString, int> byFunction;
     std::vector<int> lineStarts;
+    void indexInOnePass();
     friend struct ScriptIndexBuilder;
 };
 
