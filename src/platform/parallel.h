@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <future>
 #include <system_error>
 #include <type_traits>
@@ -40,5 +41,34 @@ std::future<R> startTask(std::function<R()> f)
 // would, as long as the tasks do not depend on each other. Tasks are taken
 // in the list's order: put the longest first.
 void runAll(const std::vector<std::function<void()>> &tasks);
+
+// Destroys objects on a thread of its own, so that freeing a large
+// structure (parsed rows, an index, the rows a table gave up) does not hold
+// up the caller. Objects are destroyed in the order they were handed over,
+// all of them before the program ends; when no thread can be started, right
+// away. The object must not refer to anything the caller frees meanwhile.
+class Disposable {
+public:
+    virtual ~Disposable() = default;
+};
+
+namespace paralleldetail {
+template <typename T>
+struct Held final : Disposable {
+    explicit Held(T &&v) : value(std::move(v)) {}
+    T value;
+};
+void dispose(std::unique_ptr<Disposable> object);
+} // namespace paralleldetail
+
+template <typename T>
+void disposeLater(T &&object)
+{
+    static_assert(!std::is_lvalue_reference_v<T>, "disposeLater takes the object over: pass it with std::move");
+    paralleldetail::dispose(std::make_unique<paralleldetail::Held<std::decay_t<T>>>(std::move(object)));
+}
+
+// Waits until every object handed to disposeLater so far is destroyed.
+void waitForDisposals();
 
 } // namespace kv

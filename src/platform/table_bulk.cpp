@@ -2,6 +2,7 @@
 // path of every script load), contents prepared apart from the table and
 // swapped in whole, and whole-row reads.
 #include "platform/table_impl.h"
+#include "platform/parallel.h"
 
 #include <algorithm>
 #include <numeric>
@@ -255,6 +256,9 @@ void Table::replaceRows(TableContent &&content)
     RowStore rs = std::move(c->st);
     content.d.reset();
     d->installContent(std::move(rs), n);
+    // rs now holds the rows replaced: a large store is freed on the side.
+    if (qint64(rs.slotCount()) * rs.ncols > 4096)
+        disposeLater(std::move(rs));
 }
 
 // --- whole rows -------------------------------------------------------------------------

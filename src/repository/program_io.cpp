@@ -325,8 +325,9 @@ void ProgramLoader::parseScripts(const QString &program, const Side &side, Progr
     o.prfFile = side.prf;
     o.hooks = hooks;
     const QString prgText = scriptTextFromBytes(prgBytes);
-    const ProgramRows rows = parseProgramScripts(prgText, scriptTextFromBytes(prfBytes), o);
+    ProgramRows rows = parseProgramScripts(prgText, scriptTextFromBytes(prfBytes), o);
     fillProgramTables(dm, rows);
+    disposeLater(std::move(rows));
     const QString declared = declaredProgramName(prgText);
     if (!declared.isEmpty() && declared != program)
         prompter().inform(declaredNameMessage(side.prg, declared, program));
@@ -378,7 +379,10 @@ ProgramScripts ProgramLoader::buildScripts(const QString &program) const
     ProgramWriteOptions o;
     o.program = program;
     o.hooks = hooks;
-    return writeProgramScripts(programRowsFromRepository(dm), o);
+    ProgramRows rows = programRowsFromRepository(dm);
+    ProgramScripts scripts = writeProgramScripts(rows, o);
+    disposeLater(std::move(rows));
+    return scripts;
 }
 
 namespace {
@@ -501,9 +505,10 @@ ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
 
     QByteArray prgBytes, prfBytes, placeholder;
     try {
-        const ProgramScripts scripts = buildScripts(P);
+        ProgramScripts scripts = buildScripts(P);
         prgBytes = scripts.prgBytes();
         prfBytes = scripts.prfBytes();
+        disposeLater(std::move(scripts));
         if (vm)
             placeholder = scriptBytes(viewModelsPrfLines());
     } catch (...) {

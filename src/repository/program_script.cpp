@@ -199,6 +199,7 @@ ProgramRows readDefinitions(const PrfIndex &prf, const ProgramScriptHooks &hooks
                        std::make_move_iterator(mine.end()));
         }
     }
+    disposeLater(std::move(own));
     return rows;
 }
 
@@ -249,7 +250,9 @@ ProgramRows parseProgramScripts(const QString &prgText, const QString &prfText, 
                                              options.prfFile);
         },
     });
-    return readDefinitions(*prf, hooks, std::move(declarations));
+    ProgramRows rows = readDefinitions(*prf, hooks, std::move(declarations));
+    disposeLater(std::move(prf));
+    return rows;
 }
 
 ProgramScripts writeProgramScripts(const ProgramRows &rows, const ProgramWriteOptions &options)
@@ -363,7 +366,9 @@ void loadProgramFiles(Tdm_form &dm, const QString &program, const QString &prgPa
     o.hooks = hooks;
     const QString prg = readScriptText(prgPath);
     const QString prf = readScriptText(prfPath);
-    fillProgramTables(dm, parseProgramScripts(prg, prf, o));
+    ProgramRows rows = parseProgramScripts(prg, prf, o);
+    fillProgramTables(dm, rows);
+    disposeLater(std::move(rows));
 }
 
 void saveProgramFiles(const Tdm_form &dm, const QString &prgPath, const QString &prfPath, const QString &asName,
@@ -372,9 +377,12 @@ void saveProgramFiles(const Tdm_form &dm, const QString &prgPath, const QString 
     ProgramWriteOptions o;
     o.program = asName;
     o.hooks = hooks;
-    const ProgramScripts s = writeProgramScripts(programRowsFromRepository(dm), o);
+    ProgramRows rows = programRowsFromRepository(dm);
+    ProgramScripts s = writeProgramScripts(rows, o);
+    disposeLater(std::move(rows));
     writeScriptFile(prgPath, s.prg);
     writeScriptFile(prfPath, s.prf);
+    disposeLater(std::move(s));
 }
 
 } // namespace kv

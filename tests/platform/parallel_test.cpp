@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -58,6 +59,34 @@ TEST(StartTask, GivesTheResultOrTheError)
     EXPECT_EQ(startTask<int>([] { return 7; }).get(), 7);
     auto f = startTask<void>([] { throw std::logic_error("bad"); });
     EXPECT_THROW(f.get(), std::logic_error);
+}
+
+// Records on which thread and in which order it was destroyed.
+struct Tracked {
+    std::vector<int> *order;
+    std::thread::id *where;
+    int n;
+    Tracked(std::vector<int> *o, std::thread::id *w, int n) : order(o), where(w), n(n) {}
+    Tracked(Tracked &&other) noexcept : order(other.order), where(other.where), n(other.n) { other.order = nullptr; }
+    ~Tracked()
+    {
+        if (!order)
+            return;
+        order->push_back(n);
+        *where = std::this_thread::get_id();
+    }
+};
+
+TEST(DisposeLater, DestroysOnAnotherThreadInTheOrderGiven)
+{
+    std::vector<int> order;
+    std::thread::id where;
+    for (int i = 0; i < 5; ++i)
+        disposeLater(Tracked(&order, &where, i));
+    waitForDisposals();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_NE(where, std::this_thread::get_id());
+    waitForDisposals(); // nothing pending: returns at once
 }
 
 } // namespace
