@@ -30,6 +30,14 @@ QString joinPath(const QString &folder, const QString &sub, const QString &name)
 // Writes the whole file through a temporary file renamed into place, so a
 // failed write leaves the old file whole. Throws FileError naming the file.
 void writeFileAtomic(const QString &path, const QByteArray &bytes);
+// For a file that is made again whenever it is lost or damaged (a working
+// copy, a cache whose readers detect damage): written whole into a temporary
+// file of the same folder and renamed over the old one, so a reader never
+// sees half of it, but not flushed to the disk. An existing file keeps its
+// permissions. replaceFile gives the reason of a failure in why;
+// writeFileReplacing throws FileError naming the file.
+bool replaceFile(const QString &path, const QByteArray &bytes, QString *why);
+void writeFileReplacing(const QString &path, const QByteArray &bytes);
 // The whole file; throws FileError when it is missing or unreadable.
 QByteArray readFileBytes(const QString &path);
 

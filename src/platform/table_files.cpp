@@ -1,10 +1,12 @@
 // File helpers shared by the XML and binary table formats.
 #include "platform/table_files.h"
 
+#include "platform/file_util.h"
 #include "platform/table.h"
 
 #include <QFile>
 #include <QSaveFile>
+
 
 namespace kv::tablefiles {
 
@@ -20,6 +22,13 @@ void writeAtomic(const QString &path, const QByteArray &bytes, const QString &ta
     }
     if (!f.commit())
         throw TableError(QStringLiteral("Cannot save table %1 to %2: %3").arg(table, path, f.errorString()));
+}
+
+void writeReplacing(const QString &path, const QByteArray &bytes, const QString &table)
+{
+    QString why;
+    if (!replaceFile(path, bytes, &why))
+        throw TableError(QStringLiteral("Cannot save table %1 to %2: %3").arg(table, path, why));
 }
 
 QByteArray readAll(const QString &path, const QString &table)

@@ -421,16 +421,21 @@ QStringList ProgramLoader::backupPair(const QString &program, const QString &def
         base = bak + stamp + QLatin1Char('_') + QString::number(n);
     // The old scripts stay in place until the new ones replace them; a
     // backup that cannot be written stops the save before anything is replaced.
-    writeFileAtomic(base + QStringLiteral(".prg.q7bak"), prgBytes);
+    // The two files are written side by side; when one cannot be, neither
+    // is kept and the first one's error (in this order) is thrown.
     made << base + QStringLiteral(".prg.q7bak");
-    if (hasPrf) {
-        try {
-            writeFileAtomic(base + QStringLiteral(".prf.q7bak"), prfBytes);
-        } catch (const FileError &) {
-            QFile::remove(made.front());
-            throw;
-        }
+    if (hasPrf)
         made << base + QStringLiteral(".prf.q7bak");
+    std::vector<std::function<void()>> writes;
+    writes.push_back([&] { writeFileAtomic(made.at(0), prgBytes); });
+    if (hasPrf)
+        writes.push_back([&] { writeFileAtomic(made.at(1), prfBytes); });
+    try {
+        runAll(writes);
+    } catch (const FileError &) {
+        for (const QString &f : made)
+            QFile::remove(f);
+        throw;
     }
     return made;
 }

@@ -1,10 +1,16 @@
 // Protocol, action and expression functions of the program definition script.
 #include "repository/program_script_actions.h"
 
+#include "platform/parallel.h"
+
 #include "platform/text.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <functional>
+#include <thread>
 
 #include <climits>
 
@@ -274,25 +280,50 @@ void appendActionFunctions(QStringList &out, const ProgramRows &rows, const Writ
     QHash<QString, std::vector<const QVariantList *>> opsOf;
     for (const QVariantList &o : rows[T::Operazioni])
         opsOf[rowText(o, c.action)].push_back(&o);
-    out.reserve(out.size() + qsizetype(rows[T::Operazioni].size() + 4 * rows[T::Azioni].size()));
-    for (const QVariantList *a : sortedRows(rows[T::Azioni], [](const QVariantList &x) { return orderKey(rowText(x, aName)); })) {
-        const QString A = rowText(*a, aName);
-        if (A.isEmpty())
-            continue;
-        const bool guarded = !rowText(*a, aEnd).isEmpty();
-        out << QString() << QStringLiteral("function ") + actionDefName(P, A) + QStringLiteral("($q7exe) {");
-        if (guarded)
-            out << QStringLiteral("\ttry {");
-        auto list = opsOf.value(A);
-        std::stable_sort(list.begin(), list.end(), [&](auto *x, auto *y) { return rowInt(*x, c.id) < rowInt(*y, c.id); });
-        for (const QVariantList *o : list)
-            appendOperationLines(out, operationFromRow(*o), P, names.stored);
-        if (guarded)
-            out << QStringLiteral("\t}") << QStringLiteral("\tcatch (Throwable $error) {")
-                << QStringLiteral("\t\t$q7exe->e();") << QStringLiteral("\t\tq7act::catch($error, $q7exe);")
-                << QStringLiteral("\t\t}");
-        out << QStringLiteral("\t} //|q7_fine_act|");
+    const auto &ops = opsOf; // only read from here on, also by the slices' threads
+    const std::vector<const QVariantList *> actions =
+        sortedRows(rows[T::Azioni], [](const QVariantList &x) { return orderKey(rowText(x, aName)); });
+    auto write = [&](QStringList &lines, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const QVariantList *a = actions[i];
+            const QString A = rowText(*a, aName);
+            if (A.isEmpty())
+                continue;
+            const bool guarded = !rowText(*a, aEnd).isEmpty();
+            lines << QString() << QStringLiteral("function ") + actionDefName(P, A) + QStringLiteral("($q7exe) {");
+            if (guarded)
+                lines << QStringLiteral("\ttry {");
+            auto list = ops.value(A);
+            std::stable_sort(list.begin(), list.end(), [&](auto *x, auto *y) { return rowInt(*x, c.id) < rowInt(*y, c.id); });
+            for (const QVariantList *o : list)
+                appendOperationLines(lines, operationFromRow(*o), P, names.stored);
+            if (guarded)
+                lines << QStringLiteral("\t}") << QStringLiteral("\tcatch (Throwable $error) {")
+                      << QStringLiteral("\t\t$q7exe->e();") << QStringLiteral("\t\tq7act::catch($error, $q7exe);")
+                      << QStringLiteral("\t\t}");
+            lines << QStringLiteral("\t} //|q7_fine_act|");
+        }
+    };
+    // Many actions are written in slices side by side, put together in order.
+    const size_t n = actions.size();
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t slices = std::clamp<size_t>(n / 32, 1, std::min<size_t>(8, cores));
+    if (slices == 1) {
+        out.reserve(out.size() + qsizetype(rows[T::Operazioni].size() + 4 * n));
+        write(out, 0, n);
+        return;
     }
+    std::vector<QStringList> parts(slices);
+    std::vector<std::function<void()>> tasks;
+    for (size_t k = 0; k < slices; ++k)
+        tasks.push_back([&, k] { write(parts[k], n * k / slices, n * (k + 1) / slices); });
+    runAll(tasks);
+    qsizetype total = out.size();
+    for (const QStringList &p : parts)
+        total += p.size();
+    out.reserve(total);
+    for (const QStringList &p : parts)
+        out += p;
 }
 
 void appendExpressionFunctions(QStringList &out, const ProgramRows &rows, const WriteNames &names)

@@ -4,6 +4,7 @@
 #include "platform/file_util.h"
 #include "platform/parallel.h"
 #include "platform/table.h"
+#include "platform/table_files.h"
 #include "platform/text.h"
 #include "repository/dm_form.h"
 #include "repository/schema.h"
@@ -129,25 +130,6 @@ private:
     QHash<QString, int> folded;
 };
 
-// A working file written whole under its final name: into a temporary file
-// of the same folder, then renamed over the old one. It is not flushed to
-// the disk: the local storage is made again at every open.
-void writeStorageFile(const QString &path, const QByteArray &bytes, const QString &table)
-{
-    const auto fail = [&](const QString &why) {
-        return TableError(QStringLiteral("Cannot save table %1 to %2: %3").arg(table, path, why));
-    };
-    QTemporaryFile f(path + QStringLiteral(".XXXXXX"));
-    if (!f.open())
-        throw fail(f.errorString());
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        throw fail(f.errorString());
-    f.close();
-    if (::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        throw fail(QString::fromLocal8Bit(std::strerror(errno)));
-    f.setAutoRemove(false);
-}
-
 // True when the file holds exactly these bytes.
 bool fileHolds(const QString &path, const QByteArray &bytes)
 {
@@ -272,7 +254,7 @@ void Project::inizializza_tabelle()
         tasks.push_back([&work, from = from, to = to] {
             for (std::size_t i = from; i < to; ++i)
                 if (!fileHolds(work[i].file, work[i].bytes))
-                    writeStorageFile(work[i].file, work[i].bytes, work[i].table);
+                    tablefiles::writeReplacing(work[i].file, work[i].bytes, work[i].table);
         });
     runAll(tasks);
 }

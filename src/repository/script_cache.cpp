@@ -16,7 +16,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace kv {
 
@@ -78,19 +81,25 @@ void loadTables(const QString &folder, const QList<CacheTable> &tables, Load loa
     }
 }
 
-// Writes a program cache's table files into folder, each name followed by
-// suffix, through a temporary file renamed into place, all of them side by
-// side so that the waits for the disk overlap. The error of the first file
-// that fails, in the cache's order, is the one thrown, once every write has
-// ended.
-void writeCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files, const QString &suffix)
+// Writes a program cache's table files into folder under their staging
+// names, all of them side by side. Nothing reads a staging name before it is
+// renamed into place, so each is written straight into it, and not flushed
+// to the disk: a table file that a crash leaves short or damaged fails its
+// checksum when it is loaded, and the scripts are parsed again. The error of
+// the first file that fails, in the cache's order, is the one thrown, once
+// every write has ended.
+void writeStagedCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files)
 {
     std::vector<std::function<void()>> writes;
     writes.reserve(files.files.size());
     for (std::size_t i = 0; i < files.files.size(); ++i) {
         writes.push_back([&, i] {
-            tablefiles::writeAtomic(folder + files.files[i].first + suffix, files.files[i].second,
-                                    files.tableNames[i]);
+            const QString path = folder + files.files[i].first + kStagedSuffix;
+            const QByteArray &bytes = files.files[i].second;
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+                throw TableError(QStringLiteral("Cannot save table %1 to %2: %3")
+                                     .arg(files.tableNames[i], path, f.errorString()));
         });
     }
     runAll(writes);
@@ -278,10 +287,13 @@ void ScriptCaches::saveProgramCache(const QString &program, const QList<CacheTab
                                     const QString &definitionScript) const
 {
     const ProgramCacheFiles files = programCacheFiles(program, tables, isPrivate);
-    const QString folder = programCacheFolder(program, isPrivate);
-    makePath(folder);
-    removeRecord(folder + kProgramDigestFile);
-    writeCacheFiles(folder, files, QString());
+    try {
+        stageProgramCacheFiles(files);
+        commitProgramCacheFiles(files);
+    } catch (...) {
+        dropStagedProgramCacheFiles(files);
+        throw;
+    }
     writeProgramCacheRecord(program, isPrivate, digests, definitionScript);
 }
 
@@ -310,21 +322,31 @@ void ScriptCaches::stageProgramCacheFiles(const ProgramCacheFiles &files) const
 {
     const QString folder = programCacheFolder(files.program, files.isPrivate);
     makePath(folder);
-    writeCacheFiles(folder, files, kStagedSuffix);
+    writeStagedCacheFiles(folder, files);
 }
 
 void ScriptCaches::commitProgramCacheFiles(const ProgramCacheFiles &files) const
 {
     const QString folder = programCacheFolder(files.program, files.isPrivate);
     removeRecord(folder + kProgramDigestFile);
+    // With the record gone the cache is not valid: each old file is removed
+    // before its new one is renamed into its name (renaming over an old file
+    // would make the file system flush the new one first). The files side
+    // by side.
+    std::vector<std::function<void()>> renames;
     for (const auto &f : files.files) {
-        const QString to = folder + f.first;
-        const QString from = to + kStagedSuffix;
-        // rename(2) replaces the old file in one step.
-        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-            throw FileError(QStringLiteral("Cannot rename file %1 to %2: %3")
-                                .arg(quoted(from), quoted(to), QString::fromLocal8Bit(std::strerror(errno))));
+        renames.push_back([to = folder + f.first] {
+            const QString from = to + kStagedSuffix;
+            ::unlink(QFile::encodeName(to).constData());
+            if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+                const int err = errno;
+                throw FileError(QStringLiteral("Cannot rename file %1 to %2: %3")
+                                    .arg(quoted(from), quoted(to),
+                                         QString::fromStdString(std::generic_category().message(err))));
+            }
+        });
     }
+    runAll(renames);
 }
 
 void ScriptCaches::dropStagedProgramCacheFiles(const ProgramCacheFiles &files) const
@@ -337,10 +359,13 @@ void ScriptCaches::dropStagedProgramCacheFiles(const ProgramCacheFiles &files) c
 void ScriptCaches::writeProgramCacheRecord(const QString &program, bool isPrivate, const QStringList &digests,
                                            const QString &definitionScript) const
 {
+    // The record is replaced whole but not flushed to the disk: a record a
+    // crash loses means a parse; one that outlives its table files finds them
+    // failing their checksums, and the scripts are parsed again too.
     if (digests.isEmpty())
         WriteFileMD5(program, QString(), isPrivate, definitionScript);
     else
-        writeFileAtomic(programCacheFolder(program, isPrivate) + kProgramDigestFile, digestRecordBytes(digests));
+        writeFileReplacing(programCacheFolder(program, isPrivate) + kProgramDigestFile, digestRecordBytes(digests));
 }
 
 void ScriptCaches::loadProgramCache(const QString &program, const QList<CacheTable> &tables,

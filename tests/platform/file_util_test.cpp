@@ -102,6 +102,43 @@ TEST(FileUtil, FailedAtomicWriteLeavesTheOldFileWhole)
     EXPECT_TRUE(QFileInfo(dir.filePath("sub.prg")).isDir());
 }
 
+// The writer of files that are made again when lost (caches, working copies):
+// whole files renamed into place, the old file's permissions kept, a failure
+// named and the old file left whole.
+TEST(FileUtil, ReplacingWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.cache");
+    writeFileReplacing(path, "one");
+    EXPECT_EQ(get(path), QByteArray("one"));
+    const auto fresh = QFileInfo(path).permissions();
+    EXPECT_TRUE(fresh & QFileDevice::ReadOwner);
+    EXPECT_TRUE(fresh & QFileDevice::WriteOwner);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    writeFileReplacing(path, QByteArray(100000, 'z'));
+    EXPECT_EQ(get(path), QByteArray(100000, 'z'));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(entries(dir.path()), QStringList({"t.cache"}));
+
+    QString why;
+    EXPECT_FALSE(replaceFile(dir.filePath("none/x.cache"), "x", &why));
+    EXPECT_FALSE(why.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("sub")));
+    put(dir.filePath("sub/inner"), "i");
+    try {
+        writeFileReplacing(dir.filePath("sub"), "x");
+        ADD_FAILURE() << "a folder in the way was replaced";
+    } catch (const FileError &e) {
+        EXPECT_TRUE(e.message().contains("sub")) << e.message().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("sub")).isDir());
+    EXPECT_EQ(get(path), QByteArray(100000, 'z'));
+    EXPECT_EQ(entries(dir.path()), QStringList({"sub", "t.cache"}));
+}
+
 TEST(FileUtil, FailedAtomicWriteInAReadOnlyFolder)
 {
     if (::geteuid() == 0)
