@@ -7,41 +7,129 @@
 #include <deque>
 #include <mutex>
 #include <exception>
+#include <memory>
 #include <thread>
 
 namespace kv {
+
+namespace {
+
+// Threads kept for the batches of runAll, so that a batch does not pay for
+// starting and ending threads (each start maps a stack, each end unmaps it
+// and interrupts every other thread of the program to do so). Made on first
+// use and never destroyed: a thread waiting for work does not hold up the
+// program's end.
+class Workers {
+public:
+    explicit Workers(std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i) {
+            try {
+                std::thread(&Workers::run, this).detach();
+                ++count_;
+            } catch (const std::system_error &) {
+                break; // fewer threads
+            }
+        }
+    }
+    std::size_t count() const { return count_; }
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                wake_.wait(lock, [&] { return !jobs_.empty(); });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::size_t count_ = 0;
+};
+
+std::size_t coreCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+Workers &workers()
+{
+    static Workers *w = new Workers(coreCount() - 1);
+    return *w;
+}
+
+// One runAll call. Helpers that come late (their batch already done, its
+// caller gone) find no task left and touch nothing but this state, which
+// they share.
+struct Batch {
+    const std::vector<std::function<void()>> *tasks = nullptr;
+    std::size_t n = 0;
+    std::vector<std::exception_ptr> errors;
+    std::atomic<std::size_t> next{0};
+    std::mutex m;
+    std::condition_variable idle;
+    std::size_t active = 0; // helpers inside work()
+
+    void work()
+    {
+        for (std::size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
+            try {
+                (*tasks)[i]();
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        }
+    }
+};
+
+} // namespace
 
 void runAll(const std::vector<std::function<void()>> &tasks)
 {
     const std::size_t n = tasks.size();
     if (n == 0)
         return;
-    std::vector<std::exception_ptr> errors(n);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
-            try {
-                tasks[i]();
-            } catch (...) {
-                errors[i] = std::current_exception();
-            }
-        }
-    };
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t helpers = std::min(n, cores) - 1;
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
+    auto batch = std::make_shared<Batch>();
+    batch->tasks = &tasks;
+    batch->n = n;
+    batch->errors.resize(n);
+    // The caller works too; helpers join as worker threads come free. A
+    // batch started from inside another one's task never waits for a helper
+    // that has not begun: the caller takes every task nobody took, then waits
+    // only for the helpers still running one.
+    Workers &w = workers();
+    const std::size_t helpers = std::min(n, w.count() + 1) - 1;
     for (std::size_t i = 0; i < helpers; ++i) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error &) {
-            break; // fewer threads: the ones running take the rest
-        }
+        w.post([batch] {
+            {
+                std::lock_guard<std::mutex> lock(batch->m);
+                ++batch->active;
+            }
+            batch->work();
+            std::lock_guard<std::mutex> lock(batch->m);
+            if (--batch->active == 0)
+                batch->idle.notify_all();
+        });
     }
-    work();
-    for (std::thread &t : threads)
-        t.join();
-    for (const std::exception_ptr &e : errors)
+    batch->work();
+    {
+        std::unique_lock<std::mutex> lock(batch->m);
+        batch->idle.wait(lock, [&] { return batch->active == 0; });
+    }
+    for (const std::exception_ptr &e : batch->errors)
         if (e)
             std::rethrow_exception(e);
 }

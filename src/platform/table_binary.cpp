@@ -16,12 +16,16 @@
 //
 // Columns are matched to the table by name. A file that is short, damaged,
 // of another kind or another version gives TableError and changes nothing.
+#include "platform/parallel.h"
 #include "platform/table_files.h"
 #include "platform/table_impl.h"
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace kv {
 
@@ -56,12 +60,16 @@ public:
     quint32 u32() { quint32 v; std::memcpy(&v, take(4), 4); return qFromLittleEndian(v); }
     quint64 u64() { quint64 v; std::memcpy(&v, take(8), 8); return qFromLittleEndian(v); }
     bool atEnd() const { return p_ == end_; }
+    const char *pos() const { return p_; }
 
 private:
     const char *p_;
     const char *end_;
     QString table_;
 };
+
+// Text columns longer than this are made into texts in pieces this long.
+constexpr qsizetype kTextPiece = 256 * 1024;
 
 int numBytes(ColumnType t)
 {
@@ -291,25 +299,46 @@ int Table::Impl::decodeBinary(const QByteArray &data, RowStore &rows) const
     const int n = int(nrows);
     rows.init(types, keys.size());
     rows.resize(n);
+    // Rows of a text column made into texts on one thread: a whole column,
+    // or a piece of about kTextPiece bytes of a long one.
+    struct TextPiece {
+        tabledetail::SlotArray<QString> *texts;
+        int width;
+        int from, to;
+        const char *at;
+        qsizetype bytes;
+    };
+    std::vector<TextPiece> textPieces;
+    qsizetype textBytes = 0;
     for (const FileCol &f : fcols) {
         const int c = f.column;
         const ColumnType tt = types[std::size_t(c)];
         switch (f.type) {
         case ColumnType::Text:
         case ColumnType::Memo: {
-            const int w = storeWidth(c);
-            auto &texts = rows.col[std::size_t(c)].text;
-            TextInterner interner;
+            // Here the lengths are only walked and checked; the texts are
+            // made once every column is checked, the columns (and the
+            // pieces of a long one) side by side.
+            struct Mark { int row; const char *at; };
+            std::vector<Mark> marks{{0, r.pos()}};
+            const char *const colStart = r.pos();
+            const char *nextMark = colStart + kTextPiece;
             for (int i = 0; i < n; ++i) {
                 const quint32 blen = r.u32();
-                if (blen == 0)
-                    continue;
                 if (qsizetype(blen) > r.left())
                     r.fail(QStringLiteral("it ends too early"));
-                const char *b = r.take(qsizetype(blen));
-                const qsizetype keep = (w > 0 && qsizetype(blen) > w) ? w : qsizetype(blen);
-                texts[std::size_t(i)] = interner.ansi(b, keep);
+                r.take(qsizetype(blen));
+                if (r.pos() >= nextMark && i + 1 < n) {
+                    marks.push_back({i + 1, r.pos()});
+                    nextMark = r.pos() + kTextPiece;
+                }
             }
+            marks.push_back({n, r.pos()});
+            auto *texts = &rows.col[std::size_t(c)].text;
+            const int w = storeWidth(c);
+            for (std::size_t k = 0; k + 1 < marks.size(); ++k)
+                textPieces.push_back({texts, w, marks[k].row, marks[k + 1].row, marks[k].at, marks[k + 1].at - marks[k].at});
+            textBytes += r.pos() - colStart;
             break;
         }
         case ColumnType::Bool:
@@ -354,6 +383,33 @@ int Table::Impl::decodeBinary(const QByteArray &data, RowStore &rows) const
     }
     if (!r.atEnd())
         r.fail(QStringLiteral("it has bytes after its rows"));
+    auto makeTexts = [](const TextPiece &piece) {
+        TextInterner interner;
+        const char *p = piece.at;
+        for (int i = piece.from; i < piece.to; ++i) {
+            quint32 blen;
+            std::memcpy(&blen, p, 4);
+            blen = qFromLittleEndian(blen);
+            p += 4;
+            if (blen > 0) {
+                const qsizetype keep = (piece.width > 0 && qsizetype(blen) > piece.width) ? piece.width : qsizetype(blen);
+                (*piece.texts)[std::size_t(i)] = interner.ansi(p, keep);
+            }
+            p += blen;
+        }
+    };
+    if (textBytes < kTextPiece) {
+        for (const TextPiece &piece : textPieces)
+            makeTexts(piece);
+        return n;
+    }
+    std::stable_sort(textPieces.begin(), textPieces.end(),
+                     [](const TextPiece &x, const TextPiece &y) { return x.bytes > y.bytes; });
+    std::vector<std::function<void()>> tasks;
+    tasks.reserve(textPieces.size());
+    for (const TextPiece &piece : textPieces)
+        tasks.push_back([&makeTexts, &piece] { makeTexts(piece); });
+    runAll(tasks);
     return n;
 }
 

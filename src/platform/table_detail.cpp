@@ -342,10 +342,17 @@ quint64 hashCell(ColumnType t, const QVariant &v)
 QString TextInterner::ansi(const char *b, qsizetype n)
 {
     auto decode = [](const char *p, qsizetype len) {
-        uchar any = 0;
-        for (qsizetype k = 0; k < len; ++k)
-            any |= uchar(p[k]);
-        if (any < 0x80)
+        // Eight bytes at a time: any high bit means a byte above ASCII.
+        quint64 high = 0;
+        qsizetype k = 0;
+        for (; k + 8 <= len; k += 8) {
+            quint64 w;
+            std::memcpy(&w, p + k, 8);
+            high |= w;
+        }
+        for (; k < len; ++k)
+            high |= uchar(p[k]);
+        if ((high & 0x8080808080808080ull) == 0)
             return QString::fromLatin1(p, len);   // ASCII: the same characters
         const QChar *charOf = ansiCharTable();
         QString s(len, Qt::Uninitialized);

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <functional>
 #include <type_traits>
@@ -251,14 +252,21 @@ bool ProgramLoader::loadFromCache(const QString &program, const Side &side, QStr
     std::vector<Table *> list;
     for (const CacheTable &ct : tables)
         list.push_back(ct.table);
+    // Without a record or a table file there is nothing to check or read.
+    if (!caches.programCacheFilesExist(program, side.isPrivate))
+        return false;
     bool valid = false;
+    std::atomic<bool> invalid{false};   // stops the reads not yet begun
     std::vector<TableContent> contents;
     QString readError;
     runAll({
-        [&] { valid = caches.CheckCache(program, QString(), side.isPrivate, side.definition); },
+        [&] {
+            valid = caches.CheckCache(program, QString(), side.isPrivate, side.definition);
+            invalid = !valid;
+        },
         [&] {
             try {
-                contents = caches.readProgramCache(program, tables, side.isPrivate);
+                contents = caches.readProgramCache(program, tables, side.isPrivate, &invalid);
                 // A cache of another program (a copied folder) is not this one's.
                 const QString holds = cachedProgramName(contents, tables);
                 if (holds != program)

@@ -376,8 +376,20 @@ void ScriptCaches::loadProgramCache(const QString &program, const QList<CacheTab
         tables.at(i).table->replaceRows(std::move(contents[std::size_t(i)]));
 }
 
+bool ScriptCaches::programCacheFilesExist(const QString &program, bool isPrivate) const
+{
+    if (sideFolder(isPrivate).isEmpty())
+        return false;
+    try {
+        const QString folder = programCacheFolder(program, isPrivate);
+        return QFileInfo(folder + kProgramDigestFile).isFile() && allFilesExist(folder, programCacheFileNames());
+    } catch (const FileError &) {
+        return false;
+    }
+}
+
 std::vector<TableContent> ScriptCaches::readProgramCache(const QString &program, const QList<CacheTable> &tables,
-                                                         bool isPrivate) const
+                                                         bool isPrivate, const std::atomic<bool> *stop) const
 {
     const QString folder = programCacheFolder(program, isPrivate);
     std::vector<TableContent> out(std::size_t(tables.size()));
@@ -385,7 +397,9 @@ std::vector<TableContent> ScriptCaches::readProgramCache(const QString &program,
     for (qsizetype i = 0; i < tables.size(); ++i) {
         const CacheTable &ct = tables.at(i);
         checkCacheFileName(ct.fileName);
-        tasks.push_back([&out, &ct, &folder, i] {
+        tasks.push_back([&out, &ct, &folder, i, stop] {
+            if (stop && stop->load())
+                return;
             const QString path = joinPath(folder, ct.fileName);
             if (!QFileInfo(path).isFile())
                 throw TableError(QStringLiteral("Cannot load the cache file %1: the file does not exist")

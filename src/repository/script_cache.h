@@ -13,6 +13,7 @@
 // file's digest is the empty text.
 #pragma once
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -140,9 +141,14 @@ public:
     // Reads every table file of a program cache into a content prepared for
     // its table (Table::prepareBinaryFile), the files side by side; no
     // table changes. Throws TableError naming the first file, in the
-    // cache's order, that cannot be read.
+    // cache's order, that cannot be read. When stop is given and becomes
+    // true (the cache turned out not to be valid), the files not yet begun
+    // are left unread and their contents empty.
     std::vector<TableContent> readProgramCache(const QString &program, const QList<CacheTable> &tables,
-                                               bool isPrivate) const;
+                                               bool isPrivate, const std::atomic<bool> *stop = nullptr) const;
+    // True when the program's digest record and all its table files exist:
+    // the part of CheckCache that needs no digest.
+    bool programCacheFilesExist(const QString &program, bool isPrivate) const;
     // Removes the program's digest record so the cache is no longer valid.
     void discardProgramCache(const QString &program, bool isPrivate) const;
 

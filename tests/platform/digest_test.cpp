@@ -3,6 +3,7 @@
 #include "platform/digest.h"
 #include "platform/file_util.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -25,6 +26,24 @@ TEST(Digest, KnownVectors)
         EXPECT_EQ(md5Hex(c.in), QString::fromLatin1(c.hex)) << c.in.constData();
 }
 
+// Every length around the 64-byte blocks and the 56-byte padding limit, and
+// a long text, against Qt's own MD5 as the reference.
+TEST(Digest, AgreesWithTheReferenceAtEveryBlockBoundary)
+{
+    auto reference = [](const QByteArray &b) {
+        return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex().toUpper());
+    };
+    QByteArray bytes;
+    for (int n = 0; n <= 200; ++n) {
+        EXPECT_EQ(md5Hex(bytes), reference(bytes)) << "length " << n;
+        bytes.append(char(n * 37 + 11));
+    }
+    QByteArray big(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char((i * 2654435761u) >> 13);
+    EXPECT_EQ(md5Hex(big), reference(big));
+}
+
 TEST(Digest, OfFileMatchesTheBytesAndHighBytesCount)
 {
     QTemporaryDir dir;
@@ -39,6 +58,12 @@ TEST(Digest, OfFileMatchesTheBytesAndHighBytesCount)
     f.close();
     EXPECT_EQ(md5OfFile(path), md5Hex(bytes));
     EXPECT_EQ(md5OfFile(path).size(), 32);
+    // Longer than one read of the file, not a whole number of reads.
+    bytes = bytes.repeated(7) + "tail";
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    EXPECT_EQ(md5OfFile(path), md5Hex(bytes));
     EXPECT_NE(md5Hex("x\xA7"), md5Hex("x\xA8"));
 }
 

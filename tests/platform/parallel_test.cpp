@@ -54,6 +54,39 @@ TEST(RunAll, ReportsTheFirstFailureInListOrderAfterAllEnded)
     EXPECT_TRUE(slowDone.load());
 }
 
+// Batches started from inside a batch's tasks, while every worker thread
+// may be busy, and many short batches one after the other (helpers that
+// come after their batch has ended) all finish with every task run once.
+TEST(RunAll, NestedAndBackToBackBatchesFinish)
+{
+    std::atomic<int> inner{0};
+    std::vector<std::function<void()>> outer;
+    for (int i = 0; i < 32; ++i)
+        outer.push_back([&] {
+            std::vector<std::function<void()>> tasks;
+            for (int k = 0; k < 20; ++k)
+                tasks.push_back([&] {
+                    std::vector<std::function<void()>> leaves(3, [&] { ++inner; });
+                    runAll(leaves);
+                });
+            runAll(tasks);
+        });
+    runAll(outer);
+    EXPECT_EQ(inner.load(), 32 * 20 * 3);
+
+    int total = 0;
+    for (int round = 0; round < 500; ++round) {
+        std::vector<int> done(5, 0);
+        std::vector<std::function<void()>> tasks;
+        for (std::size_t k = 0; k < done.size(); ++k)
+            tasks.push_back([&done, k] { done[k] = 1; });
+        runAll(tasks);
+        for (int d : done)
+            total += d;
+    }
+    EXPECT_EQ(total, 500 * 5);
+}
+
 TEST(StartTask, GivesTheResultOrTheError)
 {
     EXPECT_EQ(startTask<int>([] { return 7; }).get(), 7);

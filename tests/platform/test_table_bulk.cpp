@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/table.h"
+#include "platform/table_files.h"
 #include "platform/text.h"
 
 #include <QSignalSpy>
 #include <QStringList>
+#include <QtEndian>
 
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -574,6 +577,68 @@ TEST(TableBulkConvert, TextsOfEveryLengthAndByteSurviveBinaryAndXmlReloads)
         for (int p = 0; p < dst.visibleRowCount(); ++p)
             EXPECT_EQ(dst.rowValue(dst.physicalRow(p), 1).toString(), rows[std::size_t(p)][1].toString())
                 << "pass " << pass << " row " << p;
+    }
+}
+
+// Long text columns of a binary file are made into texts in pieces side by
+// side: every text, nulls, high bytes and the cut to a
+// column's width come out as one pass would give them, and a file cut short
+// inside a long column changes nothing.
+TEST(TableBulkConvert, LongTextColumnsOfABinaryFileReadInPieces)
+{
+    auto makeWide = [](int width) {
+        auto t = std::make_unique<Table>(s("t_long"), QVector<ColumnDef>{intCol(s("id")), memoCol(s("body")),
+                                                                          textCol(s("tag"), width)});
+        t->setOrder({s("id")});
+        t->open();
+        return t;
+    };
+    const QString marks = kv::decodeAnsi(QByteArray("\x81\x7F\x8F\x90\xA7", 5));
+    std::vector<QVariantList> rows;
+    for (int r = 0; r < 4000; ++r) {
+        QVariant body;
+        if (r % 7 == 1)
+            body = QString();   // null
+        else if (r % 11 == 2)
+            body = QString(s(""));
+        else
+            body = QString(QString(r % 900, QChar(u'a' + r % 26)) + (r % 3 ? marks : QString()) + QString::number(r));
+        rows.push_back({r, body, QStringLiteral("tag%1-%2").arg(r % 5).arg(QString(r % 200, QLatin1Char('t')))});
+    }
+    auto src = makeWide(250);
+    src->appendRows(rows);
+    const QByteArray file = src->saveToBinary();
+    ASSERT_GT(file.size(), 1024 * 1024) << "long enough to be read in pieces";
+
+    auto same = makeWide(250);
+    same->loadFromBinary(file);
+    auto narrow = makeWide(40);
+    narrow->loadFromBinary(file);
+    ASSERT_EQ(same->totalRowCount(), 4000);
+    ASSERT_EQ(narrow->totalRowCount(), 4000);
+    for (int p = 0; p < 4000; ++p) {
+        const QVariantList want = src->rowValues(src->physicalRow(p));
+        const QVariantList got = same->rowValues(same->physicalRow(p));
+        EXPECT_EQ(got[1].isNull(), want[1].isNull()) << p;
+        EXPECT_EQ(got[1].toString(), rows[std::size_t(p)][1].toString()) << p;
+        EXPECT_EQ(got[2].toString(), want[2].toString()) << p;
+        EXPECT_EQ(narrow->rowValues(narrow->physicalRow(p))[2].toString(), want[2].toString().left(40)) << p;
+    }
+    EXPECT_EQ(same->saveToBinary(), file);
+
+    // Cut inside the long column, the checksum put right so that the
+    // reader meets the short column itself.
+    auto kept = makeWide(250);
+    kept->appendRows({{1, s("kept"), s("k")}});
+    for (qsizetype cut : {file.size() / 3, file.size() - 10}) {
+        QByteArray bad = file.left(cut);
+        const quint64 len = qToLittleEndian(quint64(bad.size() - 32));
+        std::memcpy(bad.data() + 16, &len, 8);
+        const quint64 sum = qToLittleEndian(kv::tablefiles::binaryChecksum(bad.constData() + 32, bad.size() - 32));
+        std::memcpy(bad.data() + 24, &sum, 8);
+        EXPECT_THROW(kept->loadFromBinary(bad), TableError) << cut;
+        ASSERT_EQ(kept->totalRowCount(), 1);
+        EXPECT_EQ(kept->rowValues(kept->physicalRow(0))[1].toString(), s("kept"));
     }
 }
 
