@@ -54,9 +54,16 @@ void writeRecentList(IniFile &ini, const std::vector<RecentEntry> &entries)
 
 bool seedRecentList(IniFile &ini, const QString &mainScript)
 {
-    if (mainScript.isEmpty() || !readRecentList(ini).isEmpty() || !QFileInfo(mainScript).isFile())
+    if (mainScript.isEmpty() || !QFileInfo(mainScript).isFile())
         return false;
-    writeRecentList(ini, {{1, QFileInfo(mainScript).absoluteFilePath()}});
+    // A new configuration file lists a sample path of its own that is not
+    // on this machine: the list counts as empty while none of its projects
+    // exists. The entries stay, after the sample project.
+    const QStringList rows = readRecentList(ini);
+    for (const QString &path : rows)
+        if (QFileInfo(path).isFile())
+            return false;
+    writeRecentList(ini, rewriteRecentList(QFileInfo(mainScript).absoluteFilePath(), rows));
     return true;
 }
 

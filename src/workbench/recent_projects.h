@@ -31,8 +31,10 @@ QStringList readRecentList(const IniFile &ini);
 // Deletes app1 to app50 of [Recent] and writes `entries` in one batch.
 void writeRecentList(IniFile &ini, const std::vector<RecentEntry> &entries);
 
-// When the recent list is empty and mainScript is an existing file, makes
-// it app1 (the sample project offered on a first run). True when written.
+// When no project of the recent list exists (a first run: the list is
+// empty or holds only the new configuration file's sample line) and
+// mainScript is an existing file, makes it app1, the other entries after
+// it (the sample project offered on a first run). True when written.
 bool seedRecentList(IniFile &ini, const QString &mainScript);
 
 // The caption of a recent row: the file name of path up to its first ".".

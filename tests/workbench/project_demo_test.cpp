@@ -4,6 +4,7 @@
 // demo is offered on an empty "Recent projects" page.
 #include "project_fixture.h"
 
+#include "workbench/config_file.h"
 #include "workbench/recent_projects.h"
 
 #include "repository/app_scripts.h"
@@ -135,7 +136,7 @@ TEST_F(DemoRecentTest, AnEmptyRecentListOffersTheDemo)
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
 }
 
-TEST(DemoRecentRule, OnlyAnEmptyListAndAnExistingFile)
+TEST(DemoRecentRule, OnlyWhileNoListedProjectExistsAndTheDemoDoes)
 {
     QTemporaryDir dir;
     const QString main = dir.filePath("demo.php");
@@ -144,9 +145,20 @@ TEST(DemoRecentRule, OnlyAnEmptyListAndAnExistingFile)
     writeFile(main, "<?php\r\n");
     EXPECT_TRUE(seedRecentList(ini, main));
     EXPECT_EQ(readRecentList(ini), QStringList{main});
-    IniFile used = IniFile::fromBytes("[Recent]\r\napp3=/p/x/htdocs/x.php\r\n");
+    // A list with a project that exists is the user's own.
+    const QString other = dir.filePath("x.php");
+    writeFile(other, "<?php\r\n");
+    IniFile used = IniFile::fromBytes(("[Recent]\r\napp1=/p/gone.php\r\napp3=" + other + "\r\n").toUtf8());
     EXPECT_FALSE(seedRecentList(used, main));
-    EXPECT_EQ(readRecentList(used), QStringList{"/p/x/htdocs/x.php"});
+    EXPECT_EQ(readRecentList(used), (QStringList{"/p/gone.php", other}));
+    // A new configuration file's sample line names no project here: the
+    // demo comes first, the line stays after it.
+    IniFile fresh = IniFile::fromBytes(configTemplate());
+    const QStringList sample = readRecentList(fresh);
+    ASSERT_EQ(sample.size(), 1);
+    EXPECT_TRUE(seedRecentList(fresh, main));
+    EXPECT_EQ(readRecentList(fresh), QStringList({main, sample.front()}));
+    EXPECT_FALSE(seedRecentList(fresh, main)) << "the demo exists now";
 }
 
 } // namespace
