@@ -14,6 +14,8 @@
 #include "repository/schema.h"
 #include "repository/script_text.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -255,6 +257,54 @@ ProgramRows parseProgramScripts(const QString &prgText, const QString &prfText, 
     return rows;
 }
 
+namespace {
+
+// PHP does not tell letter case apart in function names, so two objects
+// whose functions would differ only in case (views "Clienti" and "clienti",
+// or view "x_form" and form "x") make a definition script PHP refuses.
+// Checked before anything is written; the error names both objects.
+void checkFunctionNames(const ProgramRows &rows, const QString &P, bool vm, bool forms)
+{
+    struct Source {
+        ProgramTable table;
+        const char *column;
+        const char *what;
+        QString (*function)(const QString &, const QString &);
+        bool written;
+    };
+    const Source sources[] = {
+        {ProgramTable::Task, "nome", "view", viewDefName, true},
+        {ProgramTable::Report, "alias", "protocol", protocolDefName, !vm},
+        {ProgramTable::Form, "nomeform", "form", formDefName, !vm && forms},
+        {ProgramTable::Azioni, "azione", "action", actionDefName, !vm},
+    };
+    QHash<QString, QString> seen; // function name in lower case -> the object it is written for
+    seen.insert(viewDefName(P, programVarsView()).toLower(), QStringLiteral("the program variables"));
+    for (const Source &src : sources) {
+        if (!src.written)
+            continue;
+        const int col = programColumn(src.table, src.column);
+        for (const QVariantList &r : rows[src.table]) {
+            const QString name = rowText(r, col);
+            if (name.isEmpty())
+                continue;
+            const QString fn = src.function(P, name);
+            const QString object = QStringLiteral("%1 \"%2\"").arg(QLatin1String(src.what), name);
+            const auto it = seen.constFind(fn.toLower());
+            if (it == seen.cend()) {
+                seen.insert(fn.toLower(), object);
+            } else if (*it != object) {
+                throw ScriptError(QStringLiteral("Cannot write program \"%1\": %2 and %3 would be written as "
+                                                 "functions of the same name (PHP does not tell letter case apart "
+                                                 "in function names); rename one of them")
+                                      .arg(P, *it, object));
+            }
+        }
+    }
+}
+
+} // namespace
+
 ProgramScripts writeProgramScripts(const ProgramRows &rows, const ProgramWriteOptions &options)
 {
     const ProgramScriptHooks &hooks = options.hooks ? *options.hooks : formScriptHooks();
@@ -263,6 +313,7 @@ ProgramScripts writeProgramScripts(const ProgramRows &rows, const ProgramWriteOp
     names.stored = rows[ProgramTable::Programmi].empty() ? QString() : rowText(rows[ProgramTable::Programmi].front(), cName);
     names.program = options.program.isEmpty() ? names.stored : options.program;
     const bool vm = names.program == viewModelsProgram();
+    checkFunctionNames(rows, names.program, vm, bool(hooks.writeForms));
 
     // The two scripts' parts are written side by side, each into lines of
     // its own, and put together in the file's order.

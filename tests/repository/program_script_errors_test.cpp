@@ -142,3 +142,56 @@ TEST(ProgramScriptErrors, AFailingBulkStepPutsEveryTableBack)
     EXPECT_EQ(programRowsFromRepository(dm), before);
     EXPECT_FALSE(dm.program_loading);
 }
+
+namespace {
+
+// rows with one more row in table t, named `name` in `column` (a copy of the
+// table's first row, or a row of nulls).
+ProgramRows withRow(ProgramRows rows, ProgramTable t, const char *column, const QString &name)
+{
+    QVariantList r = rows[t].empty() ? QVariantList(programTableSchema(t).columns.size()) : rows[t].front();
+    r[programColumn(t, column)] = name;
+    rows[t].push_back(r);
+    return rows;
+}
+
+} // namespace
+
+// PHP does not tell letter case apart in function names: objects whose
+// functions would differ only in case are refused before a line is written,
+// naming both; names that merely look alike are written.
+TEST(ProgramScriptWriteErrors, FunctionNamesThatDifferOnlyInLetterCaseAreRefused)
+{
+    using T = ProgramTable;
+    ProgramReadOptions o;
+    o.program = "orders";
+    const ProgramRows base = parseProgramScripts(fixture("orders.prg"), fixture("orders.prf"), o);
+    ASSERT_NO_THROW(writeProgramScripts(base));
+    struct Case {
+        ProgramRows rows;
+        const char *first, *second;   // the objects named, in this order
+    };
+    const Case refused[] = {
+        {withRow(base, T::Task, "nome", "ORD"), "view \"ord\"", "view \"ORD\""},
+        {withRow(base, T::Azioni, "azione", "Start"), "action \"start\"", "action \"Start\""},
+        {withRow(base, T::Report, "alias", "XML_out"), "protocol \"xml_out\"", "protocol \"XML_out\""},
+        {withRow(base, T::Task, "nome", "xml_OUT_protocollo"), "view \"xml_OUT_protocollo\"", "protocol \"xml_out\""},
+        {withRow(withRow(base, T::Form, "nomeform", "main"), T::Form, "nomeform", "Main"), "form \"main\"",
+         "form \"Main\""},
+        {withRow(withRow(base, T::Form, "nomeform", "edit"), T::Task, "nome", "Edit_form"), "view \"Edit_form\"",
+         "form \"edit\""},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.second);
+        try {
+            writeProgramScripts(c.rows);
+            ADD_FAILURE() << "written";
+        } catch (const ScriptError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.first))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.second))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("\"orders\"")) << e.message().toStdString();
+        }
+    }
+    const ProgramRows alike = withRow(withRow(base, T::Task, "nome", "or_d"), T::Azioni, "azione", "st_art");
+    EXPECT_NO_THROW(writeProgramScripts(alike));
+}
