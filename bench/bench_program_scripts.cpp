@@ -320,9 +320,9 @@ void BM_Piece_EncodeText(benchmark::State &state)
 BENCHMARK(BM_PlainRead)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhpLint)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParseProgram)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadProgram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
+BENCHMARK(BM_ReadProgram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlainWrite)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteProgram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
+BENCHMARK(BM_WriteProgram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN)->Repetitions(5)->ReportAggregatesOnly(true);
 
 BENCHMARK(BM_Piece_DecodeText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Piece_ScriptIndex)->Unit(benchmark::kMillisecond);
