@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <filesystem>
 #include <system_error>
@@ -126,41 +126,6 @@ void writeFileAtomic(const QString &path, const QByteArray &bytes)
         throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), f.errorString()));
 }
 
-namespace {
-
-// The permission bits a new file gets: 0666 less the process's umask (read
-// from the kernel, as setting the umask to read it would race with files
-// other threads create).
-QFileDevice::Permissions newFilePermissions()
-{
-    static const QFileDevice::Permissions perms = [] {
-        unsigned mask = 022;
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (status.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> lines = status.readAll().split('\n');
-            for (const QByteArray &l : lines)
-                if (l.startsWith("Umask:")) {
-                    bool ok = false;
-                    const unsigned m = l.mid(6).trimmed().toUInt(&ok, 8);
-                    if (ok)
-                        mask = m;
-                }
-        }
-        const unsigned mode = 0666u & ~mask;
-        QFileDevice::Permissions p;
-        if (mode & 0400) p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-        if (mode & 0200) p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-        if (mode & 0040) p |= QFileDevice::ReadGroup;
-        if (mode & 0020) p |= QFileDevice::WriteGroup;
-        if (mode & 0004) p |= QFileDevice::ReadOther;
-        if (mode & 0002) p |= QFileDevice::WriteOther;
-        return p;
-    }();
-    return perms;
-}
-
-} // namespace
-
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *why)
 {
     const auto fail = [&](const QString &reason) {
@@ -168,21 +133,32 @@ bool replaceFile(const QString &path, const QByteArray &bytes, QString *why)
             *why = reason;
         return false;
     };
-    // An existing file keeps its permissions, a new one gets the usual ones.
+    // The temporary file is made as a new file of its own name, so it gets
+    // the permissions any new file gets; an existing file keeps its own.
     const QFileInfo old(path);
-    const QFileDevice::Permissions perms = old.exists() ? old.permissions() : newFilePermissions();
-    QTemporaryFile f(path + QStringLiteral(".XXXXXX"));
-    if (!f.open())
-        return fail(f.errorString());
+    QFile f;
+    for (int attempt = 0;; ++attempt) {
+        f.setFileName(path + QStringLiteral(".~") + QString::number(QRandomGenerator::global()->generate(), 36));
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (attempt == 100 || !f.exists())
+            return fail(f.errorString());
+    }
+    const auto dropTemporary = [&](const QString &reason) {
+        f.close();
+        f.remove();
+        return fail(reason);
+    };
     if (f.write(bytes) != bytes.size() || !f.flush())
-        return fail(f.errorString());
-    f.setPermissions(perms);
+        return dropTemporary(f.errorString());
+    if (old.exists())
+        f.setPermissions(old.permissions());
     f.close();
     if (::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
         const int err = errno;
+        f.remove();
         return fail(QString::fromStdString(std::generic_category().message(err)));
     }
-    f.setAutoRemove(false);
     return true;
 }
 

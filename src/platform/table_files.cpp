@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QSaveFile>
 
-
 namespace kv::tablefiles {
 
 void writeAtomic(const QString &path, const QByteArray &bytes, const QString &table)

@@ -248,13 +248,13 @@ bool ProgramLoader::loadFromCache(const QString &program, const Side &side, QStr
     // read into rows prepared for it (the files side by side); the tables
     // are replaced only when the cache is valid and all of them are ready,
     // so a cache that does not load leaves them as they were.
+    // Without a record or a table file there is nothing to check or read.
+    if (!caches.programCacheFilesExist(program, side.isPrivate))
+        return false;
     const QList<CacheTable> tables = cacheTables();
     std::vector<Table *> list;
     for (const CacheTable &ct : tables)
         list.push_back(ct.table);
-    // Without a record or a table file there is nothing to check or read.
-    if (!caches.programCacheFilesExist(program, side.isPrivate))
-        return false;
     bool valid = false;
     std::atomic<bool> invalid{false};   // stops the reads not yet begun
     std::vector<TableContent> contents;

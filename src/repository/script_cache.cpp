@@ -231,11 +231,9 @@ bool ScriptCaches::CheckCache(const QString &source, const QString &cacheName, b
             const QStringList lines = readDigestRecord(record);
             return lineAt(lines, 0) == FileToMD5(checkedSourcePath(source, isPrivate));
         }
-        const QString folder = programCacheFolder(source, isPrivate);
-        const QString record = folder + kProgramDigestFile;
-        if (!allFilesExist(folder, programCacheFileNames()) || !QFileInfo(record).isFile())
+        if (!programCacheFilesExist(source, isPrivate))
             return false;
-        const QStringList lines = readDigestRecord(record);
+        const QStringList lines = readDigestRecord(programCacheFolder(source, isPrivate) + kProgramDigestFile);
         const QString prf = definitionScript.isEmpty() ? scriptPath(source + kPrf, isPrivate) : definitionScript;
         // The two scripts are digested side by side: together they are the
         // bulk of the check. An error of either is thrown once both are done.
