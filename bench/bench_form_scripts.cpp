@@ -6,12 +6,12 @@
 // read of the same bytes (decode and line ends) in the same process and
 // reports its own time as a multiple of it ("x_plain_read").
 #include "platform/text.h"
-#include "repository/form_defs.h"
-#include "repository/form_script_codec.h"
-#include "repository/form_script_reader.h"
-#include "repository/form_script_writer.h"
-#include "repository/schema.h"
-#include "repository/script_text.h"
+#include "repository/program/form_defs.h"
+#include "repository/program/form_script_codec.h"
+#include "repository/program/form_script_reader.h"
+#include "repository/program/form_script_writer.h"
+#include "repository/tables/schema.h"
+#include "repository/text/script_text.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,9 +7,9 @@
 #include "program_generator.h"
 
 #include "platform/file_util.h"
-#include "repository/dm_form.h"
-#include "repository/program_io.h"
-#include "repository/repository_setup.h"
+#include "repository/tables/dm_form.h"
+#include "repository/load_save/program_io.h"
+#include "repository/tables/repository_setup.h"
 
 #include <QDir>
 #include <QFile>

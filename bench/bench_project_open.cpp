@@ -8,10 +8,10 @@
 // repository open into its steps.
 #include "platform/file_util.h"
 #include "platform/prompter.h"
-#include "repository/dm_form.h"
-#include "repository/project.h"
-#include "repository/repository_setup.h"
-#include "repository/script_cache.h"
+#include "repository/tables/dm_form.h"
+#include "repository/app/project.h"
+#include "repository/tables/repository_setup.h"
+#include "repository/text/script_cache.h"
 #include "workbench/navigator.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // and the first of many table definitions deleted (every follower renumbered
 // with its fields).
 #include "platform/table.h"
-#include "repository/dm_form.h"
+#include "repository/tables/dm_form.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "platform/text.h"
-#include "repository/operations.h"
-#include "repository/program_script.h"
-#include "repository/program_script_actions.h"
+#include "repository/program/operations.h"
+#include "repository/program/program_script.h"
+#include "repository/program/program_script_actions.h"
 
 #include <QString>
 #include <QVariant>

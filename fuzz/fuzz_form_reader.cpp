@@ -4,12 +4,12 @@
 // identifiers, writing and reading again settles: the text written a second
 // time is written unchanged from then on.
 #include "platform/text.h"
-#include "repository/form_defs.h"
-#include "repository/form_script_codec.h"
-#include "repository/form_script_reader.h"
-#include "repository/form_script_writer.h"
-#include "repository/schema.h"
-#include "repository/script_text.h"
+#include "repository/program/form_defs.h"
+#include "repository/program/form_script_codec.h"
+#include "repository/program/form_script_reader.h"
+#include "repository/program/form_script_writer.h"
+#include "repository/tables/schema.h"
+#include "repository/text/script_text.h"
 
 #include <cstdint>
 #include <cstdio>

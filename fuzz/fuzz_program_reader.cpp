@@ -7,9 +7,9 @@
 // the text written a second time is written unchanged from then on.
 #include "platform/table.h"
 #include "platform/text.h"
-#include "repository/dm_form.h"
-#include "repository/program_script.h"
-#include "repository/schema.h"
+#include "repository/tables/dm_form.h"
+#include "repository/program/program_script.h"
+#include "repository/tables/schema.h"
 
 #include <algorithm>
 #include <cstdint>

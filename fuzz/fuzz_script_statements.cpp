@@ -4,9 +4,9 @@
 // repository scripts and of the main script take the same bytes: they either
 // give rows or a script error, nothing else.
 #include "platform/text.h"
-#include "repository/main_script.h"
-#include "repository/repo_scripts.h"
-#include "repository/script_text.h"
+#include "repository/app/main_script.h"
+#include "repository/app/repo_scripts.h"
+#include "repository/text/script_text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -12,7 +12,7 @@
 #include "dataaware/data_grid.h"
 #include "dataaware/field_binder.h"
 #include "platform/table_model.h"
-#include "repository/dm_form.h"
+#include "repository/tables/dm_form.h"
 
 #include "platform/ini_file.h"
 #include "platform/prompter.h"

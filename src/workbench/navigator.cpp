@@ -8,8 +8,8 @@
 
 #include "platform/file_util.h"
 #include "platform/table.h"
-#include "repository/dm_form.h"
-#include "repository/project.h"
+#include "repository/tables/dm_form.h"
+#include "repository/app/project.h"
 
 #include <QAction>
 #include <QApplication>

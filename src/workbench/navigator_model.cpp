@@ -1,8 +1,8 @@
 #include "workbench/navigator_model.h"
 
 #include "platform/table.h"
-#include "repository/dm_form.h"
-#include "repository/program_io.h"
+#include "repository/tables/dm_form.h"
+#include "repository/load_save/program_io.h"
 
 namespace kv {
 

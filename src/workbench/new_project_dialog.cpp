@@ -6,11 +6,11 @@
 #include "platform/file_util.h"
 #include "platform/prompter.h"
 #include "platform/table.h"
-#include "repository/app_scripts.h"
-#include "repository/dm_form.h"
-#include "repository/project.h"
-#include "repository/repo_scripts.h"
-#include "repository/script_text.h"
+#include "repository/app/app_scripts.h"
+#include "repository/tables/dm_form.h"
+#include "repository/app/project.h"
+#include "repository/app/repo_scripts.h"
+#include "repository/text/script_text.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -11,8 +11,8 @@
 
 #include "platform/ini_file.h"
 #include "platform/prompter.h"
-#include "repository/dm_form.h"
-#include "repository/project.h"
+#include "repository/tables/dm_form.h"
+#include "repository/app/project.h"
 
 #include <QAction>
 #include <QApplication>

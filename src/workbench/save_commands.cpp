@@ -6,8 +6,8 @@
 
 #include "platform/prompter.h"
 #include "platform/table.h"
-#include "repository/dm_form.h"
-#include "repository/project.h"
+#include "repository/tables/dm_form.h"
+#include "repository/app/project.h"
 
 #include <QStackedWidget>
 

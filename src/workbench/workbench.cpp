@@ -8,8 +8,8 @@
 #include "workbench/project_session.h"
 #include "workbench/settings_dialog.h"
 
-#include "repository/dm_form.h"
-#include "repository/repository_setup.h"
+#include "repository/tables/dm_form.h"
+#include "repository/tables/repository_setup.h"
 
 #include "platform/prompter.h"
 

@@ -12,13 +12,13 @@
 // on standard error when anything failed, 2 on a wrong command line.
 #include "platform/file_util.h"
 #include "platform/prompter.h"
-#include "repository/app_scripts.h"
-#include "repository/dm_form.h"
-#include "repository/program_io.h"
-#include "repository/project.h"
-#include "repository/repo_scripts.h"
-#include "repository/repository_setup.h"
-#include "repository/script_text.h"
+#include "repository/app/app_scripts.h"
+#include "repository/tables/dm_form.h"
+#include "repository/load_save/program_io.h"
+#include "repository/app/project.h"
+#include "repository/app/repo_scripts.h"
+#include "repository/tables/repository_setup.h"
+#include "repository/text/script_text.h"
 
 #include <QCoreApplication>
 #include <QDir>

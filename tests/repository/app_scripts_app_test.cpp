@@ -3,7 +3,7 @@
 #include "app_scripts_support.h"
 
 #include "platform/prompter.h"
-#include "repository/main_script.h"
+#include "repository/app/main_script.h"
 
 using namespace kv;
 using namespace kvtest;

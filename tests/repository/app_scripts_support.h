@@ -5,12 +5,12 @@
 #include "platform/file_util.h"
 #include "platform/table.h"
 #include "platform/text.h"
-#include "repository/app_scripts.h"
-#include "repository/dm_form.h"
-#include "repository/repo_scripts.h"
-#include "repository/schema.h"
-#include "repository/script_cache.h"
-#include "repository/script_text.h"
+#include "repository/app/app_scripts.h"
+#include "repository/tables/dm_form.h"
+#include "repository/app/repo_scripts.h"
+#include "repository/tables/schema.h"
+#include "repository/text/script_cache.h"
+#include "repository/text/script_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Display texts of the calculated columns.
-#include "repository/calc_columns.h"
+#include "repository/load_save/calc_columns.h"
 
 #include "platform/table.h"
 #include "platform/text.h"
-#include "repository/dm_form.h"
-#include "repository/repository_setup.h"
-#include "repository/script_text.h"
-#include "repository/rename_text.h"
+#include "repository/tables/dm_form.h"
+#include "repository/tables/repository_setup.h"
+#include "repository/text/script_text.h"
+#include "repository/load_save/rename_text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // fixture program with every control type read into rows and written back
 // byte-identical, round trips of generated forms, single lines and their
 // edge cases, bad input, and saving under another program name.
-#include "repository/form_defs.h"
-#include "repository/form_script_codec.h"
-#include "repository/form_script_reader.h"
-#include "repository/form_script_writer.h"
-#include "repository/schema.h"
-#include "repository/script_text.h"
+#include "repository/program/form_defs.h"
+#include "repository/program/form_script_codec.h"
+#include "repository/program/form_script_reader.h"
+#include "repository/program/form_script_writer.h"
+#include "repository/tables/schema.h"
+#include "repository/text/script_text.h"
 
 #include "platform/text.h"
 
@@ -779,9 +779,9 @@ TEST(FormScriptRename, SavingUnderAnotherProgramName)
 // ------------------------------------------------------------------ through the repository
 
 #include "platform/table.h"
-#include "repository/dm_form.h"
-#include "repository/prf_index.h"
-#include "repository/program_script.h"
+#include "repository/tables/dm_form.h"
+#include "repository/program/prf_index.h"
+#include "repository/program/program_script.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Stored forms of operations: kinds, recordset codes, references, call
 // parameter lines, print resource lists and locate key lists.
-#include "repository/operations.h"
+#include "repository/program/operations.h"
 
 #include "platform/text.h"
 

@@ -9,10 +9,10 @@
 #include "platform/prompter.h"
 #include "platform/table.h"
 #include "platform/text.h"
-#include "repository/program_io.h"
-#include "repository/program_script.h"
-#include "repository/repository_setup.h"
-#include "repository/script_text.h"
+#include "repository/load_save/program_io.h"
+#include "repository/program/program_script.h"
+#include "repository/tables/repository_setup.h"
+#include "repository/text/script_text.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,10 +6,10 @@
 
 #include "platform/digest.h"
 #include "platform/prompter.h"
-#include "repository/program_io.h"
-#include "repository/script_cache.h"
-#include "repository/program_script.h"
-#include "repository/repository_setup.h"
+#include "repository/load_save/program_io.h"
+#include "repository/text/script_cache.h"
+#include "repository/program/program_script.h"
+#include "repository/tables/repository_setup.h"
 
 #include <QDir>
 #include <QFile>

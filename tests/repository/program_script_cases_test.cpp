@@ -1,10 +1,10 @@
 // Single behaviours of the program script reader and writer on small
 // hand-written scripts: what each statement gives, the values that the
 // scripts do not carry, and hand edits the reader still takes.
-#include "repository/program_script.h"
+#include "repository/program/program_script.h"
 
 #include "platform/text.h"
-#include "repository/program_script_actions.h"
+#include "repository/program/program_script_actions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Bad program scripts: each fault gives a ScriptError naming the file, the
 // line and the statement, and a load that fails leaves the repository as it was.
-#include "repository/program_script.h"
+#include "repository/program/program_script.h"
 
 #include "platform/table.h"
 #include "platform/text.h"
-#include "repository/dm_form.h"
+#include "repository/tables/dm_form.h"
 
 #include <QFile>
 #include <QTemporaryDir>

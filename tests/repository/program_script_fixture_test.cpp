@@ -1,14 +1,14 @@
 // The hand-written program of tests/fixtures/program_full: reading it gives
 // exactly the expected rows of every per-program table, and writing those rows
 // gives back the two files byte for byte.
-#include "repository/program_script.h"
+#include "repository/program/program_script.h"
 
 #include "platform/table.h"
-#include "repository/dm_form.h"
+#include "repository/tables/dm_form.h"
 
 #include "platform/text.h"
-#include "repository/program_script_actions.h"
-#include "repository/schema.h"
+#include "repository/program/program_script_actions.h"
+#include "repository/tables/schema.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,15 +1,15 @@
 // The readers of a definition script's parts run side by side: a reader that
 // works on a table another one also fills still sees and keeps what the
 // readers before it in the file did, as a read from the top would.
-#include "repository/program_script.h"
+#include "repository/program/program_script.h"
 
 #include "../../bench/program_generator.h"
 
 #include "platform/text.h"
-#include "repository/prf_index.h"
-#include "repository/program_script_actions.h"
-#include "repository/program_script_prg.h"
-#include "repository/script_text.h"
+#include "repository/program/prf_index.h"
+#include "repository/program/program_script_actions.h"
+#include "repository/program/program_script_prg.h"
+#include "repository/text/script_text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // commas, semicolons, brackets, dollars, backslashes, braces, high bytes and
 // the marker bytes come back unchanged; the scripts pass `php -l`; a save
 // under another name renames what carries the program name.
-#include "repository/program_script.h"
+#include "repository/program/program_script.h"
 
 #include "platform/text.h"
-#include "repository/operations.h"
-#include "repository/program_script_actions.h"
-#include "repository/schema.h"
+#include "repository/program/operations.h"
+#include "repository/program/program_script_actions.h"
+#include "repository/tables/schema.h"
 
 #include <QFile>
 #include <QProcess>

@@ -5,8 +5,8 @@
 #include "app_scripts_support.h"
 
 #include "platform/prompter.h"
-#include "repository/project.h"
-#include "repository/repository_setup.h"
+#include "repository/app/project.h"
+#include "repository/tables/repository_setup.h"
 
 #include <QDateTime>
 #include <QDir>

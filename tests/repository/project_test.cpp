@@ -4,8 +4,8 @@
 #include "app_scripts_support.h"
 
 #include "platform/prompter.h"
-#include "repository/project.h"
-#include "repository/repository_setup.h"
+#include "repository/app/project.h"
+#include "repository/tables/repository_setup.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,15 +1,15 @@
 // Rename cascades on a small program in a fresh data module: each rename
 // rewrites every reference kind to the renamed object and nothing else.
-#include "repository/rename_cascades.h"
+#include "repository/load_save/rename_cascades.h"
 
 #include "platform/prompter.h"
 #include "platform/table.h"
 #include "platform/text.h"
-#include "repository/calc_columns.h"
-#include "repository/dm_form.h"
-#include "repository/repository_setup.h"
-#include "repository/rules_common.h"
-#include "repository/script_text.h"
+#include "repository/load_save/calc_columns.h"
+#include "repository/tables/dm_form.h"
+#include "repository/tables/repository_setup.h"
+#include "repository/tables/rules_common.h"
+#include "repository/text/script_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Text rewrites of the rename cascades, one table of cases per rewrite.
-#include "repository/rename_text.h"
+#include "repository/load_save/rename_text.h"
 
 #include "platform/text.h"
-#include "repository/script_text.h"
+#include "repository/text/script_text.h"
 
 #include <gtest/gtest.h>
 

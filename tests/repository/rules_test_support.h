@@ -4,7 +4,7 @@
 
 #include "platform/prompter.h"
 #include "platform/table.h"
-#include "repository/dm_form.h"
+#include "repository/tables/dm_form.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The repository's table declarations against a reviewed list written by hand
 // (tests/fixtures/schema.txt), and the behaviour the declarations give the
 // created tables: entry widths, unique keys, new-row defaults.
-#include "repository/schema.h"
+#include "repository/tables/schema.h"
 
 #include <gtest/gtest.h>
 

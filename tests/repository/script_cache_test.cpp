@@ -4,7 +4,7 @@
 #include "platform/file_util.h"
 #include "platform/table.h"
 #include "platform/text.h"
-#include "repository/script_cache.h"
+#include "repository/text/script_cache.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Statement index built in pieces side by side: whatever the script, the
 // index equals the one a single pass gives, query by query.
-#include "repository/script_text.h"
+#include "repository/text/script_text.h"
 
 #include "../../bench/program_generator.h"
 

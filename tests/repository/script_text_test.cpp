@@ -1,6 +1,6 @@
 // Text rules of the definition scripts: statement index, arguments, quoting,
 // conversions and the reference encoders and decoders.
-#include "repository/script_text.h"
+#include "repository/text/script_text.h"
 
 #include "platform/file_util.h"
 #include "platform/text.h"

@@ -211,7 +211,7 @@ TEST_F(RecentPageTest, PreferencesOpensTheSettingsDialog)
 
 } // namespace
 
-#include "repository/dm_form.h"
+#include "repository/tables/dm_form.h"
 #include "platform/table.h"
 #include <QComboBox>
 #include <QGroupBox>

@@ -7,12 +7,12 @@
 #include "workbench/config_file.h"
 #include "workbench/recent_projects.h"
 
-#include "repository/app_scripts.h"
-#include "repository/main_script.h"
-#include "repository/program_io.h"
-#include "repository/program_script.h"
-#include "repository/repo_scripts.h"
-#include "repository/script_text.h"
+#include "repository/app/app_scripts.h"
+#include "repository/app/main_script.h"
+#include "repository/load_save/program_io.h"
+#include "repository/program/program_script.h"
+#include "repository/app/repo_scripts.h"
+#include "repository/text/script_text.h"
 
 #include <QDirIterator>
 

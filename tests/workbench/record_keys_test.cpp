@@ -7,7 +7,7 @@
 #include "workbench/record_navigator.h"
 
 #include "platform/table.h"
-#include "repository/dm_form.h"
+#include "repository/tables/dm_form.h"
 #include "dataaware/data_grid.h"
 #include "platform/table_model.h"
 

@@ -1,0 +1,649 @@
+// Program load and save: side and source choice, cache use, backups.
+#include "repository/load_save/program_io.h"
+
+#include "platform/digest.h"
+#include "platform/file_util.h"
+#include "platform/parallel.h"
+#include "platform/prompter.h"
+#include "platform/table.h"
+#include "repository/app/app_scripts.h"
+#include "repository/tables/dm_form.h"
+#include "repository/program/program_script_common.h"
+#include "repository/text/script_text.h"
+
+#include <QFile>
+#include <QPair>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <functional>
+#include <type_traits>
+#include <system_error>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+const QString kPrg = QStringLiteral(".prg");
+const QString kPrf = QStringLiteral(".prf");
+
+QString quoted(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+// Runs the main window's two hooks around a load or a save, the second one
+// also when the work fails.
+class HookScope {
+public:
+    HookScope(const std::function<void()> &before, const std::function<void()> &after) : after(after)
+    {
+        if (before)
+            before();
+    }
+    ~HookScope()
+    {
+        if (!after)
+            return;
+        try {
+            after();
+        } catch (...) {
+        }
+    }
+    HookScope(const HookScope &) = delete;
+    HookScope &operator=(const HookScope &) = delete;
+private:
+    const std::function<void()> &after;
+};
+
+QByteArray readScriptBytes(const QString &path)
+{
+    try {
+        return readFileBytes(path);
+    } catch (const FileError &e) {
+        throw ScriptError(e.message(), path, 0, QString());
+    }
+}
+
+// The digests of a pair of scripts, taken on a thread of their own while
+// the caller goes on parsing or writing (inline when no thread can start).
+// The bytes must outlive the object.
+class PairDigests {
+public:
+    PairDigests(const QByteArray &prg, const QByteArray &prf, bool prfMissing)
+        : prg(prg), prf(prf), prfMissing(prfMissing)
+    {
+        try {
+            pending = std::async(std::launch::async, [this] { return compute(); });
+        } catch (const std::system_error &) {
+        }
+    }
+    QStringList get()
+    {
+        return pending.valid() ? pending.get() : compute();
+    }
+private:
+    QStringList compute() const
+    {
+        return {md5Hex(prg), prfMissing ? QString() : md5Hex(prf)};
+    }
+    const QByteArray &prg;
+    const QByteArray &prf;
+    bool prfMissing;
+    std::future<QStringList> pending;
+};
+
+// The program a cache holds: the name in its t_programmi rows (the first
+// row, as the file holds them in the table's order).
+QString cachedProgramName(const std::vector<TableContent> &contents, const QList<CacheTable> &tables)
+{
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const Table &t = *tables.at(i).table;
+        if (t.name() == QLatin1String("t_programmi"))
+            return contents[std::size_t(i)].value(0, t.col(QStringLiteral("nome"))).toString();
+    }
+    return QString();
+}
+
+void checkProgramName(const QString &program)
+{
+    if (!isSafeName(program))
+        throw ScriptError(QStringLiteral("Invalid program name %1").arg(quoted(program)));
+}
+
+} // namespace
+
+QString programSourceSuffix(ProgramSource source)
+{
+    switch (source) {
+    case ProgramSource::UserScript: return QStringLiteral(" from user script");
+    case ProgramSource::UserCache: return QStringLiteral(" from user cache");
+    case ProgramSource::GlobalScript: return QStringLiteral(" from global script");
+    case ProgramSource::GlobalCache: return QStringLiteral(" from global cache");
+    case ProgramSource::None: break;
+    }
+    return QString();
+}
+
+QString programEditingCaption(const QString &program, ProgramSource source)
+{
+    return QStringLiteral("Program ") + program + programSourceSuffix(source);
+}
+
+QString unknownProgramMessage(const QString &program)
+{
+    return QStringLiteral("Unknown program ") + program;
+}
+
+QString declaredNameMessage(const QString &file, const QString &declared, const QString &program)
+{
+    return QStringLiteral("The script %1 declares program %2; it is loaded as program %3")
+        .arg(quoted(QFileInfo(file).fileName()), quoted(declared), quoted(program));
+}
+
+const QString &viewModelsProgramName() { return progscript::viewModelsProgram(); }
+
+QString backupStamp(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyy_MM_dd HH_mm_ss_zzz"));
+}
+
+// --- the loader -------------------------------------------------------------------
+
+struct ProgramLoader::Side {
+    bool isPrivate = false;
+    QString prg;        // declaration script
+    QString prf;        // definition script (the views file for the view models)
+    QString definition; // the definition script the cache digests cover when it is not P.prf
+    bool viewModels = false;
+};
+
+ProgramLoader::ProgramLoader(Tdm_form &dm, const QString &sharedDir, const QString &privateDir)
+    : dm(dm), caches(sharedDir, privateDir)
+{
+}
+
+void ProgramLoader::setFolders(const QString &sharedDir, const QString &privateDir)
+{
+    caches.setFolders(sharedDir, privateDir);
+}
+
+QList<CacheTable> ProgramLoader::cacheTables() const
+{
+    QList<CacheTable> out;
+    const QStringList &tables = programCacheTableNames();
+    const QStringList &files = programCacheFileNames();
+    for (int i = 0; i < tables.size(); ++i)
+        out.append(CacheTable{&dm.tableRef(tables.at(i)), files.at(i)});
+    return out;
+}
+
+QString ProgramLoader::loadedProgram() const
+{
+    const Table &t = *dm.t_programmi;
+    const std::vector<int> rows = t.allRowsInOrder();
+    return rows.empty() ? QString() : t.rowValue(rows.front(), t.col(QStringLiteral("nome"))).toString();
+}
+
+QString ProgramLoader::viewsFileName() const
+{
+    const Table &app = *dm.t_applicazione;
+    const std::vector<int> rows = app.allRowsInOrder();
+    QString name = rows.empty() ? QString() : app.rowValue(rows.front(), app.col(QStringLiteral("views"))).toString();
+    if (name.isEmpty())
+        name = kDefaultViewsFile;
+    if (!isSafeRelativePath(name))
+        throw ScriptError(QStringLiteral("Invalid views file name %1").arg(quoted(name)));
+    return name;
+}
+
+QString ProgramLoader::viewsFilePath() const
+{
+    const QString name = viewsFileName();
+    if (!privateDir().isEmpty()) {
+        const QString p = resolvePathForWrite(privateDir(), name);
+        if (QFileInfo(p).isFile())
+            return p;
+    }
+    return resolvePathForWrite(sharedDir(), name);
+}
+
+bool ProgramLoader::findSide(const QString &program, Side &side) const
+{
+    for (bool priv : {true, false}) {
+        const QString folder = caches.sideFolder(priv);
+        if (folder.isEmpty())
+            continue;
+        const QString prg = findPathCaseInsensitive(folder, program + kPrg);
+        const QString prf = findPathCaseInsensitive(folder, program + kPrf);
+        if (prg.isEmpty() || prf.isEmpty() || !QFileInfo(prg).isFile() || !QFileInfo(prf).isFile())
+            continue;
+        side.isPrivate = priv;
+        side.prg = prg;
+        side.prf = prf;
+        side.viewModels = program == viewModelsProgramName();
+        if (side.viewModels) {
+            side.prf = viewsFilePath();
+            side.definition = side.prf;
+        }
+        return true;
+    }
+    return false;
+}
+
+void ProgramLoader::svuota_tab_prg()
+{
+    std::vector<Table *> tables;
+    for (const CacheTable &ct : cacheTables())
+        tables.push_back(ct.table);
+    LoadingGuard guard(dm, LoadFlag::Program, tables, tables);
+    for (Table *t : tables)
+        t->emptyTable();
+    dm.t_value_list->emptyTable();
+}
+
+bool ProgramLoader::loadFromCache(const QString &program, const Side &side, QString &error)
+{
+    // The digests of the scripts are checked while every table's file is
+    // read into rows prepared for it (the files side by side); the tables
+    // are replaced only when the cache is valid and all of them are ready,
+    // so a cache that does not load leaves them as they were.
+    // Without a record or a table file there is nothing to check or read.
+    if (!caches.programCacheFilesExist(program, side.isPrivate))
+        return false;
+    const QList<CacheTable> tables = cacheTables();
+    std::vector<Table *> list;
+    for (const CacheTable &ct : tables)
+        list.push_back(ct.table);
+    bool valid = false;
+    std::atomic<bool> invalid{false};   // stops the reads not yet begun
+    std::vector<TableContent> contents;
+    QString readError;
+    runAll({
+        [&] {
+            valid = caches.CheckCache(program, QString(), side.isPrivate, side.definition);
+            invalid = !valid;
+        },
+        [&] {
+            try {
+                contents = caches.readProgramCache(program, tables, side.isPrivate, &invalid);
+                // A cache of another program (a copied folder) is not this one's.
+                const QString holds = cachedProgramName(contents, tables);
+                if (holds != program)
+                    throw TableError(QStringLiteral("The cache of program %1 holds program %2")
+                                         .arg(quoted(program), quoted(holds)));
+            } catch (const std::exception &e) {
+                readError = QString::fromUtf8(e.what());
+            }
+        },
+    });
+    if (!valid)
+        return false;
+    if (!readError.isEmpty()) {
+        error = readError;
+        return false;
+    }
+    LoadingGuard guard(dm, LoadFlag::Program, list, list);
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->replaceRows(std::move(contents[i]));
+    int lastId = 0;
+    const Table &task = *dm.t_task;
+    const int idCol = task.col(QStringLiteral("id"));
+    for (int r : task.allRowsInOrder())
+        lastId = std::max(lastId, task.rowValue(r, idCol).toInt());
+    dm.last_view_id = lastId;
+    return true;
+}
+
+void ProgramLoader::writeCacheAfterParse(const QString &program, const Side &side, const QStringList &digests,
+                                         ProgramLoadResult &result)
+{
+    // The cache goes to the side that was parsed, with the digests of the
+    // bytes that were parsed: a side's caches belong to that side's scripts.
+    try {
+        const QString other = caches.sideFolder(!side.isPrivate);
+        if (!other.isEmpty() && QFileInfo(other).isDir()) {
+            try {
+                makePath(caches.cacheFolder(!side.isPrivate));
+            } catch (const FileError &) {
+            }
+        }
+        caches.saveProgramCache(program, cacheTables(), side.isPrivate, digests, side.definition);
+    } catch (const std::exception &e) {
+        // The load stands; the next one parses again.
+        result.cacheError = QString::fromUtf8(e.what());
+        try {
+            caches.discardProgramCache(program, side.isPrivate);
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+void ProgramLoader::parseScripts(const QString &program, const Side &side, ProgramLoadResult &result)
+{
+    const QByteArray prgBytes = readScriptBytes(side.prg);
+    // The view-models program without a views file yet has no views.
+    const bool prfMissing = side.viewModels && !QFileInfo(side.prf).isFile();
+    const QByteArray prfBytes = prfMissing ? QByteArray() : readScriptBytes(side.prf);
+    PairDigests digests(prgBytes, prfBytes, prfMissing);
+
+    ProgramReadOptions o;
+    o.program = program;
+    o.prgFile = side.prg;
+    o.prfFile = side.prf;
+    o.hooks = hooks;
+    const QString prgText = scriptTextFromBytes(prgBytes);
+    ProgramRows rows = parseProgramScripts(prgText, scriptTextFromBytes(prfBytes), o);
+    fillProgramTables(dm, rows);
+    disposeLater(std::move(rows));
+    const QString declared = declaredProgramName(prgText);
+    if (!declared.isEmpty() && declared != program)
+        prompter().inform(declaredNameMessage(side.prg, declared, program));
+    writeCacheAfterParse(program, side, digests.get(), result);
+}
+
+ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
+{
+    checkProgramName(program);
+    // program_loading is set before the first hook runs and cleared before
+    // the last one.
+    HookScope scope(nullptr, abilitaprgtab);
+    LoadingGuard guard(dm, LoadFlag::Program);
+    if (disabilitaprgtab)
+        disabilitaprgtab();
+
+    ProgramLoadResult result;
+    Side side;
+    if (!findSide(program, side)) {
+        prompter().inform(unknownProgramMessage(program));
+        return result;
+    }
+    result.isPrivate = side.isPrivate;
+    result.prgPath = side.prg;
+    result.prfPath = side.prf;
+
+    QString cacheError;
+    if (loadFromCache(program, side, cacheError)) {
+        result.source = side.isPrivate ? ProgramSource::UserCache : ProgramSource::GlobalCache;
+    } else {
+        parseScripts(program, side, result);
+        result.source = side.isPrivate ? ProgramSource::UserScript : ProgramSource::GlobalScript;
+        if (!cacheError.isEmpty())
+            result.cacheError = cacheError + (result.cacheError.isEmpty() ? QString() : QStringLiteral("\n") + result.cacheError);
+    }
+    dm.t_task->setFiltered(false);
+    dm.t_value_list->emptyTable();
+    dm.program_modified = false;
+    result.caption = programEditingCaption(program, result.source);
+    if (onEditingCaption)
+        onEditingCaption(result.caption);
+    return result;
+}
+
+// --- save --------------------------------------------------------------------------
+
+ProgramScripts ProgramLoader::buildScripts(const QString &program) const
+{
+    ProgramWriteOptions o;
+    o.program = program;
+    o.hooks = hooks;
+    ProgramRows rows = programRowsFromRepository(dm);
+    ProgramScripts scripts = writeProgramScripts(rows, o);
+    disposeLater(std::move(rows));
+    return scripts;
+}
+
+namespace {
+
+// One file a save replaces: its old bytes, kept until the whole save has
+// gone through, so that a failure can put every file back as it was.
+struct Replaced {
+    QString path;
+    bool existed = false;
+    QByteArray old;
+};
+
+} // namespace
+
+QStringList ProgramLoader::backupPair(const QString &program, const QString &definition, const QDateTime &when)
+{
+    QStringList made;
+    const QString prg = findPathCaseInsensitive(privateDir(), program + kPrg);
+    if (prg.isEmpty())
+        return made;
+    // The pair as it stands; a missing definition script has no backup.
+    const QByteArray prgBytes = readFileBytes(prg);
+    const bool hasPrf = !definition.isEmpty() && QFileInfo(definition).isFile();
+    const QByteArray prfBytes = hasPrf ? readFileBytes(definition) : QByteArray();
+
+    const QString bak = joinPath(privateDir(), QStringLiteral("bak/"));
+    makePath(bak);
+    // The stamp has milliseconds, and a counter when a pair of that name is
+    // already there: every save keeps its own backup, none replaces another.
+    const QString stamp = program + QLatin1Char('_') + backupStamp(when);
+    QString base = bak + stamp;
+    auto taken = [](const QString &b) {
+        return QFileInfo::exists(b + QStringLiteral(".prg.q7bak")) || QFileInfo::exists(b + QStringLiteral(".prf.q7bak"));
+    };
+    for (int n = 2; taken(base); ++n)
+        base = bak + stamp + QLatin1Char('_') + QString::number(n);
+    // The old scripts stay in place until the new ones replace them; a
+    // backup that cannot be written stops the save before anything is replaced.
+    // The two files are written side by side; when one cannot be, neither
+    // is kept and the first one's error (in this order) is thrown.
+    made << base + QStringLiteral(".prg.q7bak");
+    if (hasPrf)
+        made << base + QStringLiteral(".prf.q7bak");
+    std::vector<std::function<void()>> writes;
+    writes.push_back([&] { writeFileAtomic(made.at(0), prgBytes); });
+    if (hasPrf)
+        writes.push_back([&] { writeFileAtomic(made.at(1), prfBytes); });
+    try {
+        runAll(writes);
+    } catch (const FileError &) {
+        for (const QString &f : made)
+            QFile::remove(f);
+        throw;
+    }
+    return made;
+}
+
+
+ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
+{
+    HookScope scope(disabilitaprgtab, abilitaprgtab);
+    const QString own = loadedProgram();
+    if (own.isEmpty())
+        throw ScriptError(QStringLiteral("There is no program to save"));
+    const QString P = program.isEmpty() ? own : program;
+    checkProgramName(P);
+    if (privateDir().isEmpty())
+        throw ScriptError(QStringLiteral("There is no private folder to save program %1 into").arg(quoted(P)));
+    const bool vm = P == viewModelsProgramName();
+    const QString viewsName = vm ? viewsFileName() : QString();
+
+    // The files this save writes, in order: the pair in the private folder
+    // (and in the shared one when the program is new there); for the view
+    // models the declaration, the views file and the placeholder.
+    enum Content { Prg, Prf, Placeholder };
+    QList<QPair<QString, Content>> targets;
+    QString definition;
+    if (!vm) {
+        targets.append({resolvePathForWrite(privateDir(), P + kPrg), Prg});
+        targets.append({resolvePathForWrite(privateDir(), P + kPrf), Prf});
+        if (findPathCaseInsensitive(sharedDir(), P + kPrg).isEmpty()) {
+            targets.append({resolvePathForWrite(sharedDir(), P + kPrg), Prg});
+            targets.append({resolvePathForWrite(sharedDir(), P + kPrf), Prf});
+        }
+    } else {
+        targets.append({resolvePathForWrite(privateDir(), P + kPrg), Prg});
+        definition = resolvePathForWrite(privateDir(), viewsName);
+        targets.append({definition, Prf});
+        // The placeholder makes the private copy the one that is loaded.
+        if (findPathCaseInsensitive(privateDir(), P + kPrf).isEmpty())
+            targets.append({resolvePathForWrite(privateDir(), P + kPrf), Placeholder});
+    }
+
+    // The backup of the pair on disk and the old bytes of the files to be
+    // replaced are taken from the disk while the scripts are built from the
+    // tables; nothing is replaced before both are done. The view-models
+    // program's definition script is its views file: that is the one backed
+    // up with the declaration.
+    const QString backupDefinition = vm ? definition : findPathCaseInsensitive(privateDir(), P + kPrf);
+    const QDateTime when = clock ? clock() : QDateTime::currentDateTime();
+    std::future<QStringList> backup = startTask<QStringList>([&] {
+        makePath(privateDir());
+        return backupPair(P, backupDefinition, when);
+    });
+    // One file a save replaces: its old bytes, kept until the whole save has
+    // gone through, so that a failure can put every file back as it was.
+    std::vector<Replaced> replaced(std::size_t(targets.size()));
+    std::future<void> oldBytes = startTask<void>([&] {
+        for (qsizetype i = 0; i < targets.size(); ++i) {
+            Replaced &r = replaced[std::size_t(i)];
+            r.path = targets.at(i).first;
+            r.existed = QFileInfo(r.path).isFile();
+            if (r.existed)
+                r.old = readFileBytes(r.path);
+        }
+    });
+    auto dropBackup = [&] {
+        oldBytes.wait();
+        try {
+            for (const QString &f : backup.get())
+                QFile::remove(f);
+        } catch (const std::exception &) {
+        }
+    };
+
+    QByteArray prgBytes, prfBytes, placeholder;
+    try {
+        ProgramScripts scripts = buildScripts(P);
+        prgBytes = scripts.prgBytes();
+        prfBytes = scripts.prfBytes();
+        disposeLater(std::move(scripts));
+        if (vm)
+            placeholder = scriptBytes(viewModelsPrfLines());
+    } catch (...) {
+        // Nothing is written for scripts that cannot be built.
+        dropBackup();
+        throw;
+    }
+    // A save under the loaded program's name leaves a fresh cache. Its files
+    // are made from the tables now and written beside the cache while the
+    // scripts are written; once the scripts are in place they replace the
+    // cache's files and the digest record that makes them valid comes last.
+    // A save that fails leaves the cache in place as it was.
+    ProgramSaveResult result;
+    const bool withCache = program.isEmpty() || program == own;
+    ScriptCaches::ProgramCacheFiles cacheFiles;
+    bool cacheReady = false;
+    if (withCache) {
+        try {
+            cacheFiles = caches.programCacheFiles(P, cacheTables(), true);
+            cacheReady = true;
+        } catch (const std::exception &e) {
+            result.cacheError = QString::fromUtf8(e.what());
+        }
+    }
+    // The cache records the digests of these bytes; they are taken while
+    // the files are written.
+    PairDigests digests(prgBytes, prfBytes, false);
+
+    result.program = P;
+    // A backup that cannot be written stops the save before anything is
+    // replaced, and so does an old file that cannot be read.
+    oldBytes.wait();
+    result.backups = backup.get();
+    oldBytes.get();
+
+    // Each file goes through a temporary file renamed into place, all of
+    // them at the same time. When one cannot be written, the files that
+    // were replaced get their old bytes back (new ones are removed), so the
+    // scripts on disk stay one whole pair; the error of the first file that
+    // failed, in order, is thrown.
+    std::vector<std::future<void>> writes;
+    writes.reserve(std::size_t(targets.size()));
+    for (const auto &target : targets) {
+        const QString &path = target.first;
+        const QByteArray &bytes = target.second == Prg ? prgBytes : target.second == Prf ? prfBytes : placeholder;
+        writes.push_back(startTask<void>([&path, &bytes] {
+            makePath(QFileInfo(path).absolutePath());
+            writeFileAtomic(path, bytes);
+        }));
+    }
+    std::future<void> cacheWrite;
+    if (cacheReady) {
+        cacheWrite = startTask<void>([&] {
+            const QString shared = sharedDir();
+            if (!shared.isEmpty() && QFileInfo(shared).isDir()) {
+                try {
+                    makePath(caches.cacheFolder(false));
+                } catch (const FileError &) {
+                }
+            }
+            caches.stageProgramCacheFiles(cacheFiles);
+        });
+    }
+    for (std::future<void> &w : writes)
+        w.wait();
+    if (cacheReady) {
+        try {
+            cacheWrite.get();
+        } catch (const std::exception &e) {
+            result.cacheError = QString::fromUtf8(e.what());
+            caches.dropStagedProgramCacheFiles(cacheFiles);
+            cacheReady = false;
+        }
+    }
+    std::exception_ptr failed;
+    std::vector<bool> ok(writes.size(), false);
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        try {
+            writes[i].get();
+            ok[i] = true;
+        } catch (const FileError &) {
+            if (!failed)
+                failed = std::current_exception();
+        }
+    }
+    if (failed) {
+        if (cacheReady)
+            caches.dropStagedProgramCacheFiles(cacheFiles);
+        for (std::size_t i = writes.size(); i-- > 0;) {
+            if (!ok[i])
+                continue;
+            const Replaced &r = replaced[i];
+            try {
+                if (r.existed)
+                    writeFileAtomic(r.path, r.old);
+                else
+                    QFile::remove(r.path);
+            } catch (const FileError &) {
+            }
+        }
+        std::rethrow_exception(failed);
+    }
+    for (const auto &t : targets)
+        result.written << t.first;
+
+    if (cacheReady) {
+        try {
+            caches.commitProgramCacheFiles(cacheFiles);
+            caches.writeProgramCacheRecord(P, true, digests.get(), definition);
+            result.cacheWritten = true;
+        } catch (const std::exception &e) {
+            result.cacheError = QString::fromUtf8(e.what());
+            caches.dropStagedProgramCacheFiles(cacheFiles);
+        }
+    }
+    if (withCache && !result.cacheWritten) {
+        try {
+            caches.discardProgramCache(P, true);
+        } catch (const std::exception &) {
+        }
+    }
+    return result;
+}
+
+} // namespace kv

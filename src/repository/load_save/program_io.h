@@ -1,0 +1,147 @@
+// Loading a program into the sixteen per-program tables and saving it back.
+//
+// Loading program P takes the developer's private folder when it holds both
+// P.prg and P.prf, else the shared folder when it does; from that side it
+// takes the program cache when its digests match the scripts, else it parses
+// the scripts and rewrites the cache. The caller shows which of the four
+// sources was used ("Program P from user cache", ...).
+//
+// The view-models program "_q7viewmodels" is placed by the same test (its
+// .prf is a placeholder), but its definition script is the application's
+// views file, taken from the private folder when it is there, else from the
+// shared one; its cache records the digest of the views file actually read,
+// so a changed views file invalidates it.
+//
+// Saving copies the private pair (when there is one) into private_dir +
+// "bak/" under a time stamp of its own (no backup replaces another), writes the new pair into the private folder (and
+// into the shared folder when the program is new there), then a fresh cache
+// with the digests of the bytes written. A save under another name is a copy:
+// it gets no cache.
+//
+// A load that fails leaves the tables as they were and the repository's load
+// flags as before the call, so numbering and cascades work again.
+#pragma once
+
+#include "repository/program/program_script.h"
+#include "repository/text/script_cache.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace kv {
+
+class Tdm_form;
+class Table;
+
+enum class ProgramSource { None, UserScript, UserCache, GlobalScript, GlobalCache };
+
+// " from user script", " from user cache", " from global script",
+// " from global cache"; "" for None.
+QString programSourceSuffix(ProgramSource source);
+// "Program " + program + the suffix.
+QString programEditingCaption(const QString &program, ProgramSource source);
+// "Unknown program " + program.
+QString unknownProgramMessage(const QString &program);
+// The warning of a declaration script that declares another program than
+// its file name: the scripts are loaded as the file's program.
+QString declaredNameMessage(const QString &file, const QString &declared, const QString &program);
+
+// The view-models program and the views file used when the application
+// record names none.
+const QString &viewModelsProgramName();
+inline const QString kDefaultViewsFile = QStringLiteral("view_repository.inc");
+
+// The time stamp of a backup: date and time with "_" separators, a blank
+// between them, and the milliseconds ("2024_03_07 09_05_00_250"). A save
+// that finds a backup of that stamp adds "_2", "_3", ...
+QString backupStamp(const QDateTime &when);
+
+struct ProgramLoadResult {
+    ProgramSource source = ProgramSource::None;   // None: unknown program, nothing loaded
+    QString caption;          // the "Editing object" caption ("" when unknown)
+    QString prgPath;          // the scripts of the chosen side (the views file
+    QString prfPath;          // for the view-models program; it may not exist)
+    bool isPrivate = false;
+    bool loaded() const { return source != ProgramSource::None; }
+    // A cache that could not be loaded (the scripts were parsed instead) or
+    // written after a parse (the load itself succeeded): the error's text.
+    QString cacheError;
+};
+
+struct ProgramSaveResult {
+    QString program;          // the name written under
+    QStringList written;      // the script files written, in order
+    QStringList backups;      // the backup files made
+    bool cacheWritten = false;
+    QString cacheError;       // the cache could not be written: the error's text
+};
+
+class ProgramLoader {
+public:
+    // sharedDir and privateDir end with "/" (added when missing).
+    ProgramLoader(Tdm_form &dm, const QString &sharedDir, const QString &privateDir);
+
+    void setFolders(const QString &sharedDir, const QString &privateDir);
+    const QString &sharedDir() const { return caches.sharedDir(); }
+    const QString &privateDir() const { return caches.privateDir(); }
+    const ScriptCaches &scriptCaches() const { return caches; }
+
+    // The main window's hooks run at the start and at the end of a load and
+    // of a save (also when they fail).
+    std::function<void()> disabilitaprgtab;
+    std::function<void()> abilitaprgtab;
+    // Gets the "Editing object" caption after each successful load.
+    std::function<void(const QString &caption)> onEditingCaption;
+    // The clock of the backup stamps.
+    std::function<QDateTime()> clock;
+    // The form functions' reader and writer (nullptr: the repository's own).
+    const ProgramScriptHooks *hooks = nullptr;
+
+    // Loads program P. An unknown program shows "Unknown program " + P through
+    // the prompter, leaves the tables as they are and returns source None.
+    // Throws ScriptError, TableError or FileError when the scripts cannot be
+    // read; the tables then keep the program held before.
+    ProgramLoadResult prg_importExecute(const QString &program);
+
+    // Saves the program held in the tables under `program` (empty: its own
+    // name). Throws ScriptError, TableError or FileError when it cannot; a
+    // file that cannot be written throws FileError naming it, after the
+    // files this save had replaced got their old bytes back.
+    ProgramSaveResult prg_exportExecute(const QString &program = QString());
+
+    // Empties the sixteen per-program tables and the value list, each left
+    // open and empty.
+    void svuota_tab_prg();
+
+    // The two scripts of the program held in the tables, as a save under
+    // `program` (empty: its own name) would write them.
+    ProgramScripts buildScripts(const QString &program = QString()) const;
+
+    // File name of the views file (t_applicazione.views, else the default).
+    QString viewsFileName() const;
+    // Where the view-models program's views file is read from: the private
+    // copy when there is one, else the shared one (which may not exist).
+    QString viewsFilePath() const;
+    // The program held in the tables (t_programmi.nome); "" when none.
+    QString loadedProgram() const;
+
+    // The sixteen tables with their cache files, in the cache's order.
+    QList<CacheTable> cacheTables() const;
+
+private:
+    struct Side;
+    bool findSide(const QString &program, Side &side) const;
+    bool loadFromCache(const QString &program, const Side &side, QString &error);
+    void parseScripts(const QString &program, const Side &side, ProgramLoadResult &result);
+    void writeCacheAfterParse(const QString &program, const Side &side, const QStringList &digests,
+                              ProgramLoadResult &result);
+    QStringList backupPair(const QString &program, const QString &definition, const QDateTime &when);
+
+    Tdm_form &dm;
+    ScriptCaches caches;
+};
+
+} // namespace kv

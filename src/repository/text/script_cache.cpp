@@ -1,0 +1,457 @@
+// Program and repository caches with their MD5 digest records.
+#include "repository/text/script_cache.h"
+
+#include "platform/digest.h"
+#include "platform/file_util.h"
+#include "platform/parallel.h"
+#include "platform/table.h"
+#include "platform/table_files.h"
+#include "platform/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+namespace kv {
+
+namespace {
+
+const QString kPrg = QStringLiteral(".prg");
+const QString kPrf = QStringLiteral(".prf");
+const QString kMd5 = QStringLiteral(".md5");
+
+QString quoted(const QString &path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+QString lineAt(const QStringList &lines, int i)
+{
+    return i < lines.size() ? lines.at(i) : QString();
+}
+
+void removeRecord(const QString &path)
+{
+    if (QFileInfo(QFileInfo(path).absolutePath()).isDir() && QFileInfo::exists(path) && !QFile::remove(path))
+        throw FileError(QStringLiteral("Cannot delete file %1").arg(quoted(path)));
+}
+
+// Cache files written beside the cache while a save writes its scripts.
+const QString kStagedSuffix = QStringLiteral(".new");
+
+void checkCacheFileName(const QString &fileName)
+{
+    if (!isSafeName(fileName))
+        throw FileError(QStringLiteral("Invalid cache file name %1").arg(quoted(fileName)));
+}
+
+bool allFilesExist(const QString &folder, const QStringList &names)
+{
+    for (const QString &n : names)
+        if (!QFileInfo(joinPath(folder, n)).isFile())
+            return false;
+    return true;
+}
+
+
+template <typename Load>
+void loadTables(const QString &folder, const QList<CacheTable> &tables, Load load)
+{
+    for (const CacheTable &ct : tables) {
+        checkCacheFileName(ct.fileName);
+        const QString path = joinPath(folder, ct.fileName);
+        if (!QFileInfo(path).isFile())
+            throw TableError(QStringLiteral("Cannot load the cache file %1: the file does not exist")
+                                 .arg(quoted(path)).toStdString());
+        try {
+            load(*ct.table, path);
+        } catch (const std::runtime_error &e) {
+            throw TableError(QStringLiteral("Cannot load the cache file %1: %2")
+                                 .arg(quoted(path), QString::fromUtf8(e.what())).toStdString());
+        }
+    }
+}
+
+// Writes a program cache's table files into folder under their staging
+// names, all of them side by side. Nothing reads a staging name before it is
+// renamed into place, so each is written straight into it, and not flushed
+// to the disk: a table file that a crash leaves short or damaged fails its
+// checksum when it is loaded, and the scripts are parsed again. The error of
+// the first file that fails, in the cache's order, is the one thrown, once
+// every write has ended.
+void writeStagedCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files)
+{
+    std::vector<std::function<void()>> writes;
+    writes.reserve(files.files.size());
+    for (std::size_t i = 0; i < files.files.size(); ++i) {
+        writes.push_back([&, i] {
+            const QString path = folder + files.files[i].first + kStagedSuffix;
+            const QByteArray &bytes = files.files[i].second;
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+                throw TableError(QStringLiteral("Cannot save table %1 to %2: %3")
+                                     .arg(files.tableNames[i], path, f.errorString()));
+        });
+    }
+    runAll(writes);
+}
+
+} // namespace
+
+const QStringList &programCacheFileNames()
+{
+    static const QStringList names = {
+        QStringLiteral("program.cds"),   QStringLiteral("view.cds"),
+        QStringLiteral("select.cds"),    QStringLiteral("tab.cds"),
+        QStringLiteral("link.cds"),      QStringLiteral("action.cds"),
+        QStringLiteral("operation.cds"), QStringLiteral("expression.cds"),
+        QStringLiteral("aggregation.cds"), QStringLiteral("prgvar.cds"),
+        QStringLiteral("parameter.cds"), QStringLiteral("form.cds"),
+        QStringLiteral("control.cds"),   QStringLiteral("io.cds"),
+        QStringLiteral("report.cds"),    QStringLiteral("reportfield.cds"),
+    };
+    return names;
+}
+
+const QStringList &programCacheTableNames()
+{
+    static const QStringList names = {
+        QStringLiteral("t_programmi"),   QStringLiteral("t_task"),
+        QStringLiteral("t_select"),      QStringLiteral("t_usa_file"),
+        QStringLiteral("t_union"),       QStringLiteral("t_azioni"),
+        QStringLiteral("t_operazioni"),  QStringLiteral("t_espressioni"),
+        QStringLiteral("t_aggreg"),      QStringLiteral("t_variabili_prg"),
+        QStringLiteral("t_parametri"),   QStringLiteral("t_form"),
+        QStringLiteral("t_controlliform"), QStringLiteral("t_input_output"),
+        QStringLiteral("t_report"),      QStringLiteral("t_reportfield"),
+    };
+    return names;
+}
+
+QStringList programCacheFolderFiles()
+{
+    return QStringList{kProgramDigestFile} + programCacheFileNames();
+}
+
+QStringList repositoryCacheFileNames(const QString &cacheName)
+{
+    if (cacheName == QLatin1String("tables"))
+        return {QStringLiteral("tables.cache"),    QStringLiteral("fields.cache"),
+                QStringLiteral("indexes.cache"),   QStringLiteral("segments.cache"),
+                QStringLiteral("nuindexes.cache"), QStringLiteral("nusegments.cache")};
+    return {cacheName + QStringLiteral(".cache")};
+}
+
+QString FileToMD5(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return QString();
+    return md5OfFile(fileName);
+}
+
+QByteArray digestRecordBytes(const QStringList &digests)
+{
+    QByteArray out;
+    for (const QString &d : digests) {
+        out += encodeAnsi(d);
+        out += "\r\n";
+    }
+    return out;
+}
+
+QStringList readDigestRecord(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    return splitLines(decodeAnsi(readFileBytes(path)));
+}
+
+ScriptCaches::ScriptCaches(const QString &sharedDir, const QString &privateDir)
+{
+    setFolders(sharedDir, privateDir);
+}
+
+void ScriptCaches::setFolders(const QString &sharedDir, const QString &privateDir)
+{
+    m_shared = ensureTrailingSlash(sharedDir);
+    m_private = ensureTrailingSlash(privateDir);
+}
+
+QString ScriptCaches::sideFolder(bool isPrivate) const
+{
+    return isPrivate ? m_private : m_shared;
+}
+
+QString ScriptCaches::cacheFolder(bool isPrivate) const
+{
+    return sideFolder(isPrivate) + kCacheFolderName;
+}
+
+QString ScriptCaches::programCacheFolder(const QString &program, bool isPrivate) const
+{
+    if (!isSafeName(program))
+        throw FileError(QStringLiteral("Invalid program name %1").arg(quoted(program)));
+    return cacheFolder(isPrivate) + program + QLatin1Char('/');
+}
+
+QString ScriptCaches::scriptPath(const QString &fileName, bool isPrivate) const
+{
+    return resolvePathForWrite(sideFolder(isPrivate), fileName);
+}
+
+QString ScriptCaches::checkedSourcePath(const QString &source, bool isPrivate) const
+{
+    if (!isSafeRelativePath(source))
+        throw FileError(QStringLiteral("Invalid script name %1").arg(quoted(source)));
+    return scriptPath(source, isPrivate);
+}
+
+bool ScriptCaches::CheckCache(const QString &source, const QString &cacheName, bool isPrivate,
+                              const QString &definitionScript) const
+{
+    if (sideFolder(isPrivate).isEmpty())
+        return false;
+    try {
+        if (!cacheName.isEmpty()) {
+            if (!isSafeName(cacheName))
+                return false;
+            const QString folder = cacheFolder(isPrivate);
+            const QString record = folder + cacheName + kMd5;
+            if (!allFilesExist(folder, repositoryCacheFileNames(cacheName)) || !QFileInfo(record).isFile())
+                return false;
+            const QStringList lines = readDigestRecord(record);
+            return lineAt(lines, 0) == FileToMD5(checkedSourcePath(source, isPrivate));
+        }
+        if (!programCacheFilesExist(source, isPrivate))
+            return false;
+        const QStringList lines = readDigestRecord(programCacheFolder(source, isPrivate) + kProgramDigestFile);
+        const QString prf = definitionScript.isEmpty() ? scriptPath(source + kPrf, isPrivate) : definitionScript;
+        // The two scripts are digested side by side: together they are the
+        // bulk of the check. An error of either is thrown once both are done.
+        QString prgDigest, prfDigest;
+        runAll({[&] { prgDigest = FileToMD5(scriptPath(source + kPrg, isPrivate)); },
+                [&] { prfDigest = FileToMD5(prf); }});
+        return lineAt(lines, 0) == prgDigest && lineAt(lines, 1) == prfDigest;
+    } catch (const FileError &) {
+        return false;
+    }
+}
+
+void ScriptCaches::WriteFileMD5(const QString &source, const QString &cacheName, bool isPrivate,
+                                const QString &definitionScript) const
+{
+    if (!cacheName.isEmpty()) {
+        if (!isSafeName(cacheName))
+            throw FileError(QStringLiteral("Invalid cache name %1").arg(quoted(cacheName)));
+        const QString digest = FileToMD5(checkedSourcePath(source, isPrivate));
+        writeFileAtomic(cacheFolder(isPrivate) + cacheName + kMd5, digestRecordBytes({digest}));
+        return;
+    }
+    const QString folder = programCacheFolder(source, isPrivate);
+    const QString prf = definitionScript.isEmpty() ? scriptPath(source + kPrf, isPrivate) : definitionScript;
+    const QStringList digests = {FileToMD5(scriptPath(source + kPrg, isPrivate)), FileToMD5(prf)};
+    writeFileAtomic(folder + kProgramDigestFile, digestRecordBytes(digests));
+}
+
+bool ScriptCaches::prgsavcds(const QString &program, const QList<CacheTable> &tables,
+                             const QString &definitionScript) const
+{
+    const bool isPrivate = !m_private.isEmpty()
+        && QFileInfo(scriptPath(program + kPrg, true)).isFile();
+    // The other side's cache folder too, when that side exists; a failure
+    // there does not stop the cache of this side.
+    const QString other = sideFolder(!isPrivate);
+    if (!other.isEmpty() && QFileInfo(other).isDir()) {
+        try {
+            makePath(cacheFolder(!isPrivate));
+        } catch (const FileError &) {
+        }
+    }
+    saveProgramCache(program, tables, isPrivate, QStringList(), definitionScript);
+    return isPrivate;
+}
+
+void ScriptCaches::saveProgramCache(const QString &program, const QList<CacheTable> &tables,
+                                    bool isPrivate, const QStringList &digests,
+                                    const QString &definitionScript) const
+{
+    const ProgramCacheFiles files = programCacheFiles(program, tables, isPrivate);
+    try {
+        stageProgramCacheFiles(files);
+        commitProgramCacheFiles(files);
+    } catch (...) {
+        dropStagedProgramCacheFiles(files);
+        throw;
+    }
+    writeProgramCacheRecord(program, isPrivate, digests, definitionScript);
+}
+
+ScriptCaches::ProgramCacheFiles ScriptCaches::programCacheFiles(const QString &program,
+                                                                const QList<CacheTable> &tables,
+                                                                bool isPrivate) const
+{
+    if (sideFolder(isPrivate).isEmpty())
+        throw FileError(QStringLiteral("No folder for the cache of program %1").arg(quoted(program)));
+    ProgramCacheFiles out;
+    out.program = program;
+    out.isPrivate = isPrivate;
+    out.files.resize(std::size_t(tables.size()));
+    std::vector<std::function<void()>> tasks;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const CacheTable &ct = tables.at(i);
+        checkCacheFileName(ct.fileName);
+        out.tableNames.push_back(ct.table->name());
+        tasks.push_back([&out, &ct, i] { out.files[std::size_t(i)] = {ct.fileName, ct.table->saveToBinary()}; });
+    }
+    runAll(tasks);
+    return out;
+}
+
+void ScriptCaches::stageProgramCacheFiles(const ProgramCacheFiles &files) const
+{
+    const QString folder = programCacheFolder(files.program, files.isPrivate);
+    makePath(folder);
+    writeStagedCacheFiles(folder, files);
+}
+
+void ScriptCaches::commitProgramCacheFiles(const ProgramCacheFiles &files) const
+{
+    const QString folder = programCacheFolder(files.program, files.isPrivate);
+    removeRecord(folder + kProgramDigestFile);
+    // With the record gone the cache is not valid: each old file is removed
+    // before its new one is renamed into its name (renaming over an old file
+    // would make the file system flush the new one first). The files side
+    // by side.
+    std::vector<std::function<void()>> renames;
+    for (const auto &f : files.files) {
+        renames.push_back([to = folder + f.first] {
+            const QString from = to + kStagedSuffix;
+            ::unlink(QFile::encodeName(to).constData());
+            if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+                const int err = errno;
+                throw FileError(QStringLiteral("Cannot rename file %1 to %2: %3")
+                                    .arg(quoted(from), quoted(to),
+                                         QString::fromStdString(std::generic_category().message(err))));
+            }
+        });
+    }
+    runAll(renames);
+}
+
+void ScriptCaches::dropStagedProgramCacheFiles(const ProgramCacheFiles &files) const
+{
+    const QString folder = programCacheFolder(files.program, files.isPrivate);
+    for (const auto &f : files.files)
+        QFile::remove(folder + f.first + kStagedSuffix);
+}
+
+void ScriptCaches::writeProgramCacheRecord(const QString &program, bool isPrivate, const QStringList &digests,
+                                           const QString &definitionScript) const
+{
+    // The record is replaced whole but not flushed to the disk: a record a
+    // crash loses means a parse; one that outlives its table files finds them
+    // failing their checksums, and the scripts are parsed again too.
+    if (digests.isEmpty())
+        WriteFileMD5(program, QString(), isPrivate, definitionScript);
+    else
+        writeFileReplacing(programCacheFolder(program, isPrivate) + kProgramDigestFile, digestRecordBytes(digests));
+}
+
+void ScriptCaches::loadProgramCache(const QString &program, const QList<CacheTable> &tables,
+                                    bool isPrivate) const
+{
+    std::vector<TableContent> contents = readProgramCache(program, tables, isPrivate);
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        tables.at(i).table->replaceRows(std::move(contents[std::size_t(i)]));
+}
+
+bool ScriptCaches::programCacheFilesExist(const QString &program, bool isPrivate) const
+{
+    if (sideFolder(isPrivate).isEmpty())
+        return false;
+    try {
+        const QString folder = programCacheFolder(program, isPrivate);
+        return QFileInfo(folder + kProgramDigestFile).isFile() && allFilesExist(folder, programCacheFileNames());
+    } catch (const FileError &) {
+        return false;
+    }
+}
+
+std::vector<TableContent> ScriptCaches::readProgramCache(const QString &program, const QList<CacheTable> &tables,
+                                                         bool isPrivate, const std::atomic<bool> *stop) const
+{
+    const QString folder = programCacheFolder(program, isPrivate);
+    std::vector<TableContent> out(std::size_t(tables.size()));
+    std::vector<std::function<void()>> tasks;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const CacheTable &ct = tables.at(i);
+        checkCacheFileName(ct.fileName);
+        tasks.push_back([&out, &ct, &folder, i, stop] {
+            if (stop && stop->load())
+                return;
+            const QString path = joinPath(folder, ct.fileName);
+            if (!QFileInfo(path).isFile())
+                throw TableError(QStringLiteral("Cannot load the cache file %1: the file does not exist")
+                                     .arg(quoted(path)).toStdString());
+            try {
+                out[std::size_t(i)] = ct.table->prepareBinaryFile(path);
+            } catch (const std::runtime_error &e) {
+                throw TableError(QStringLiteral("Cannot load the cache file %1: %2")
+                                     .arg(quoted(path), QString::fromUtf8(e.what())).toStdString());
+            }
+        });
+    }
+    runAll(tasks);
+    return out;
+}
+
+void ScriptCaches::discardProgramCache(const QString &program, bool isPrivate) const
+{
+    removeRecord(programCacheFolder(program, isPrivate) + kProgramDigestFile);
+}
+
+void ScriptCaches::saveRepositoryCache(const QString &source, const QString &cacheName,
+                                       const QList<CacheTable> &tables, bool isPrivate,
+                                       const QString &digest) const
+{
+    if (sideFolder(isPrivate).isEmpty())
+        throw FileError(QStringLiteral("No folder for the cache %1").arg(quoted(cacheName)));
+    if (!isSafeName(cacheName))
+        throw FileError(QStringLiteral("Invalid cache name %1").arg(quoted(cacheName)));
+    for (const CacheTable &ct : tables)
+        checkCacheFileName(ct.fileName);
+    const QString folder = cacheFolder(isPrivate);
+    makePath(folder);
+    const QString record = folder + cacheName + kMd5;
+    removeRecord(record);
+    for (const CacheTable &ct : tables)
+        ct.table->saveToXmlFile(folder + ct.fileName);
+    if (digest.isNull())
+        WriteFileMD5(source, cacheName, isPrivate);
+    else
+        writeFileAtomic(record, digestRecordBytes({digest}));
+}
+
+void ScriptCaches::loadRepositoryCache(const QList<CacheTable> &tables, bool isPrivate) const
+{
+    loadTables(cacheFolder(isPrivate), tables,
+               [](Table &t, const QString &path) { t.loadFromXmlFile(path); });
+}
+
+void ScriptCaches::discardRepositoryCache(const QString &cacheName, bool isPrivate) const
+{
+    if (!isSafeName(cacheName))
+        throw FileError(QStringLiteral("Invalid cache name %1").arg(quoted(cacheName)));
+    removeRecord(cacheFolder(isPrivate) + cacheName + kMd5);
+}
+
+} // namespace kv
