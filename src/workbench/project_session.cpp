@@ -5,7 +5,7 @@
 #include "workbench/main_window.h"
 #include "workbench/navigator.h"
 #include "workbench/new_project_dialog.h"
-#include "workbench/program_checker.h"
+#include "tools/program_checker.h"
 #include "workbench/recent_projects.h"
 #include "workbench/save_commands.h"
 

@@ -1,7 +1,7 @@
 #include "workbench/save_commands.h"
 
 #include "workbench/main_window.h"
-#include "workbench/program_checker.h"
+#include "tools/program_checker.h"
 #include "workbench/project_session.h"
 
 #include "platform/prompter.h"

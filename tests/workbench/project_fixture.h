@@ -14,7 +14,7 @@
 #include "workbench/login_box.h"
 #include "workbench/main_window.h"
 #include "workbench/navigator.h"
-#include "workbench/program_checker.h"
+#include "tools/program_checker.h"
 #include "workbench/project_session.h"
 #include "workbench/save_commands.h"
 
