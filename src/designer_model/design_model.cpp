@@ -177,6 +177,10 @@ TabRule tabRuleOf(Kind k)
     }
 }
 
+// Kinds numbered by their place in the container's tab list (the others
+// store their own TabOrder, a child index or 0).
+bool takesTabOrder(Kind k) { return tabRuleOf(k) == TabRule::Platform && k != Kind::Placeholder; }
+
 QStringList splitPages(const QString &text)
 {
     if (text.isEmpty())
@@ -372,7 +376,10 @@ void FormDesign::attach(ControlNode *node, ControlNode *container)
     auto &c = container->children;
     if (node->windowed()) {
         c.push_back(node);
-        container->tabList.push_back(node);
+        // A row kept as loaded keeps its stored taborder and takes no place
+        // in the numbering of the others.
+        if (!node->keepRow && takesTabOrder(node->kind))
+            container->tabList.push_back(node);
     } else {
         const auto firstWindowed =
             std::find_if(c.begin(), c.end(), [](const ControlNode *x) { return x->windowed(); });
@@ -445,7 +452,7 @@ void FormDesign::lower(ControlNode *node)
 
 void FormDesign::setTabOrder(ControlNode *node, int n)
 {
-    if (!node || !node->parent || !node->windowed())
+    if (!node || !node->parent || !node->windowed() || !takesTabOrder(node->kind) || node->keepRow)
         return;
     auto &t = node->parent->tabList;
     std::erase(t, node);
@@ -723,7 +730,7 @@ void DesignDocument::loadForm(FormDesign &f, const std::vector<QVariantList> &ro
             node->top = 22;
             node->left = 2;
         }
-        if (node->windowed() && tabRuleOf(node->kind) == TabRule::Platform)
+        if (node->windowed() && !ModelAccess::keepRow(*node) && tabRuleOf(node->kind) == TabRule::Platform)
             FormDesign::setTabOrder(node, row.at(cTab).toInt());
         node->edited = false;
         state[size_t(i)] = Done;

@@ -53,7 +53,9 @@ public:
     int scrollX = 0;       // horizontal scroll of a grid's content (never saved)
     ControlNode *parent = nullptr;   // nullptr for the stage
 
-    // Children in child order, and the windowed ones in tab order.
+    // Children in child order, and in tab order the windowed ones that the
+    // tab list numbers (not frames, images listers or rows kept as loaded,
+    // which store a number of their own).
     std::vector<ControlNode *> children;
     std::vector<ControlNode *> tabList;
 

@@ -13,6 +13,19 @@ namespace {
 int div(int a, int b) { return a / b; }
 }
 
+DesignArea designAreaFor(int width, int height, int dock, QString *warning)
+{
+    if (width <= 0 || height <= 0) {
+        if (warning)
+            *warning = QStringLiteral("The design resolution %1 x %2 is no positive size; 1024 x 768 is used")
+                           .arg(width)
+                           .arg(height);
+        width = 1024;
+        height = 768;
+    }
+    return {width + dock, height, dock};
+}
+
 bool knownVertical(const QString &v)
 {
     return v == QLatin1String("Top") || v == QLatin1String("Middle") || v == QLatin1String("Bottom");

@@ -23,6 +23,11 @@ struct DesignArea {
     int D = 230;
 };
 
+// The area of a design resolution (width, height) with a dock of D pixels.
+// A width or height that is no positive number gives 1024 x 768 and a
+// warning line.
+DesignArea designAreaFor(int width, int height, int dock, QString *warning = nullptr);
+
 // A frame's position in designer window coordinates.
 struct FrameRect {
     int left = 0, top = 0, width = 0, height = 0;

@@ -129,3 +129,19 @@ TEST(GridCells, ParentInfoReplacesTheFirstThreeFields)
     EXPECT_EQ(gridParentInfo(c, "\"07\"" + SEC + "\"08\""), "\"01\"" + SEC + "\"02\"" + SEC + "\"03\"");
     EXPECT_EQ(gridParentInfo(c, QStringLiteral("x")), "\"01\"" + SEC + "\"02\"" + SEC + "\"03\"");
 }
+
+TEST(FormPlacement, DesignAreaFromTheResolution)
+{
+    QString warning;
+    const DesignArea a = designAreaFor(1280, 1024, 230, &warning);
+    EXPECT_EQ(a.W, 1510);
+    EXPECT_EQ(a.H, 1024);
+    EXPECT_EQ(a.D, 230);
+    EXPECT_TRUE(warning.isEmpty());
+    for (const auto &[w, h] : {std::pair{0, 768}, std::pair{1024, -5}}) {
+        const DesignArea d = designAreaFor(w, h, 230, &warning);
+        EXPECT_EQ(d.W, 1254);
+        EXPECT_EQ(d.H, 768);
+        EXPECT_FALSE(warning.isEmpty());
+    }
+}
