@@ -1,6 +1,8 @@
 #include "designer/design_surface.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -25,6 +27,45 @@ bool isDataControl(Kind k)
 QColor colourOf(unsigned rgb) { return QColor(QRgb(0xFF000000u | rgb)); }
 
 } // namespace
+
+QString findPicture(const QString &folder, const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (n.isEmpty())
+        return QString();
+    // The name may hold folders below the picture folder: each part is
+    // matched without regard to case, and never leaves the folder.
+    QDir dir(folder);
+    const QStringList parts = n.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (int i = 0; i < parts.size(); ++i) {
+        if (parts[i] == QLatin1String("..") || parts[i] == QLatin1String("."))
+            return QString();
+        const bool last = i == parts.size() - 1;
+        QString found;
+        for (const QString &e : dir.entryList(last ? QDir::Files : QDir::Dirs | QDir::NoDotAndDotDot))
+            if (e.compare(parts[i], Qt::CaseInsensitive) == 0) {
+                found = e;
+                if (e == parts[i])
+                    break;
+            }
+        if (found.isEmpty())
+            return QString();
+        if (last)
+            return dir.filePath(found);
+        dir.cd(found);
+    }
+    return QString();
+}
+
+QSize pictureSize(const QString &path)
+{
+    if (path.isEmpty())
+        return QSize();
+    QImageReader r(path);
+    const QSize s = r.size();
+    return s.isValid() ? s : QSize();
+}
 
 // Handles and rubber band above a stage's controls.
 class StageOverlay : public QWidget {
@@ -170,7 +211,7 @@ void DesignControl::paintEvent(QPaintEvent *)
     }
     case Kind::Image: {
         box(colourOf(d.colour));
-        const QPixmap pic(n->textProperty(QStringLiteral("ImageDir")) + n->textProperty(QStringLiteral("ImageFile")));
+        const QPixmap pic(findPicture(n->textProperty(QStringLiteral("ImageDir")), n->textProperty(QStringLiteral("ImageFile"))));
         if (!pic.isNull())
             p.drawPixmap(0, 0, pic);
         break;

@@ -35,6 +35,13 @@ inline constexpr QRgb kUnboundColour = 0xFFFF0000;
 
 class DesignSurface;
 
+// The file of a picture in a folder: "\" read as "/", each part of the name
+// matched without regard to case and never leaving the folder; empty when
+// there is none.
+QString findPicture(const QString &folder, const QString &name);
+// The size of a picture file in pixels (invalid when it cannot be read).
+QSize pictureSize(const QString &path);
+
 class DesignControl : public QWidget {
     Q_OBJECT
 public:
