@@ -50,8 +50,7 @@ constexpr Mapping kMultipage[] = {
     {"TabPosition", "scelte_possibili", C::TabPosCode}};
 constexpr Mapping kFlowbox[] = {{"Tabs", "extra1", C::Pages}, {"TabIndex", "extra2", C::IntText},
                                 {"Vocecss", "vocecss", C::Text}};
-constexpr Mapping kFrame[] = {{"Abilitato", "abilitato", C::Int}, {"TabOrder", "taborder", C::Int},
-                              {"Vocecss", "vocecss", C::Text}};
+constexpr Mapping kFrame[] = {{"Abilitato", "abilitato", C::Int}, {"Vocecss", "vocecss", C::Text}};
 constexpr Mapping kButton[] = {
     {"Abilitato", "abilitato", C::Int}, {"Azione", "azione", C::Text},
     {"q7Label", "caption", C::Text}, {"Vocecss", "vocecss", C::Text},
@@ -106,16 +105,14 @@ constexpr Mapping kNavigator[] = {
     KV_NAV_BUTTON("Detail"), KV_NAV_BUTTON("Select"),
 #undef KV_NAV_BUTTON
 };
-constexpr Mapping kHtmlArea[] = {{"Vocecss", "vocecss", C::Text}, {"Html", "extra1", C::IntText},
-                                 {"TabOrder", "taborder", C::Int}};
+constexpr Mapping kHtmlArea[] = {{"Vocecss", "vocecss", C::Text}, {"Html", "extra1", C::IntText}};
 constexpr Mapping kTree[] = {{"Vocecss", "vocecss", C::Text}, {"Nodes", "extra1", C::IntText},
                              {"Azione", "azione", C::Text},
                              {"Activation", "scelte_possibili", C::ActivationCode}};
 constexpr Mapping kImgList[] = {
     {"Vocecss", "vocecss", C::Text}, {"ImgItems", "extra1", C::IntText},
     {"Azione", "azione", C::Text}, {"Delete", "extra2", C::Text},
-    {"ImgItemWidth", "exp1", C::Int}, {"ImgItemHeight", "exp2", C::Int},
-    {"TabOrder", "taborder", C::Int}};
+    {"ImgItemWidth", "exp1", C::Int}, {"ImgItemHeight", "exp2", C::Int}};
 constexpr Mapping kProgress[] = {{"Vocecss", "vocecss", C::Text}, {"Value", "extra1", C::IntText},
                                  {"StartAct", "azione", C::Text}, {"EndAct", "extra2", C::Text}};
 constexpr Mapping kDocument[] = {{"Vocecss", "vocecss", C::Text}, {"Path", "extra1", C::IntText}};
@@ -165,21 +162,25 @@ bool hasBinding(Kind k)
 bool hasViewReference(Kind k) { return k == Kind::Table || k == Kind::Navigator; }
 bool hasExpand(Kind k) { return k != Kind::Agente && k != Kind::GroupBox && k != Kind::Placeholder; }
 
-// How the stored taborder of a kind is made.
-enum class TabRule { Platform, Own, ChildIndex, Zero };
+// How the stored taborder of a kind is made: its place in the container's
+// tab list (the frames, HTML areas and images listers keep theirs in their
+// own TabOrder property, which is that place too: one numbering per
+// container, in loaded order, so nothing drifts between visits), its place
+// in the child order - 10000, or 0.
+enum class TabRule { Numbered, ChildIndex, Zero };
 TabRule tabRuleOf(Kind k)
 {
     switch (k) {
     case Kind::Label: case Kind::Map: case Kind::Separator: return TabRule::ChildIndex;
     case Kind::Progress: case Kind::Document: return TabRule::Zero;
-    case Kind::Frame: case Kind::HtmlArea: case Kind::ImgList: return TabRule::Own;
-    default: return TabRule::Platform;
+    default: return TabRule::Numbered;
     }
 }
+bool ownTabOrder(Kind k) { return k == Kind::Frame || k == Kind::HtmlArea || k == Kind::ImgList; }
 
 // Kinds numbered by their place in the container's tab list (the others
 // store their own TabOrder, a child index or 0).
-bool takesTabOrder(Kind k) { return tabRuleOf(k) == TabRule::Platform && k != Kind::Placeholder; }
+bool takesTabOrder(Kind k) { return tabRuleOf(k) == TabRule::Numbered; }
 
 QStringList splitPages(const QString &text)
 {
@@ -293,6 +294,8 @@ public:
     static const QString &storedParent(const ControlNode &n) { return n.storedParent; }
     static bool &keepRow(ControlNode &n) { return n.keepRow; }
     static bool keepRow(const ControlNode &n) { return n.keepRow; }
+    static bool &numbered(ControlNode &n) { return n.numbered; }
+    static bool numbered(const ControlNode &n) { return n.numbered; }
 };
 
 // ---------------------------------------------------------------- ControlNode
@@ -374,17 +377,17 @@ void FormDesign::attach(ControlNode *node, ControlNode *container)
 {
     node->parent = container;
     auto &c = container->children;
-    if (node->windowed()) {
+    if (node->windowed())
         c.push_back(node);
-        // A row kept as loaded keeps its stored taborder and takes no place
-        // in the numbering of the others.
-        if (!node->keepRow && takesTabOrder(node->kind))
-            container->tabList.push_back(node);
-    } else {
+    else {
         const auto firstWindowed =
             std::find_if(c.begin(), c.end(), [](const ControlNode *x) { return x->windowed(); });
         c.insert(firstWindowed, node);
     }
+    // A row kept as loaded for its place (misplaced) keeps its stored
+    // taborder and takes no place in the numbering of the others.
+    if (node->numbered)
+        container->tabList.push_back(node);
     node->props.insert(QStringLiteral("Parentname"), container->name);
 }
 
@@ -395,6 +398,7 @@ ControlNode *FormDesign::addControl(Kind kind, ControlNode *container, const QSt
     n->kind = kind;
     n->type = QString::fromLatin1(kindDef(kind).type);
     n->name = controlName;
+    n->numbered = takesTabOrder(kind);
     initialProperties(*n);
     attach(n, container ? container : stageNode);
     n->left = left;
@@ -452,16 +456,23 @@ void FormDesign::lower(ControlNode *node)
 
 void FormDesign::setTabOrder(ControlNode *node, int n)
 {
-    if (!node || !node->parent || !node->windowed() || !takesTabOrder(node->kind) || node->keepRow)
+    if (!node || !node->parent || !node->numbered)
         return;
     auto &t = node->parent->tabList;
     std::erase(t, node);
     const int at = std::clamp(n, 0, int(t.size()));
     t.insert(t.begin() + at, node);
+    for (size_t i = 0; i < t.size(); ++i)
+        if (ownTabOrder(t[i]->kind))
+            t[i]->props.insert(QStringLiteral("TabOrder"), int(i));
 }
 
 void FormDesign::applySetters(ControlNode *node, const QString &prop, const QVariant &value)
 {
+    if (prop == QLatin1String("TabOrder")) {
+        setTabOrder(node, value.toInt());
+        return;
+    }
     node->props.insert(prop, value);
     if (prop == QLatin1String("q7Label") && (node->kind == Kind::Label || node->kind == Kind::Button))
         node->props.insert(QStringLiteral("Text"), value.toString());
@@ -684,8 +695,9 @@ void DesignDocument::loadForm(FormDesign &f, const std::vector<QVariantList> &ro
         }
         // The rows under a misplaced or unknown one are kept as loaded too,
         // so a broken part of the tree comes back as it was.
-        ModelAccess::keepRow(*node) = misplaced || node->kind == Kind::Placeholder ||
-                                      (!container->isStage && ModelAccess::keepRow(*container));
+        const bool inKept = !container->isStage && ModelAccess::keepRow(*container);
+        ModelAccess::keepRow(*node) = misplaced || node->kind == Kind::Placeholder || inKept;
+        ModelAccess::numbered(*node) = takesTabOrder(node->kind) && !misplaced && !inKept;
         initialProperties(*node);
         f.attach(node, container);
         f.byName.insert(n.toLower(), node);
@@ -730,8 +742,7 @@ void DesignDocument::loadForm(FormDesign &f, const std::vector<QVariantList> &ro
             node->top = 22;
             node->left = 2;
         }
-        if (node->windowed() && !ModelAccess::keepRow(*node) && tabRuleOf(node->kind) == TabRule::Platform)
-            FormDesign::setTabOrder(node, row.at(cTab).toInt());
+        FormDesign::setTabOrder(node, row.at(cTab).toInt());
         node->edited = false;
         state[size_t(i)] = Done;
         return node;
@@ -750,8 +761,12 @@ void DesignDocument::loadForm(FormDesign &f, const std::vector<QVariantList> &ro
 QVariantList DesignDocument::rowOf(const FormDesign &f, const ControlNode *node, int i) const
 {
     const QVariantList &loaded = ModelAccess::loadedRow(*node);
-    if (ModelAccess::keepRow(*node) && !node->edited)
-        return loaded;
+    if (ModelAccess::keepRow(*node) && !node->edited) {
+        QVariantList kept = loaded;
+        if (ModelAccess::numbered(*node))
+            kept[ctrlCols.index(QStringLiteral("taborder"))] = node->tabOrder();
+        return kept;
+    }
     const QVariantHash &lp = ModelAccess::loadedProps(*node);
     QVariantList row = loaded.isEmpty() ? ctrlCols.blankRow() : loaded;
     auto set = [&](const char *column, const QVariant &v) { row[ctrlCols.index(QLatin1String(column))] = v; };
@@ -791,13 +806,12 @@ QVariantList DesignDocument::rowOf(const FormDesign &f, const ControlNode *node,
         set("caption", node->textProperty(QStringLiteral("Text")));
 
     switch (tabRuleOf(node->kind)) {
-    case TabRule::Platform:
-        if (node->kind != Kind::Placeholder)
+    case TabRule::Numbered:
+        if (ModelAccess::numbered(*node))
             set("taborder", node->tabOrder());
         break;
     case TabRule::ChildIndex: set("taborder", i - 10000); break;
     case TabRule::Zero: set("taborder", 0); break;
-    case TabRule::Own: break;   // through its mapping
     }
 
     // Parent info: empty on the stage, the cells inside a grid, else as it stands.

@@ -53,9 +53,9 @@ public:
     int scrollX = 0;       // horizontal scroll of a grid's content (never saved)
     ControlNode *parent = nullptr;   // nullptr for the stage
 
-    // Children in child order, and in tab order the windowed ones that the
-    // tab list numbers (not frames, images listers or rows kept as loaded,
-    // which store a number of their own).
+    // Children in child order, and in tab order those the tab list numbers
+    // (all but labels, map areas, separators, progress bars, documents and
+    // rows misplaced by the load, which keep their stored number).
     std::vector<ControlNode *> children;
     std::vector<ControlNode *> tabList;
 
@@ -70,6 +70,8 @@ public:
     bool isPaged() const { return kind == Kind::Multipage || kind == Kind::Flowbox; }
 
     // Position in the parent's child order and tab list (-1 when none).
+    // The own TabOrder property of frames, HTML areas and images listers is
+    // this place too.
     int childIndex() const;
     int tabOrder() const;
 
@@ -93,6 +95,7 @@ private:
     QVariantHash loadedProps;
     QString storedParent;
     bool keepRow = false;   // orphan, cycle, placeholder: written as loaded unless edited
+    bool numbered = false;  // has a place in its container's tab list
 };
 
 // The picture size of a file of the picture folder, or an empty size when it

@@ -259,6 +259,8 @@ TEST(DesignRows, BadRowsLoadInOneWarningAndSaveBackUnchanged)
     EXPECT_FALSE(w.contains("Form g")) << w.toStdString();
     EXPECT_EQ(doc.form("f")->find("rows_bad")->intProperty("Rows"), 0);
     EXPECT_EQ(doc.form("f")->find("combo")->kind, Kind::Placeholder);
+    // Placeholders in their own container are numbered with the others.
+    EXPECT_EQ(doc.form("f")->find("combo")->tabOrder(), 1);
 
     ASSERT_TRUE(doc.save(*m.dm).saved);
     const auto after = tableRows(m.controls());
@@ -278,8 +280,7 @@ TEST(DesignRows, BadRowsLoadInOneWarningAndSaveBackUnchanged)
         });
         ASSERT_NE(it, after.end());
         for (int c = 0; c < in.size(); ++c) {
-            if ((c != tab && c != rif) || name == "orphan" || name.startsWith("cyc") || name == "self" || name == "combo" ||
-                name == "slide" || name == "TWICE") {
+            if ((c != tab && c != rif) || name == "orphan" || name.startsWith("cyc") || name == "self" || name == "TWICE") {
                 EXPECT_EQ((*it)[c].toString(), in[c].toString()) << m.controls().column(c).name.toStdString();
             }
         }
