@@ -10,6 +10,8 @@
 //
 // Exits with 0 when everything was read and written, 1 with the error's text
 // on standard error when anything failed, 2 on a wrong command line.
+#include "tool_main.h"
+
 #include "platform/file_util.h"
 #include "platform/prompter.h"
 #include "repository/app/app_scripts.h"
@@ -34,21 +36,7 @@ using namespace kv;
 
 namespace {
 
-void printError(const QString &text)
-{
-    std::fprintf(stderr, "roundtrip: %s\n", text.toLocal8Bit().constData());
-}
-
-// Messages of the readers go to standard error; every question is answered
-// Yes. An information message is not a failure by itself.
-class ConsolePrompter : public Prompter {
-public:
-    void inform(const QString &text) override { printError(text); }
-    void error(const QString &text) override { printError(text); }
-    Answer askYesNo(const QString &text) override { printError(text); return Answer::Yes; }
-    Answer askOkCancel(const QString &text) override { printError(text); return Answer::Ok; }
-    Answer askYesNoCancel(const QString &text) override { printError(text); return Answer::Yes; }
-};
+using kvtool::printError;
 
 class Roundtrip {
 public:
@@ -147,34 +135,15 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() < 3) {
-        std::fprintf(stderr, "usage: roundtrip <main script> <developer> <output folder> [programs...]\n");
-        return 2;
-    }
-    ConsolePrompter console;
-    PrompterScope scope(console);
-    try {
-        QTemporaryDir storage;
-        if (!storage.isValid())
-            throw std::runtime_error("Cannot create a folder for the local storage");
-        auto dm = makeRepository();
-        Project project(*dm);
-        project.tempDir = storage.path();
-        project.open(args.at(0), args.at(1));
-        if (project.exitRequested())
-            throw std::runtime_error(QString("The application declares the older definition format \""
-                                             + project.application().old_app_version + "\"").toStdString());
-        Roundtrip rt(project, args.at(2));
-        rt.writeApplication();
-        const QStringList programs = args.size() > 3 ? args.mid(3) : project.programNames();
-        for (const QString &p : programs)
-            rt.writeProgram(p);
-        return 0;
-    } catch (const std::exception &e) {
-        printError(QString::fromUtf8(e.what()));
-    } catch (...) {
-        printError(QStringLiteral("Unknown error"));
-    }
-    return 1;
+    return kvtool::runOnProject("roundtrip", app.arguments().mid(1), 3,
+                                "<main script> <developer> <output folder> [programs...]",
+                                [&](Project &project, kvtool::ConsolePrompter &) {
+                                    const QStringList args = app.arguments().mid(1);
+                                    Roundtrip rt(project, args.at(2));
+                                    rt.writeApplication();
+                                    const QStringList programs =
+                                        args.size() > 3 ? args.mid(3) : project.programNames();
+                                    for (const QString &p : programs)
+                                        rt.writeProgram(p);
+                                });
 }
