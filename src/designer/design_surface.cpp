@@ -358,10 +358,9 @@ DesignControl *DesignSurface::makeWidget(ControlNode *node, QWidget *parent)
     auto *w = new DesignControl(node, parent);
     widgets.insert(node, w);
     applyModeTo(w);
+    // Child order: widgets made later paint over earlier ones.
     for (ControlNode *c : node->children)
         makeWidget(c, w->content());
-    // Child order: later children paint over earlier ones.
-    w->raise();
     return w;
 }
 

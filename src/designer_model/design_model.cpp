@@ -373,11 +373,13 @@ std::vector<ControlNode *> FormDesign::allControls() const
     return out;
 }
 
-void FormDesign::attach(ControlNode *node, ControlNode *container)
+void FormDesign::attach(ControlNode *node, ControlNode *container, bool loading)
 {
     node->parent = container;
     auto &c = container->children;
-    if (node->windowed())
+    // While loading, children are appended in creation order and each
+    // container's list is partitioned once at the end (see loadForm).
+    if (node->windowed() || loading)
         c.push_back(node);
     else {
         const auto firstWindowed =
@@ -386,7 +388,7 @@ void FormDesign::attach(ControlNode *node, ControlNode *container)
     }
     // A row kept as loaded for its place (misplaced) keeps its stored
     // taborder and takes no place in the numbering of the others.
-    if (node->numbered)
+    if (node->numbered && !loading)
         container->tabList.push_back(node);
     node->props.insert(QStringLiteral("Parentname"), container->name);
 }
@@ -699,7 +701,7 @@ void DesignDocument::loadForm(FormDesign &f, const std::vector<QVariantList> &ro
         ModelAccess::keepRow(*node) = misplaced || node->kind == Kind::Placeholder || inKept;
         ModelAccess::numbered(*node) = takesTabOrder(node->kind) && !misplaced && !inKept;
         initialProperties(*node);
-        f.attach(node, container);
+        f.attach(node, container, true);
         f.byName.insert(n.toLower(), node);
 
         // The columns every kind takes.
@@ -742,7 +744,12 @@ void DesignDocument::loadForm(FormDesign &f, const std::vector<QVariantList> &ro
             node->top = 22;
             node->left = 2;
         }
-        FormDesign::setTabOrder(node, row.at(cTab).toInt());
+        if (ModelAccess::numbered(*node)) {
+            // The stored number is its place among those loaded before it;
+            // past the end appends.
+            auto &t = container->tabList;
+            t.insert(t.begin() + std::clamp(row.at(cTab).toInt(), 0, int(t.size())), node);
+        }
         node->edited = false;
         state[size_t(i)] = Done;
         return node;
@@ -754,17 +761,26 @@ void DesignDocument::loadForm(FormDesign &f, const std::vector<QVariantList> &ro
         else
             f.keptRows.push_back(rows[i]);
     }
+    // Child order: the non-windowed children first, each group in creation
+    // order; the own TabOrder properties are the places in the tab lists.
+    for (const auto &node : f.nodes) {
+        std::stable_partition(node->children.begin(), node->children.end(),
+                              [](const ControlNode *c) { return !c->windowed(); });
+        for (size_t k = 0; k < node->tabList.size(); ++k)
+            if (ownTabOrder(node->tabList[k]->kind))
+                node->tabList[k]->props.insert(QStringLiteral("TabOrder"), int(k));
+    }
 }
 
 // ---------------------------------------------------------------- saving
 
-QVariantList DesignDocument::rowOf(const FormDesign &f, const ControlNode *node, int i) const
+QVariantList DesignDocument::rowOf(const FormDesign &f, const ControlNode *node, int i, int tab) const
 {
     const QVariantList &loaded = ModelAccess::loadedRow(*node);
     if (ModelAccess::keepRow(*node) && !node->edited) {
         QVariantList kept = loaded;
         if (ModelAccess::numbered(*node))
-            kept[ctrlCols.index(QStringLiteral("taborder"))] = node->tabOrder();
+            kept[ctrlCols.index(QStringLiteral("taborder"))] = tab;
         return kept;
     }
     const QVariantHash &lp = ModelAccess::loadedProps(*node);
@@ -808,7 +824,7 @@ QVariantList DesignDocument::rowOf(const FormDesign &f, const ControlNode *node,
     switch (tabRuleOf(node->kind)) {
     case TabRule::Numbered:
         if (ModelAccess::numbered(*node))
-            set("taborder", node->tabOrder());
+            set("taborder", tab);
         break;
     case TabRule::ChildIndex: set("taborder", i - 10000); break;
     case TabRule::Zero: set("taborder", 0); break;
@@ -835,6 +851,9 @@ void DesignDocument::saveChildren(const FormDesign &f, const ControlNode *contai
         for (const GridCell &g : computeGridCells(in))
             cells.insert(g.name, g);
     }
+    QHash<const ControlNode *, int> tabOf;
+    for (size_t k = 0; k < container->tabList.size(); ++k)
+        tabOf.insert(container->tabList[k], int(k));
     const int pages = container->isPaged()
                           ? int(container->props.value(QStringLiteral("Tabs")).toStringList().size())
                           : 0;
@@ -851,7 +870,7 @@ void DesignDocument::saveChildren(const FormDesign &f, const ControlNode *contai
                 continue;
         }
         saveChildren(f, c, out);
-        QVariantList row = rowOf(f, c, pos);
+        QVariantList row = rowOf(f, c, pos, tabOf.value(c, -1));
         if (container->kind == Kind::Table) {
             const int col = ctrlCols.index(QStringLiteral("parent_info"));
             row[col] = cells.contains(c->name)

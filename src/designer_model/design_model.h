@@ -154,7 +154,7 @@ private:
     std::vector<QVariantList> keptRows;   // rows not shown, written back as loaded
     QHash<QString, ControlNode *> byName; // lower-case name
     ControlNode *newNode();
-    void attach(ControlNode *node, ControlNode *container);
+    void attach(ControlNode *node, ControlNode *container, bool loading = false);
     void applySetters(ControlNode *node, const QString &name, const QVariant &value);
 };
 
@@ -203,7 +203,7 @@ private:
     void loadForm(FormDesign &f, const std::vector<QVariantList> &rows);
     void saveChildren(const FormDesign &f, const ControlNode *container,
                       std::vector<QVariantList> &out) const;
-    QVariantList rowOf(const FormDesign &f, const ControlNode *node, int i) const;
+    QVariantList rowOf(const FormDesign &f, const ControlNode *node, int i, int tab) const;
 };
 
 } // namespace kv::design
