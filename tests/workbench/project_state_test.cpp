@@ -1,0 +1,140 @@
+// The project state across opens and closes in one run: close goes back to
+// the "Recent projects" page with the status bar cleared; the recent page
+// is the list the next open writes (a project opened earlier stays, a
+// removed row stays removed); relative entries are taken from the
+// program's folder and a missing file never goes to the top.
+#include "project_fixture.h"
+
+#include "workbench/recent_projects.h"
+
+#include <QFileDialog>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+class ProjectStateTest : public ProjectFixture {
+protected:
+    QStringList pageRows() const
+    {
+        QStringList l;
+        for (int i = 0; i < work().list_recent()->topLevelItemCount(); ++i)
+            l << work().list_recent()->topLevelItem(i)->text(1);
+        return l;
+    }
+
+    QStringList fileRows() const
+    {
+        IniFile ini(iniPath);
+        return readRecentList(ini);
+    }
+
+    // Selects the row of path on the page as it is and clicks "&Open".
+    void openRow(const QString &path)
+    {
+        Tf_work &f = work();
+        const QList<QTreeWidgetItem *> rows = f.list_recent()->findItems(path, Qt::MatchExactly, 1);
+        ASSERT_EQ(rows.size(), 1) << path.toStdString();
+        f.list_recent()->setCurrentItem(rows.first());
+        QTest::mouseClick(f.b_open_recent(), Qt::LeftButton);
+    }
+
+    void saveShot(QWidget *w, const char *name)
+    {
+        const QString dir = QStringLiteral(KV_BUILD_DIR "/screenshots");
+        QDir().mkpath(dir);
+        EXPECT_TRUE(w->grab().toImage().save(dir + QLatin1Char('/') + QLatin1String(name)));
+    }
+};
+
+TEST_F(ProjectStateTest, AProjectOpenedEarlierStaysInTheRecentListAndCloseShowsIt)
+{
+    const QString a = copyProject("project_nav", "nav");
+    const QString b = copyProject("project_nav", "shop", "shop.php");
+    start();
+    openThroughRecentPage(a);
+    ASSERT_EQ(state().project_name, "nav");
+    work().menuAction(Command::chiusuraprogetto)->trigger();
+    expectRecentPageWithNoProject();
+    EXPECT_EQ(pageRows(), QStringList{a});
+    saveShot(&work(), "recent_after_close.png");
+
+    // B from the file dialog of "&Open project".
+    ModalAnswerer answer([&](QWidget *w) {
+        auto *dlg = qobject_cast<QFileDialog *>(w);
+        ASSERT_TRUE(dlg);
+        dlg->selectFile(b);
+        QDialog *box = dlg;
+        box->accept();
+    });
+    work().menuAction(Command::apri_progetto)->trigger();
+    ASSERT_EQ(answer.answered, 1);
+    ASSERT_EQ(state().project_name, "shop");
+    EXPECT_EQ(fileRows(), QStringList({b, a}));
+    EXPECT_EQ(pageRows(), QStringList({b, a}));
+    work().menuAction(Command::chiusuraprogetto)->trigger();
+    expectRecentPageWithNoProject();
+    EXPECT_EQ(pageRows(), QStringList({b, a}));
+}
+
+TEST_F(ProjectStateTest, ARemovedRowStaysRemoved)
+{
+    const QString a = copyProject("project_nav", "nav");
+    const QString other = root.path() + "/crm/htdocs/crm.php";
+    start("[Recent]\r\napp1=" + a.toUtf8() + "\r\napp2=" + other.toUtf8() + "\r\n");
+    ASSERT_EQ(pageRows(), QStringList({a, other}));
+    work().list_recent()->setCurrentItem(work().list_recent()->topLevelItem(1));
+    work().recent_remove()->trigger();
+    // "&Recent projects" shows the page as the developer left it.
+    work().menuAction(Command::recent_projects)->trigger();
+    EXPECT_EQ(pageRows(), QStringList{a});
+    openRow(a);
+    ASSERT_EQ(state().project_name, "nav");
+    EXPECT_EQ(fileRows(), QStringList{a});
+    work().menuAction(Command::chiusuraprogetto)->trigger();
+    EXPECT_EQ(pageRows(), QStringList{a});
+}
+
+TEST_F(ProjectStateTest, ARelativeEntryIsTakenFromTheProgramFolder)
+{
+    const QString a = copyProject("project_nav", "nav");
+    // The working folder is elsewhere: only the program's folder finds it.
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(sysTemp));
+    start("[Recent]\r\napp1=../nav/htdocs/nav.php\r\n");
+    ASSERT_EQ(pageRows(), QStringList{"../nav/htdocs/nav.php"});
+    openRow("../nav/htdocs/nav.php");
+    EXPECT_EQ(state().project_name, "nav");
+    EXPECT_EQ(state().home_dir, root.path() + "/nav/");
+    EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
+    // The entry is the opened project: written once, by its full path.
+    EXPECT_EQ(fileRows(), QStringList{a});
+    QDir::setCurrent(cwd);
+
+    // The sample project is offered only while no entry names a project
+    // that exists, relative entries taken from the program's folder too.
+    IniFile ini(iniPath);
+    EXPECT_FALSE(seedRecentList(ini, a, exeDir));
+    writeRecentList(ini, {{2, QStringLiteral("../nav/htdocs/nav.php")}});
+    EXPECT_FALSE(seedRecentList(ini, a, exeDir));
+    writeRecentList(ini, {{2, QStringLiteral("../gone/htdocs/gone.php")}});
+    EXPECT_TRUE(seedRecentList(ini, a, exeDir));
+}
+
+TEST_F(ProjectStateTest, AFileThatDoesNotExistIsNotPutAtTheTop)
+{
+    const QString a = copyProject("project_nav", "nav");
+    start("[Recent]\r\napp1=" + a.toUtf8() + "\r\n");
+    const QByteArray before = readFile(iniPath);
+    work().OpenDialog1().fileName = root.path() + "/gone/htdocs/gone.php";
+    work().run(Command::apri_progetto);
+    ASSERT_EQ(prompts.log.size(), 1u);
+    EXPECT_EQ(prompts.log[0].kind, "error");
+    EXPECT_TRUE(prompts.log[0].text.contains("gone.php")) << prompts.log[0].text.toStdString();
+    EXPECT_EQ(readFile(iniPath), before);
+    expectRecentPageWithNoProject();
+    EXPECT_EQ(pageRows(), QStringList{a});
+}
+
+} // namespace
