@@ -410,6 +410,10 @@ void Navigator::zoomApplication(QTreeWidgetItem *node)
     if (w.currentPage() == row->page)
         saves.pageLeft(row->page);
     w.showPage(row->page);
+    // Edits of the application properties that were neither published nor
+    // discarded stay until they are.
+    if (unit == SaveUnit::Application && *row->modified)
+        return;
     row->reader();
 }
 

@@ -2,12 +2,14 @@
 // the "Recent projects" page with the status bar cleared; the recent page
 // is the list the next open writes (a project opened earlier stays, a
 // removed row stays removed); relative entries are taken from the
-// program's folder and a missing file never goes to the top.
+// program's folder and a missing file never goes to the top; a typed edit
+// of the application properties survives leaving the page.
 #include "project_fixture.h"
 
 #include "workbench/recent_projects.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 
 using namespace kv;
 using namespace kvtest;
@@ -38,6 +40,14 @@ protected:
         ASSERT_EQ(rows.size(), 1) << path.toStdString();
         f.list_recent()->setCurrentItem(rows.first());
         QTest::mouseClick(f.b_open_recent(), Qt::LeftButton);
+    }
+
+    // The "nav" project opened through the "Recent projects" page.
+    void openNav()
+    {
+        start();
+        openThroughRecentPage(copyProject("project_nav", "nav"));
+        ASSERT_EQ(state().project_name, "nav");
     }
 
     void saveShot(QWidget *w, const char *name)
@@ -135,6 +145,44 @@ TEST_F(ProjectStateTest, AFileThatDoesNotExistIsNotPutAtTheTop)
     EXPECT_EQ(readFile(iniPath), before);
     expectRecentPageWithNoProject();
     EXPECT_EQ(pageRows(), QStringList{a});
+}
+
+TEST_F(ProjectStateTest, ATypedApplicationPropertyStaysUntilItIsPublished)
+{
+    openNav();
+    Tf_work &f = work();
+    QTreeWidgetItem *props = nodeAt({"Application", "Properties"});
+    zoomOn(props);
+    ASSERT_EQ(f.currentPage(), f.ts_applicazione());
+    const QString stored = f.db_titolo()->text();
+    f.db_titolo()->setFocus();
+    QTest::keyClick(f.db_titolo(), Qt::Key_End);
+    QTest::keyClick(f.db_titolo(), Qt::Key_X);   // the row goes into edit
+    f.db_titolo()->selectAll();
+    QTest::keyClicks(f.db_titolo(), "Typed title");
+    ASSERT_EQ(f.db_titolo()->text(), "Typed title");
+    ASSERT_TRUE(dm().application_modified);
+
+    // Left with Cancel: the edit stays, also after coming back.
+    prompts.clear();
+    prompts.answers.push_back(Answer::Cancel);
+    zoomOn(nodeAt({"Connectivity", "Tables"}));
+    EXPECT_EQ(prompts.texts(), QStringList{"Save Application properties changes"});
+    zoomOn(props);
+    EXPECT_EQ(f.db_titolo()->text(), "Typed title");
+    EXPECT_TRUE(dm().application_modified);
+    saveShot(&f, "application_properties_kept.png");
+
+    // Left with OK: published; coming back reads what was written.
+    prompts.clear();
+    zoomOn(nodeAt({"Connectivity", "Tables"}));
+    EXPECT_EQ(prompts.texts(), QStringList({"Save Application properties changes", "Export terminated"}));
+    EXPECT_FALSE(dm().application_modified);
+    zoomOn(props);
+    EXPECT_EQ(f.db_titolo()->text(), "Typed title");
+    EXPECT_NE(stored, "Typed title");
+    EXPECT_TRUE(readFile(root.path() + "/nav/nav.ini").contains("Typed title"))
+        << readFile(root.path() + "/nav/nav.ini").toStdString();
 }
 
 } // namespace
