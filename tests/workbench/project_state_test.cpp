@@ -3,12 +3,15 @@
 // is the list the next open writes (a project opened earlier stays, a
 // removed row stays removed); relative entries are taken from the
 // program's folder and a missing file never goes to the top; a typed edit
-// of the application properties survives leaving the page.
+// of the application properties survives leaving the page; the program
+// list's columns show their contents whole.
 #include "project_fixture.h"
 
+#include "dataaware/data_grid.h"
 #include "workbench/recent_projects.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 
 using namespace kv;
@@ -18,6 +21,15 @@ namespace {
 
 class ProjectStateTest : public ProjectFixture {
 protected:
+    // The width the widest cell of column c asks for.
+    static int widestCell(const QTableView *grid, int c)
+    {
+        int w = 0;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            w = std::max(w, grid->sizeHintForIndex(grid->model()->index(r, c)).width());
+        return w;
+    }
+
     QStringList pageRows() const
     {
         QStringList l;
@@ -183,6 +195,25 @@ TEST_F(ProjectStateTest, ATypedApplicationPropertyStaysUntilItIsPublished)
     EXPECT_NE(stored, "Typed title");
     EXPECT_TRUE(readFile(root.path() + "/nav/nav.ini").contains("Typed title"))
         << readFile(root.path() + "/nav/nav.ini").toStdString();
+}
+
+TEST_F(ProjectStateTest, TheProgramListShowsItsColumnsWhole)
+{
+    openNav();
+    Tf_work &f = work();
+    ASSERT_EQ(f.currentPage(), f.ts_programs());
+    DataGrid *grid = f.dbgrid_programs();
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const std::string caption = grid->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+        EXPECT_GE(grid->columnWidth(c), widestCell(grid, c)) << caption;
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << caption;
+    }
+    saveShot(&f, "programs_page.png");
+    // A refresh fits them again.
+    f.b_refresh_programs()->click();
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        EXPECT_GE(grid->columnWidth(c), widestCell(grid, c));
 }
 
 } // namespace
