@@ -308,6 +308,8 @@ public:
 
     // --- files ------------------------------------------------------------------
     // A load fires no row events; on any error the table is left as it was.
+    // It leaves the table as emptyTable() followed by appendRows() would,
+    // like replaceRows.
     QByteArray saveToXml() const;
     void loadFromXml(const QByteArray &data);
     QByteArray saveToBinary() const;

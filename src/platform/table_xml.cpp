@@ -644,7 +644,7 @@ void Table::loadFromXml(const QByteArray &data)
     int count = 0;
     const TableShape shape{d->name, d->cols, d->colIndex, d->types};
     XmlPacketReader(shape, data).read(rows, count);
-    d->replaceStore(std::move(rows), count);
+    d->replaceAll(std::move(rows), count);
 }
 
 void Table::saveToXmlFile(const QString &path) const { tablefiles::writeAtomic(path, saveToXml(), d->name); }
