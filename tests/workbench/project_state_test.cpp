@@ -66,6 +66,7 @@ protected:
     {
         const QString dir = QStringLiteral(KV_BUILD_DIR "/screenshots");
         QDir().mkpath(dir);
+        QApplication::processEvents();   // the layout of the page just shown
         EXPECT_TRUE(w->grab().toImage().save(dir + QLatin1Char('/') + QLatin1String(name)));
     }
 };
