@@ -23,22 +23,6 @@ namespace {
 const QChar X7F(0x7F);
 const QChar X81(0x81);
 
-// The current rows and states of the tables a chooser reads.
-struct Positions {
-    std::vector<int> rows;
-    std::vector<bool> filtered, linked;
-    explicit Positions(const Tdm_form &dm)
-    {
-        for (Table *t : {dm.t_task, dm.t_select, dm.t_usa_file, dm.t_union, dm.t_tabelle,
-                         dm.t_campi, dm.t_variabili_prg, dm.t_modelli, dm.t_parametri}) {
-            rows.push_back(t->currentPhysicalRow());
-            filtered.push_back(t->isFiltered());
-            linked.push_back(t->linkActive());
-        }
-    }
-    bool operator==(const Positions &) const = default;
-};
-
 QStringList lines(const std::vector<SelectorItem> &items)
 {
     QStringList out;
@@ -47,17 +31,6 @@ QStringList lines(const std::vector<SelectorItem> &items)
     return out;
 }
 
-FieldChoiceRequest request(bool session, bool params, bool prgVars, bool fields,
-                           const QString &filter = QString())
-{
-    FieldChoiceRequest r;
-    r.sessionVars = session;
-    r.parameters = params;
-    r.programVars = prgVars;
-    r.viewFields = fields;
-    r.viewFilter = filter;
-    return r;
-}
 
 } // namespace
 
@@ -374,10 +347,10 @@ TEST(DocIndex, PatternCenterAndPage)
     EXPECT_EQ(withoutCenter("a</center>b<center>"), "a</center>b<center>");
     EXPECT_EQ(documentationPage("<html><head></head><BODY class=\"x\">a<center>nav</center>b</body></html>",
                                 "file:///doc/f.html"),
-              "<html><base href=\"file:///doc/f.html\"><link rel=\"stylesheet\" type=\"text/css\" "
+              "<html><head><base href=\"file:///doc/f.html\"><link rel=\"stylesheet\" type=\"text/css\" "
               "href=\"kvdoc.css\"></head><BODY class=\"x\">ab</body></html>");
     EXPECT_EQ(documentationPage("plain", "u"),
-              "<html><base href=\"u\"><link rel=\"stylesheet\" type=\"text/css\" href=\"kvdoc.css\"></head>plain</html>");
+              "<html><head><base href=\"u\"><link rel=\"stylesheet\" type=\"text/css\" href=\"kvdoc.css\"></head>plain</html>");
 }
 
 TEST(DocIndex, FolderIndexGroupsAndFindText)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/table.h"
+#include "repository/seams/chooser.h"
 #include "repository/tables/dm_form.h"
 #include "repository/tables/repository_setup.h"
 
@@ -102,6 +103,30 @@ struct SelectorRepository {
         dm.t_select->first();
         dm.t_usa_file->first();
     }
+};
+
+// A Selector request: the four kinds, the view filter and the value.
+inline kv::FieldChoiceRequest request(bool session, bool params, bool prgVars, bool fields,
+                                      const QString &filter = QString(),
+                                      const QString &value = QString())
+{
+    return kv::FieldChoiceRequest{value, session, params, prgVars, fields, filter};
+}
+
+// The current rows and states of the tables a chooser reads.
+struct Positions {
+    std::vector<int> rows;
+    std::vector<bool> filtered, linked;
+    explicit Positions(const kv::Tdm_form &dm)
+    {
+        for (kv::Table *t : {dm.t_task, dm.t_select, dm.t_usa_file, dm.t_union, dm.t_tabelle,
+                         dm.t_campi, dm.t_variabili_prg, dm.t_modelli, dm.t_parametri}) {
+            rows.push_back(t->currentPhysicalRow());
+            filtered.push_back(t->isFiltered());
+            linked.push_back(t->linkActive());
+        }
+    }
+    bool operator==(const Positions &) const = default;
 };
 
 inline void writeText(const QString &path, const QByteArray &bytes)

@@ -84,7 +84,7 @@ QString documentationPage(const QString &html, const QString &baseHref)
     }
     QString href = baseHref;
     href.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    return QStringLiteral("<html><base href=\"") + href
+    return QStringLiteral("<html><head><base href=\"") + href
          + QStringLiteral("\"><link rel=\"stylesheet\" type=\"text/css\" href=\"kvdoc.css\"></head>")
          + withoutCenter(body) + QStringLiteral("</html>");
 }

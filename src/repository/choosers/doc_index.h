@@ -27,7 +27,7 @@ DocEntry parseDocEntry(QStringView page);
 // "</center>" (both ignoring case); unchanged when either is missing.
 QString withoutCenter(const QString &html);
 
-// The page as shown: "<html>", a base element for baseHref, the link to
+// The page as shown: "<html><head>", a base element for baseHref, the link to
 // "kvdoc.css", "</head>", the page's body element (the whole text when it
 // has none) without its centre part, "</html>".
 QString documentationPage(const QString &html, const QString &baseHref);
