@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -24,8 +25,10 @@ auto runModal(D &dialog, const std::function<void(D &)> &act, Run run)
         auto *modal = qobject_cast<D *>(QApplication::activeModalWidget());
         EXPECT_EQ(modal, &dialog) << "the dialog is not the active modal widget";
         ran = true;
-        if (modal == &dialog)
+        if (modal == &dialog) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
             act(dialog);
+        }
         if (dialog.isVisible())
             dialog.reject();
     });
