@@ -422,8 +422,13 @@ void Tf_sceltacampiprg::done(int result)
     Table *tables[] = {dm_.t_task, dm_.t_usa_file, dm_.t_union, dm_.t_select};
     for (std::size_t i = 0; i < remembered_.size(); ++i) {
         Table *t = tables[i];
-        if (t->bookmark() != remembered_[i] && t->bookmarkValid(remembered_[i]))
+        if (t->bookmark() == remembered_[i] || !t->bookmarkValid(remembered_[i]))
+            continue;
+        try {
             runCancellable([&] { t->gotoBookmark(remembered_[i]); });
+        } catch (const TableError &e) {
+            prompter().error(e.message());
+        }
     }
     QDialog::done(result);
 }

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <functional>
 
 namespace kv {
 
@@ -41,6 +42,21 @@ public:
         return QStyledItemDelegate::displayText(value, locale);
     }
 };
+
+// Runs a change of the current part: a refusal is shown and the pending
+// change cancelled, a silent one (a part with neither expression nor field)
+// just cancelled.
+void changeRow(Table &t, const std::function<void()> &change)
+{
+    try {
+        change();
+    } catch (const TableError &e) {
+        prompter().error(e.message());
+        runCancellable([&] { t.cancel(); });
+    } catch (const SilentAbort &) {
+        runCancellable([&] { t.cancel(); });
+    }
+}
 
 } // namespace
 
@@ -211,16 +227,8 @@ void Tf_formula_sql::endEditing()
 {
     grid_->endEditing();
     Table &t = *dm_.t_formulas_sql;
-    if (!t.isEditing())
-        return;
-    try {
-        t.post();
-    } catch (const TableError &e) {
-        prompter().error(e.message());
-        runCancellable([&] { t.cancel(); });
-    } catch (const SilentAbort &) {
-        runCancellable([&] { t.cancel(); });
-    }
+    if (t.isEditing())
+        changeRow(t, [&] { t.post(); });
 }
 
 void Tf_formula_sql::done(int result)
@@ -325,7 +333,7 @@ void Tf_formula_sql::zoomCell()
     if (cell.column() == ColExpression) {
         const int n = chooser_.call_scelta_exp(t.asInt(S("Exp")));
         if (n != 0) {
-            runCancellable([&] {
+            changeRow(t, [&] {
                 t.edit();
                 t.setValue(S("Type"), S("Exp"));
                 t.setValue(S("Exp"), n);
@@ -342,7 +350,7 @@ void Tf_formula_sql::zoomCell()
         if (c.ok && !c.value.isEmpty()) {
             const qsizetype sep = c.value.indexOf(QChar(0x81));
             const QString alias = sep >= 0 ? c.value.mid(sep + 1) : QString();
-            runCancellable([&] {
+            changeRow(t, [&] {
                 t.edit();
                 t.setValue(S("Type"), S("Ref"));
                 t.setValue(S("Field"), alias);
@@ -365,23 +373,19 @@ void Tf_formula_sql::clearCell()
                                                           : QString();
     if (column.isEmpty())
         return;   // the position is the repository's
-    try {
+    changeRow(t, [&] {
         t.edit();
         t.setValue(column, QVariant());
         t.post();
-    } catch (const TableError &e) {
-        prompter().error(e.message());
-        runCancellable([&] { t.cancel(); });
-    } catch (const SilentAbort &) {
-        runCancellable([&] { t.cancel(); });
-    }
+    });
     cellRule();
 }
 
 void Tf_formula_sql::createRow()
 {
     Table &t = *dm_.t_formulas_sql;
-    if (!runCancellable([&] { t.append(); }))
+    changeRow(t, [&] { t.append(); });
+    if (t.state() != EditState::Insert)
         return;
     const int row = model_->rowCount() - 1;
     ParamsGrid->setCurrentIndex(model_->index(row, ColExpression));
@@ -397,7 +401,7 @@ void Tf_formula_sql::deleteRow()
     if (t.isEditing() && t.state() == EditState::Insert) {
         runCancellable([&] { t.cancel(); });
     } else if (!t.isEmpty()) {
-        runCancellable([&] { t.deleteRecord(); });
+        changeRow(t, [&] { t.deleteRecord(); });
     }
     cellRule();
 }

@@ -1,5 +1,6 @@
 #include "workbench/workbench_chooser.h"
 
+#include "platform/prompter.h"
 #include "platform/table.h"
 #include "repository/choosers/datatype_text.h"
 #include "repository/tables/dm_form.h"
@@ -20,7 +21,13 @@ int WorkbenchChooser::call_scelta_exp(int expression)
 {
     Table &t = *dm_.t_espressioni;
     // No row for the number (0 among them): the dialog opens where it is.
-    runCancellable([&] { t.locate({QStringLiteral("idexp")}, {expression}); });
+    try {
+        runCancellable([&] { t.locate({QStringLiteral("idexp")}, {expression}); });
+    } catch (const TableError &e) {
+        // A pending change of the current expression that cannot be posted.
+        prompter().error(e.message());
+        return 0;
+    }
     if (!dialogs_.expression || !dialogs_.expression())
         return 0;
     return t.asInt(QStringLiteral("idexp"));
