@@ -53,7 +53,14 @@ void viewFieldItems(const Tdm_form &dm, const QString &filter, std::vector<Selec
     const QString program = loadedProgramName(dm);
     const QHash<int, QString> views = viewNames(dm, program);
     const Rows select(*dm.t_select);
+    // (view, table alias) -> table of the view's first table row with that alias.
+    QHash<QPair<int, QString>, QString> tableOf;
     const Rows tables(*dm.t_usa_file);
+    for (int t : tables.rows) {
+        const QPair<int, QString> key{tables.number(t, "idtask"), tables.text(t, "con_nome")};
+        if (tables.text(t, "prg") == program && !tableOf.contains(key))
+            tableOf.insert(key, tables.text(t, "tabella"));
+    }
     for (int row : select.rows) {
         if (select.text(row, "prg") != program)
             continue;
@@ -71,14 +78,10 @@ void viewFieldItems(const Tdm_form &dm, const QString &filter, std::vector<Selec
             item.kind = S("[SQL]");
             item.source = view;
         } else {
-            const QString tableAlias = select.text(row, "tabella");
-            for (int t : tables.rows) {
-                if (tables.text(t, "prg") == program && tables.number(t, "idtask") == task
-                    && tables.text(t, "con_nome") == tableAlias) {
-                    item.kind = tables.text(t, "tabella");
-                    item.source = view;
-                    break;
-                }
+            const auto table = tableOf.constFind({task, select.text(row, "tabella")});
+            if (table != tableOf.constEnd()) {
+                item.kind = *table;
+                item.source = view;
             }
         }
         out.push_back(item);
