@@ -91,6 +91,7 @@ void Workbench::createBeforeLogin()
     d->session->reloadSettings = [this] { d->config->carica_ini(); };
 
     d->chooser = std::make_unique<WorkbenchChooser>(*d->dm, &w);
+    d->chooser->setProjectContext(&d->session->context());
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });

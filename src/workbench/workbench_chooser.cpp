@@ -5,12 +5,16 @@
 #include "repository/choosers/datatype_text.h"
 #include "repository/tables/dm_form.h"
 #include "tools/selector_dialog.h"
+#include "tools/sql_formula_dialog.h"
+#include "tools/view_model_list_dialog.h"
 #include "workbench/mask_help_dialog.h"
+
+#include <stdexcept>
 
 namespace kv {
 
 WorkbenchChooser::WorkbenchChooser(Tdm_form &dm, QWidget *parent)
-    : dm_(dm), selector_(new Tf_sceltacampiprg(dm, parent)), mask_(new Tf_wizmask(parent)),
+    : dm_(dm), parent_(parent), selector_(new Tf_sceltacampiprg(dm, parent)), mask_(new Tf_wizmask(parent)),
       tableDefs_(dm)
 {
 }
@@ -66,6 +70,22 @@ void WorkbenchChooser::call_mask_def(const QString &dataType)
 {
     mask_->setDataType(dataType);
     mask_->exec();
+}
+
+Tf_formula_sql &WorkbenchChooser::sqlFormula()
+{
+    if (!sqlFormula_)
+        sqlFormula_ = new Tf_formula_sql(dm_, *this, parent_);
+    return *sqlFormula_;
+}
+
+Tf_scelta_campiview &WorkbenchChooser::viewModelList()
+{
+    if (!context_)
+        throw std::logic_error("the view-model list needs the project context");
+    if (!viewModelList_)
+        viewModelList_ = new Tf_scelta_campiview(dm_, *context_, parent_);
+    return *viewModelList_;
 }
 
 void WorkbenchChooser::buildFunctionIndex(const QString &runtimeScript)

@@ -15,7 +15,10 @@ class QWidget;
 
 namespace kv {
 
+class ProjectContext;
 class Tdm_form;
+class Tf_formula_sql;
+class Tf_scelta_campiview;
 class Tf_sceltacampiprg;
 class Tf_wizmask;
 
@@ -37,6 +40,15 @@ public:
     // (after the login, when the runtime lookup can read the configuration).
     void buildFunctionIndex(const QString &runtimeScript);
 
+    // The folders the view-model list reads (the session's context).
+    void setProjectContext(const ProjectContext *context) { context_ = context; }
+
+    // The single instances of the SQL formula dialog (its zooms go through
+    // this chooser) and of the view-model list, made on first use with the
+    // main window as parent. The view-model list needs the project context.
+    Tf_formula_sql &sqlFormula();
+    Tf_scelta_campiview &viewModelList();
+
     ChooserDialogs &dialogs() { return dialogs_; }
     Tf_sceltacampiprg &selector() const { return *selector_; }
     Tf_wizmask &maskHelp() const { return *mask_; }
@@ -44,7 +56,11 @@ public:
 
 private:
     Tdm_form &dm_;
+    QWidget *parent_;
+    const ProjectContext *context_ = nullptr;
     ChooserDialogs dialogs_;
+    Tf_formula_sql *sqlFormula_ = nullptr;
+    Tf_scelta_campiview *viewModelList_ = nullptr;
     Tf_sceltacampiprg *selector_;
     Tf_wizmask *mask_;
     TableDefsRefresh tableDefs_;

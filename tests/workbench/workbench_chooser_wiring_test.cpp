@@ -7,6 +7,8 @@
 #include "repository/selector_fixture.h"
 #include "repository/tables/dm_form.h"
 #include "tools/selector_dialog.h"
+#include "tools/sql_formula_dialog.h"
+#include "tools/view_model_list_dialog.h"
 #include "workbench/commands.h"
 #include "workbench/main_window.h"
 #include "workbench/workbench_chooser.h"
@@ -53,4 +55,13 @@ TEST_F(ChooserWiring, FunctionIndexIsReadAfterTheLoginBesideTheRuntime)
     w.createAfterLogin();
     EXPECT_EQ(w.chooser().selector().functionIndex().groups, QStringList({"", "app", "string"}));
     EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST_F(ChooserWiring, TheFormulaAndViewModelDialogsAreSingleInstances)
+{
+    Workbench &w = make();
+    WorkbenchChooser &c = w.chooser();
+    EXPECT_EQ(&c.sqlFormula(), &c.sqlFormula());
+    EXPECT_EQ(&c.viewModelList(), &c.viewModelList());
+    EXPECT_EQ(c.sqlFormula().parentWidget(), &w.f_work());
 }
