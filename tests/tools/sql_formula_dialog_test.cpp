@@ -210,3 +210,19 @@ TEST_F(SqlFormulaTest, CancelAndRefusedLinesLeaveTheRow)
     EXPECT_EQ(prompter.lastText(), "Invalid SQL formula line 'total': neither an expression number nor a field");
     EXPECT_EQ(select.text("sql"), "3\r\ntotal\r\n");
 }
+
+TEST_F(SqlFormulaTest, OkEndsTheInPlaceEditingFirst)
+{
+    formula("3\r\n", 1);
+    EXPECT_TRUE(edit([this](Tf_formula_sql &x) {
+        focusCell(0, Tf_formula_sql::ColExpression);
+        x.ParamsGrid->edit(x.ParamsGrid->currentIndex());
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor && x.ParamsGrid->isAncestorOf(editor));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "12");
+        x.accept();   // no focus change: the dialog itself ends the editing
+    }));
+    EXPECT_EQ(select.text("sql"), "12\r\n");
+    EXPECT_EQ(select.asInt("init"), 1);
+}
