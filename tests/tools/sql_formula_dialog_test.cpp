@@ -151,8 +151,8 @@ TEST_F(SqlFormulaTest, GridZoomsKeysAndMenu)
         QTest::keyClick(x.ParamsGrid, Qt::Key_F5);
         EXPECT_EQ(rows(), QStringList({"1|Exp|1|"}));
         EXPECT_EQ(x.e_return->text(), "true");
-        // "creazione": a new row, the focus on its "Expression" cell.
-        x.a_create->trigger();
+        // "creazione" (F4): a new row, the focus on its "Expression" cell.
+        QTest::keyClick(x.ParamsGrid, Qt::Key_F4);
         EXPECT_EQ(x.ParamsGrid->currentIndex().column(), Tf_formula_sql::ColExpression);
         EXPECT_EQ(x.ParamsGrid->currentIndex().row(), 1);
         // The field zoom: only the view fields of the field's own view.
@@ -168,14 +168,14 @@ TEST_F(SqlFormulaTest, GridZoomsKeysAndMenu)
         ASSERT_TRUE(zero);
         EXPECT_EQ(zero->displayText(0, QLocale()), "");
         EXPECT_EQ(zero->displayText(5, QLocale()), "5");
-        // "eliminazione": No keeps the row, Yes deletes it.
-        x.a_delete->trigger();
+        // "eliminazione" (F3): No keeps the row, Yes deletes it.
+        QTest::keyClick(x.ParamsGrid, Qt::Key_F3);
         EXPECT_EQ(rows().size(), 2);
         x.a_delete->trigger();
         EXPECT_EQ(rows(), QStringList({"1|Exp|1|"}));
         // "annullamento" drops a pending new row.
         x.a_create->trigger();
-        x.a_undo->trigger();
+        QTest::keyClick(x.ParamsGrid, Qt::Key_F6);
         EXPECT_EQ(rows(), QStringList({"1|Exp|1|"}));
         x.accept();
     }));
