@@ -6,7 +6,10 @@
 #include "workbench/main_window.h"
 #include "workbench/message_box_prompter.h"
 #include "workbench/project_session.h"
+#include "workbench/project_state.h"
+#include "workbench/session_context.h"
 #include "workbench/settings_dialog.h"
+#include "workbench/workbench_chooser.h"
 
 #include "repository/tables/dm_form.h"
 #include "repository/tables/repository_setup.h"
@@ -36,6 +39,8 @@ struct Workbench::Impl {
     QPointer<Tf_config> config;
     QPointer<Tf_login> loginBox;
     QPointer<TAboutBox> about;
+    // The selection helpers; their dialogs are children of the main window.
+    std::unique_ptr<WorkbenchChooser> chooser;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -50,6 +55,7 @@ Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>(
 Workbench::~Workbench()
 {
     d->session.reset();
+    d->chooser.reset();
     d->work.reset();
     if (d->messageBoxes)
         setPrompter(nullptr);
@@ -69,26 +75,33 @@ void Workbench::createBeforeLogin()
     // file and the folders in it.
     d->work = std::make_unique<Tf_work>();
     Tf_work &w = *d->work;
-    w.exe_dir = folderOf(cfg.exePath);
-    w.demo_project = cfg.demoProject;
-    w.setCompletionLists(&d->lists);
     w.setRepository(d->dm.get());
+    // The session holds the project state the dialogs below are given.
+    d->session = std::make_unique<ProjectSession>(w, *d->dm);
+    ProjectState &state = d->session->state();
+    state.exe_dir = folderOf(cfg.exePath);
+    state.demo_project = cfg.demoProject;
+    d->session->setCompletionLists(&d->lists);
 
-    d->config = new Tf_config(w, &w);
+    d->config = new Tf_config(state, &w);
     d->config->setWindowFlag(Qt::Window);
     d->config->setWindowModality(Qt::ApplicationModal);
 
-    w.setCommandHandler(QStringLiteral("preferences"), [this] { d->config->exec(); });
-
-    d->session = std::make_unique<ProjectSession>(w, *d->dm);
+    w.setCommand(Command::preferences, [this] { d->config->exec(); });
     d->session->reloadSettings = [this] { d->config->carica_ini(); };
+
+    d->chooser = std::make_unique<WorkbenchChooser>(*d->dm, &w);
+    d->chooser->setProjectContext(&d->session->context());
+    TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
+    w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
+    w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });
 }
 
 bool Workbench::login()
 {
     createBeforeLogin();
     if (!d->loginBox) {
-        d->loginBox = new Tf_login(*d->work, cfg.exePath, cfg.args, cfg.systemTemp, d->work.get());
+        d->loginBox = new Tf_login(*d->work, *d->session, cfg.exePath, cfg.args, cfg.systemTemp, d->work.get());
         d->loginBox->setWindowFlag(Qt::Window);
     }
     d->loginBox->exec();
@@ -104,7 +117,10 @@ void Workbench::createAfterLogin()
     Tf_work &w = *d->work;
     d->about = new TAboutBox(w, cfg.exePath, &w);
     d->about->setWindowFlag(Qt::Window);
-    w.setCommandHandler(QStringLiteral("about"), [this] { d->about->exec(); });
+    w.setCommand(Command::about, [this] { d->about->exec(); });
+    // The configuration file is read now, so the runtime can be found (the
+    // lookup is quiet here: a missing runtime is told where it is needed).
+    d->chooser->buildFunctionIndex(d->session->context().runtimeScript());
 }
 
 int Workbench::run()
@@ -112,7 +128,7 @@ int Workbench::run()
     if (cfg.demoProject.isEmpty())
         cfg.demoProject = qEnvironmentVariable("KVSTUDIO_DEMO");
     createBeforeLogin();
-    d->work->demo_project = cfg.demoProject;
+    d->session->state().demo_project = cfg.demoProject;
     if (!login())
         return 0;
     createAfterLogin();
@@ -124,6 +140,13 @@ Tdm_form &Workbench::dm_form() const
     if (!d->dm)
         throw std::logic_error("the repository has not been created yet");
     return *d->dm;
+}
+
+WorkbenchChooser &Workbench::chooser() const
+{
+    if (!d->chooser)
+        throw std::logic_error("the main window has not been created yet");
+    return *d->chooser;
 }
 
 Tf_work &Workbench::f_work() const
@@ -146,7 +169,7 @@ Tf_login &Workbench::f_login() const
         // Created on demand so that a test can prepare it without showing it.
         auto *self = const_cast<Workbench *>(this);
         self->createBeforeLogin();
-        d->loginBox = new Tf_login(*d->work, cfg.exePath, cfg.args, cfg.systemTemp, d->work.get());
+        d->loginBox = new Tf_login(*d->work, *d->session, cfg.exePath, cfg.args, cfg.systemTemp, d->work.get());
         d->loginBox->setWindowFlag(Qt::Window);
     }
     return *d->loginBox;
