@@ -69,6 +69,7 @@ bool SessionContext::holdsUnit(SaveUnit unit, const QString &program)
 }
 
 void SessionContext::enableRecordCommands() { w.setRecordCommandsEnabled(true); }
+void SessionContext::disableRecordCommands() { w.setRecordCommandsEnabled(false); }
 
 QWidget *SessionContext::pageWidget(HostPage page) const
 {

@@ -44,6 +44,7 @@ class HeldHost : public WorkbenchHost {
 public:
     bool holdsUnit(SaveUnit, const QString &) override { return true; }
     void enableRecordCommands() override {}
+    void disableRecordCommands() override {}
     void showPage(HostPage) override {}
     bool loadProgram(const QString &) override { return false; }
 };

@@ -44,7 +44,13 @@ inline QVariant cell(const kv::Table &t, const QVariantList &row, const char *co
 // A repository holding program "p" with the given forms and controls.
 struct ModelRepo {
     std::unique_ptr<kv::Tdm_form> dm = kv::makeRepository();
-    ModelRepo() { dm->createTables(); }
+    ModelRepo()
+    {
+        dm->createTables();
+        // The program the forms belong to: their tables follow its row.
+        dm->t_programmi->appendRows({rowOf(*dm->t_programmi, {{"nome", QStringLiteral("p")}})});
+        dm->t_programmi->first();
+    }
     kv::Table &forms() const { return *dm->t_form; }
     kv::Table &controls() const { return *dm->t_controlliform; }
     void addForm(const QString &name, Cells extra = {}, bool selected = true)
