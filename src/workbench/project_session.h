@@ -16,6 +16,10 @@
 
 namespace kv {
 
+namespace design {
+class FormDesigner;
+}
+
 class ConversionRunner;
 class SessionContext;
 struct CompletionLists;
@@ -132,6 +136,8 @@ private:
     std::unique_ptr<Navigator> nav;
     std::unique_ptr<SaveCommands> save;
     std::unique_ptr<SessionContext> ctx;
+    // The form designer: closed before anything leaves the loaded program.
+    std::unique_ptr<design::FormDesigner> designer;
     mutable Tf_nuovoprogetto *newProject = nullptr;
     ProgramChecker *check = nullptr;
     CompletionLists *completion = nullptr;
