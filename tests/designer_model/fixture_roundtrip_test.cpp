@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace kv;
 using namespace kv::design;
@@ -273,4 +274,42 @@ TEST(DesignFixtures, LoadSaveGivesBackEveryCellButTheRecomputedOnes)
         }
         expectSameRows(m.forms(), a, b);
     }
+}
+
+TEST(DesignFixtures, BadRowsFromTheScriptsLoadInOneWarningAndSaveBackUnchanged)
+{
+    ModelRepo m;
+    loadProgramFiles(*m.dm, "bad", KV_FIXTURES "/program_bad_forms/bad.prg", KV_FIXTURES "/program_bad_forms/bad.prf");
+    tickAll(*m.dm);
+    const std::vector<QVariantList> before = tableRows(m.controls());
+    ASSERT_EQ(before.size(), 10u);
+    DesignDocument doc;
+    doc.load(*m.dm, {1024 + 230, 768, 230});
+    const QString w = doc.warnings.join('\n');
+    for (const char *name : {"orphan", "cyc_", "self", "combo", "slide", "rows_bad", "TWICE"})
+        EXPECT_TRUE(w.contains(QLatin1String(name))) << name << "\n" << w.toStdString();
+    EXPECT_FALSE(w.contains("control ok")) << w.toStdString();
+    ASSERT_TRUE(doc.save(*m.dm).saved);
+    // Every row comes back; the rows shown normally get their tab order
+    // numbered and an empty binding its markers, nothing else changes.
+    const std::vector<QVariantList> after = tableRows(m.controls());
+    ASSERT_EQ(after.size(), before.size());
+    const Table &t = m.controls();
+    const int tab = t.columnIndex("taborder"), rif = t.columnIndex("riferimento");
+    std::multiset<QString> a, b;
+    for (const auto *rows : {&before, &after})
+        for (const QVariantList &r : *rows) {
+            const QString name = cell(t, r, "nomecontrollo").toString();
+            const bool normal =
+                name == "ok" || name == "rows_bad" || name == "combo" || name == "slide" || name == "twice";
+            QStringList cells;
+            for (int c = 0; c < r.size(); ++c)
+                cells << ((normal && (c == tab || c == rif)) ? QString() : r[c].toString());
+            (rows == &before ? a : b).insert(cells.join('|'));
+        }
+    QStringList onlyBefore, onlyAfter;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyBefore));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyAfter));
+    EXPECT_TRUE(onlyBefore.isEmpty() && onlyAfter.isEmpty())
+        << onlyBefore.join('\n').toStdString() << "\n--\n" << onlyAfter.join('\n').toStdString();
 }
