@@ -287,7 +287,9 @@ void FormFrame::sync()
 
 void FormFrame::resizeEvent(QResizeEvent *)
 {
-    st->setGeometry(1, kCaptionHeight, std::max(0, width() - 2), std::max(0, height() - kCaptionHeight - 1));
+    // A border of kFrameBorder pixels around the stage takes the sizing drags.
+    st->setGeometry(kFrameBorder, kCaptionHeight, std::max(0, width() - 2 * kFrameBorder),
+                    std::max(0, height() - kCaptionHeight - kFrameBorder));
 }
 
 void FormFrame::paintEvent(QPaintEvent *)
@@ -304,7 +306,7 @@ void FormFrame::mousePressEvent(QMouseEvent *e)
     if (e->button() != Qt::LeftButton || !surface->designMode())
         return;
     const QPoint p = e->position().toPoint();
-    const bool right = p.x() >= width() - 4, bottom = p.y() >= height() - 4;
+    const bool right = p.x() >= width() - kFrameBorder, bottom = p.y() >= height() - kFrameBorder;
     drag = right && bottom ? Drag::Corner : right ? Drag::Right : bottom ? Drag::Bottom
          : p.y() < kCaptionHeight ? Drag::Move : Drag::None;
     pressGlobal = e->globalPosition().toPoint();

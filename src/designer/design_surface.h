@@ -30,6 +30,7 @@ namespace kv::design {
 
 inline constexpr int kMoveGrid = 10;
 inline constexpr int kCaptionHeight = 20;
+inline constexpr int kFrameBorder = 4;   // the frame's edge around its stage
 inline constexpr QRgb kActiveStageColour = 0xFFE6E2DD;   // RGB(230, 226, 221)
 inline constexpr QRgb kUnboundColour = 0xFFFF0000;
 

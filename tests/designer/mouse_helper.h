@@ -5,19 +5,40 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace kvtest {
 
+// The widget that took the press gets the moves and the release (as the
+// platform's implicit grab does), and the points stay where they were on the
+// screen when the press came, also when a drag moves the widget given.
+struct MouseGrab {
+    QPointer<QWidget> target;
+    QPoint origin;   // the given widget's top left corner on the screen at the press
+};
+inline MouseGrab &mouseGrab()
+{
+    static MouseGrab g;
+    return g;
+}
+
 inline void sendMouse(QWidget *top, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
                       Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    QWidget *target = top->childAt(at);
-    if (!target)
-        target = top;
-    const QPoint local = target == top ? at : target->mapFrom(top, at);
-    QMouseEvent e(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, buttons, mods);
+    MouseGrab &g = mouseGrab();
+    if (type == QEvent::MouseButtonPress || !g.target) {
+        QWidget *hit = top->childAt(at);
+        g.target = hit ? hit : top;
+        g.origin = top->mapToGlobal(QPoint(0, 0));
+    }
+    QWidget *target = g.target;
+    const QPoint global = g.origin + at;
+    const QPoint local = target->mapFromGlobal(global);
+    QMouseEvent e(type, QPointF(local), QPointF(global), button, buttons, mods);
     QApplication::sendEvent(target, &e);
+    if (type == QEvent::MouseButtonRelease)
+        g.target = nullptr;
 }
 
 inline void press(QWidget *w, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier)

@@ -209,3 +209,25 @@ TEST(DesignSurfaceLook, OrdiniScreenshot)
     EXPECT_TRUE(img.save(KV_BUILD_DIR "/screenshots/designer_ordini_surface.png"));
     EXPECT_EQ(s.surface.frameOf("ordini_main")->stage()->isActive(), true);
 }
+
+TEST(DesignSurfaceMouse, FramesMoveByTheirCaptionAndSizeByTheirEdges)
+{
+    Surface s;
+    s.repo.addForm("f", {{"left", 10}, {"top", 10}, {"larghezza", 300}, {"altezza", 200}});
+    s.build();
+    QStringList changed;
+    QObject::connect(&s.surface, &DesignSurface::frameChanged, [&](const QString &f) { changed << f; });
+    FormFrame *frame = s.surface.frameOf("f");
+    ASSERT_EQ(frame->geometry(), QRect(10, 10, 300, 200));
+    drag(frame, QPoint(50, 8), QPoint(80, 28));
+    EXPECT_EQ(frame->pos(), QPoint(40, 30));
+    EXPECT_EQ(s.doc.form("f")->frame.left, 40 + 230);
+    drag(frame, QPoint(298, 100), QPoint(318, 100));
+    EXPECT_EQ(frame->width(), 320);
+    EXPECT_EQ(changed, (QStringList{"f", "f"}));
+    // The stored values follow the frame.
+    const QVariantList row = s.doc.formRowOf(*s.doc.form("f"));
+    EXPECT_EQ(cell(s.repo.forms(), row, "left").toInt(), 40);
+    EXPECT_EQ(cell(s.repo.forms(), row, "top").toInt(), 30);
+    EXPECT_EQ(cell(s.repo.forms(), row, "larghezza").toInt(), 320);
+}

@@ -386,3 +386,36 @@ TEST(DesignTree, NewControlsAndNames)
         }
     EXPECT_TRUE(found);
 }
+
+TEST(DesignForms, ParentFormsThatAreNoFormOrACycleMakeTopForms)
+{
+    ModelRepo m;
+    m.addForm("top", {{"left", 10}, {"top", 10}});
+    m.addForm("child", {{"parentform", "top"}, {"left", 20}, {"top", 30}});
+    m.addForm("lost", {{"parentform", "nowhere"}, {"left", 5}});
+    m.addForm("a", {{"parentform", "b"}, {"left", 7}});
+    m.addForm("b", {{"parentform", "a"}, {"left", 8}});
+    DesignDocument doc;
+    doc.load(*m.dm, area());
+    const QString w = doc.warnings.join('\n');
+    EXPECT_TRUE(w.contains("Form lost")) << w.toStdString();
+    EXPECT_TRUE(w.contains("Form a") && w.contains("Form b")) << w.toStdString();
+    EXPECT_FALSE(w.contains("Form child")) << w.toStdString();
+    // The child sits on its parent's frame; the others are placed as top forms.
+    EXPECT_EQ(doc.form("child")->frame.left, doc.form("top")->frame.left + 20);
+    EXPECT_EQ(doc.form("child")->frame.top, doc.form("top")->frame.top + 30);
+    EXPECT_EQ(doc.form("lost")->frame.left, 5 + 230);
+    EXPECT_EQ(doc.form("a")->frame.left, 7 + 230);
+    // Saved unmoved, every stored value comes back.
+    const auto before = tableRows(m.forms());
+    ASSERT_TRUE(doc.save(*m.dm).saved);
+    EXPECT_EQ(tableRows(m.forms()), before);
+    // Saving after the parent moved keeps the child where it is drawn.
+    doc.form("top")->frame.left += 40;
+    doc.form("child")->frame.left += 40;
+    ASSERT_TRUE(doc.save(*m.dm).saved);
+    for (const QVariantList &r : tableRows(m.forms()))
+        if (cell(m.forms(), r, "nomeform").toString() == "child") {
+            EXPECT_EQ(cell(m.forms(), r, "left").toInt(), 20);
+        }
+}
