@@ -107,7 +107,7 @@ public:
     ProgramLoadResult prg_importExecute(const QString &program);
 
     // Saves the program held in the tables under `program` (empty: its own
-    // name). Throws ScriptError, TableError or FileError when it cannot; a
+    // name), as the transaction of program_save.h. Throws ScriptError, TableError or FileError when it cannot; a
     // file that cannot be written throws FileError naming it, after the
     // files this save had replaced got their old bytes back.
     ProgramSaveResult prg_exportExecute(const QString &program = QString());
@@ -138,7 +138,6 @@ private:
     void parseScripts(const QString &program, const Side &side, ProgramLoadResult &result);
     void writeCacheAfterParse(const QString &program, const Side &side, const QStringList &digests,
                               ProgramLoadResult &result);
-    QStringList backupPair(const QString &program, const QString &definition, const QDateTime &when);
 
     Tdm_form &dm;
     ScriptCaches caches;

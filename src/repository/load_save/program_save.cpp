@@ -1,0 +1,296 @@
+// The program save transaction: plan, stage, write, roll back or commit.
+#include "repository/load_save/program_save.h"
+
+#include "platform/digest.h"
+#include "platform/file_util.h"
+#include "platform/parallel.h"
+#include "repository/app/app_scripts.h"
+#include "repository/program/program_script_common.h"
+#include "repository/text/script_text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+#include <functional>
+#include <future>
+
+namespace kv {
+
+namespace {
+
+const QString kPrg = QStringLiteral(".prg");
+const QString kPrf = QStringLiteral(".prf");
+
+QString quoted(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+} // namespace
+
+ProgramSave::ProgramSave(ProgramLoader &loader, const QString &program)
+    : loader(loader), caches(loader.scriptCaches()), requested(program)
+{
+}
+
+ProgramSaveResult ProgramSave::run()
+{
+    plan();
+    stage();
+    write();
+    commit();
+    return result;
+}
+
+// The name written under and the files this save writes, in order: the pair
+// in the private folder (and in the shared one when the program is new
+// there); for the view models the declaration, the views file and the
+// placeholder that makes the private copy the one that is loaded.
+void ProgramSave::plan()
+{
+    own = loader.loadedProgram();
+    if (own.isEmpty())
+        throw ScriptError(QStringLiteral("There is no program to save"));
+    P = requested.isEmpty() ? own : requested;
+    if (!isSafeName(P))
+        throw ScriptError(QStringLiteral("Invalid program name %1").arg(quoted(P)));
+    const QString priv = loader.privateDir(), shared = loader.sharedDir();
+    if (priv.isEmpty())
+        throw ScriptError(QStringLiteral("There is no private folder to save program %1 into").arg(quoted(P)));
+    viewModels = P == viewModelsProgramName();
+    auto add = [this](const QString &path, Content c) { targets.push_back(Target{path, c, false, {}, false}); };
+    if (!viewModels) {
+        add(resolvePathForWrite(priv, P + kPrg), Content::Prg);
+        add(resolvePathForWrite(priv, P + kPrf), Content::Prf);
+        if (findPathCaseInsensitive(shared, P + kPrg).isEmpty()) {
+            add(resolvePathForWrite(shared, P + kPrg), Content::Prg);
+            add(resolvePathForWrite(shared, P + kPrf), Content::Prf);
+        }
+    } else {
+        add(resolvePathForWrite(priv, P + kPrg), Content::Prg);
+        definition = resolvePathForWrite(priv, loader.viewsFileName());
+        add(definition, Content::Prf);
+        if (findPathCaseInsensitive(priv, P + kPrf).isEmpty())
+            add(resolvePathForWrite(priv, P + kPrf), Content::Placeholder);
+    }
+    // The view-models program's definition script is its views file: that
+    // is the one backed up with the declaration.
+    backupDefinition = viewModels ? definition : findPathCaseInsensitive(priv, P + kPrf);
+    when = loader.clock ? loader.clock() : QDateTime::currentDateTime();
+    // A save under the loaded program's name leaves a fresh cache; a copy
+    // under another name gets none.
+    withCache = requested.isEmpty() || requested == own;
+    result.program = P;
+}
+
+// The backup of the pair on disk and the old bytes of the files to be
+// replaced are taken from the disk while the scripts and the cache's files
+// are built from the tables; nothing is replaced before all of it is done.
+// A backup that cannot be written stops the save, and so does an old file
+// that cannot be read or scripts that cannot be built.
+void ProgramSave::stage()
+{
+    std::future<QStringList> backup = startTask<QStringList>([this] {
+        makePath(loader.privateDir());
+        return backupPair();
+    });
+    std::future<void> oldBytes = startTask<void>([this] {
+        for (Target &t : targets) {
+            t.existed = QFileInfo(t.path).isFile();
+            if (t.existed)
+                t.old = readFileBytes(t.path);
+        }
+    });
+    auto dropBackup = [&] {
+        oldBytes.wait();
+        try {
+            for (const QString &f : backup.get())
+                QFile::remove(f);
+        } catch (const std::exception &) {
+        }
+    };
+    try {
+        ProgramScripts scripts = loader.buildScripts(P);
+        prgBytes = scripts.prgBytes();
+        prfBytes = scripts.prfBytes();
+        disposeLater(std::move(scripts));
+        if (viewModels)
+            placeholder = scriptBytes(viewModelsPrfLines());
+    } catch (...) {
+        dropBackup();
+        throw;
+    }
+    // The cache's files are made from the tables now; they are written
+    // beside the cache while the scripts are written (write), and replace
+    // the cache's files once the scripts are in place (commit).
+    if (withCache) {
+        try {
+            cacheFiles = caches.programCacheFiles(P, loader.cacheTables(), true);
+            cacheReady = true;
+        } catch (const std::exception &e) {
+            result.cacheError = errorText(e);
+        }
+    }
+    oldBytes.wait();
+    result.backups = backup.get();
+    oldBytes.get();
+}
+
+// Each file goes through a temporary file renamed into place, all of them at
+// the same time, while the staged cache files are written beside the cache
+// and the digests of the new scripts are taken. When one cannot be written,
+// the save rolls back and the error of the first file that failed, in
+// order, is thrown.
+void ProgramSave::write()
+{
+    std::future<QStringList> digests = startTask<QStringList>([this] {
+        return QStringList{md5Hex(prgBytes), md5Hex(prfBytes)};
+    });
+    std::vector<std::future<void>> writes;
+    writes.reserve(targets.size());
+    for (const Target &t : targets) {
+        const QString &path = t.path;
+        const QByteArray &bytes = bytesOf(t.content);
+        writes.push_back(startTask<void>([&path, &bytes] {
+            makePath(QFileInfo(path).absolutePath());
+            writeFileAtomic(path, bytes);
+        }));
+    }
+    std::future<void> cacheWrite;
+    if (cacheReady) {
+        cacheWrite = startTask<void>([this] {
+            const QString shared = loader.sharedDir();
+            if (!shared.isEmpty() && QFileInfo(shared).isDir()) {
+                try {
+                    makePath(caches.cacheFolder(false));
+                } catch (const FileError &) {
+                }
+            }
+            caches.stageProgramCacheFiles(cacheFiles);
+        });
+    }
+    for (std::future<void> &w : writes)
+        w.wait();
+    if (cacheReady) {
+        try {
+            cacheWrite.get();
+        } catch (const std::exception &e) {
+            // A cache that cannot be written is dropped; the save goes on.
+            result.cacheError = errorText(e);
+            caches.dropStagedProgramCacheFiles(cacheFiles);
+            cacheReady = false;
+        }
+    }
+    std::exception_ptr failed;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        try {
+            writes[i].get();
+            targets[i].replaced = true;
+        } catch (const FileError &) {
+            if (!failed)
+                failed = std::current_exception();
+        }
+    }
+    pairDigests = digests.get();
+    if (failed) {
+        rollBack();
+        std::rethrow_exception(failed);
+    }
+    for (const Target &t : targets)
+        result.written << t.path;
+}
+
+// The files that were replaced get their old bytes back (new ones are
+// removed), the last one first, so the scripts on disk stay one whole pair;
+// the staged cache files go and the cache in place stays as it was.
+void ProgramSave::rollBack()
+{
+    if (cacheReady)
+        caches.dropStagedProgramCacheFiles(cacheFiles);
+    cacheReady = false;
+    for (auto t = targets.rbegin(); t != targets.rend(); ++t) {
+        if (!t->replaced)
+            continue;
+        try {
+            if (t->existed)
+                writeFileAtomic(t->path, t->old);
+            else
+                QFile::remove(t->path);
+        } catch (const FileError &) {
+        }
+    }
+}
+
+// The staged cache files take the cache's names, then the digest record of
+// the bytes written makes them valid. A cache that cannot be committed is
+// discarded: the next load parses the scripts.
+void ProgramSave::commit()
+{
+    if (cacheReady) {
+        try {
+            caches.commitProgramCacheFiles(cacheFiles);
+            caches.writeProgramCacheRecord(P, true, pairDigests, definition);
+            result.cacheWritten = true;
+        } catch (const std::exception &e) {
+            result.cacheError = errorText(e);
+            caches.dropStagedProgramCacheFiles(cacheFiles);
+        }
+    }
+    if (withCache && !result.cacheWritten) {
+        try {
+            caches.discardProgramCache(P, true);
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+const QByteArray &ProgramSave::bytesOf(Content c) const
+{
+    return c == Content::Prg ? prgBytes : c == Content::Prf ? prfBytes : placeholder;
+}
+
+// Copies the private pair as it stands into bak/ under the save's stamp; a
+// missing definition script has no backup. The old scripts stay in place
+// until the new ones replace them.
+QStringList ProgramSave::backupPair() const
+{
+    QStringList made;
+    const QString priv = loader.privateDir();
+    const QString prg = findPathCaseInsensitive(priv, P + kPrg);
+    if (prg.isEmpty())
+        return made;
+    const QByteArray prgOld = readFileBytes(prg);
+    const bool hasPrf = !backupDefinition.isEmpty() && QFileInfo(backupDefinition).isFile();
+    const QByteArray prfOld = hasPrf ? readFileBytes(backupDefinition) : QByteArray();
+
+    const QString bak = joinPath(priv, QStringLiteral("bak/"));
+    makePath(bak);
+    // The stamp has milliseconds, and a counter when a pair of that name is
+    // already there: every save keeps its own backup, none replaces another.
+    const QString stamp = P + QLatin1Char('_') + backupStamp(when);
+    QString base = bak + stamp;
+    auto taken = [](const QString &b) {
+        return QFileInfo::exists(b + QStringLiteral(".prg.q7bak")) || QFileInfo::exists(b + QStringLiteral(".prf.q7bak"));
+    };
+    for (int n = 2; taken(base); ++n)
+        base = bak + stamp + QLatin1Char('_') + QString::number(n);
+    // The two files are written side by side; when one cannot be, neither
+    // is kept and the first one's error (in this order) is thrown.
+    made << base + QStringLiteral(".prg.q7bak");
+    if (hasPrf)
+        made << base + QStringLiteral(".prf.q7bak");
+    std::vector<std::function<void()>> writes;
+    writes.push_back([&] { writeFileAtomic(made.at(0), prgOld); });
+    if (hasPrf)
+        writes.push_back([&] { writeFileAtomic(made.at(1), prfOld); });
+    try {
+        runAll(writes);
+    } catch (const FileError &) {
+        for (const QString &f : made)
+            QFile::remove(f);
+        throw;
+    }
+    return made;
+}
+
+} // namespace kv
