@@ -97,6 +97,9 @@ public:
     std::function<void(const QString &caption)> onEditingCaption;
     // The clock of the backup stamps.
     std::function<QDateTime()> clock;
+    // Called after each script file a save has put in place, with its path,
+    // on the thread that wrote it (tests stop a save there).
+    std::function<void(const QString &path)> onFileReplaced;
     // The form functions' reader and writer (nullptr: the repository's own).
     const ProgramScriptHooks *hooks = nullptr;
 

@@ -2,6 +2,7 @@
 #include "repository/load_save/program_save.h"
 
 #include "platform/digest.h"
+#include "platform/file_exclusive.h"
 #include "platform/file_util.h"
 #include "platform/parallel.h"
 #include "repository/app/app_scripts.h"
@@ -14,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 
 namespace kv {
 
@@ -151,9 +153,11 @@ void ProgramSave::write()
     for (const Target &t : targets) {
         const QString &path = t.path;
         const QByteArray &bytes = bytesOf(t.content);
-        writes.push_back(startTask<void>([&path, &bytes] {
+        writes.push_back(startTask<void>([this, &path, &bytes] {
             makePath(QFileInfo(path).absolutePath());
             writeFileAtomic(path, bytes);
+            if (loader.onFileReplaced)
+                loader.onFileReplaced(path);
         }));
     }
     std::future<void> cacheWrite;
@@ -265,32 +269,43 @@ QStringList ProgramSave::backupPair() const
 
     const QString bak = joinPath(priv, QStringLiteral("bak/"));
     makePath(bak);
-    // The stamp has milliseconds, and a counter when a pair of that name is
-    // already there: every save keeps its own backup, none replaces another.
-    const QString stamp = P + QLatin1Char('_') + backupStamp(when);
-    QString base = bak + stamp;
-    auto taken = [](const QString &b) {
-        return QFileInfo::exists(b + QStringLiteral(".prg.q7bak")) || QFileInfo::exists(b + QStringLiteral(".prf.q7bak"));
-    };
-    for (int n = 2; taken(base); ++n)
-        base = bak + stamp + QLatin1Char('_') + QString::number(n);
-    // The two files are written side by side; when one cannot be, neither
-    // is kept and the first one's error (in this order) is thrown.
-    made << base + QStringLiteral(".prg.q7bak");
-    if (hasPrf)
-        made << base + QStringLiteral(".prf.q7bak");
+    // Both backups are written whole (side by side) before either gets its
+    // name; when one cannot be written, neither is kept and the first one's
+    // error (in this order) is thrown.
+    std::unique_ptr<ExclusiveFile> prgFile, prfFile;
     std::vector<std::function<void()>> writes;
-    writes.push_back([&] { writeFileAtomic(made.at(0), prgOld); });
+    writes.push_back([&] { prgFile = std::make_unique<ExclusiveFile>(bak, prgOld); });
     if (hasPrf)
-        writes.push_back([&] { writeFileAtomic(made.at(1), prfOld); });
-    try {
-        runAll(writes);
-    } catch (const FileError &) {
-        for (const QString &f : made)
-            QFile::remove(f);
-        throw;
+        writes.push_back([&] { prfFile = std::make_unique<ExclusiveFile>(bak, prfOld); });
+    runAll(writes);
+    // The stamp has milliseconds, and a counter when a pair of that name is
+    // already there. The names are taken exclusively, the declaration's
+    // first: a save that finds it taken (another save of the same moment,
+    // in this process or another) goes on to the next counter, so every
+    // save keeps its own backup and none replaces another.
+    const QString stamp = P + QLatin1Char('_') + backupStamp(when);
+    for (int n = 1; n <= 100000; ++n) {
+        const QString base = bak + stamp + (n == 1 ? QString() : QLatin1Char('_') + QString::number(n));
+        const QString prgName = base + QStringLiteral(".prg.q7bak"), prfName = base + QStringLiteral(".prf.q7bak");
+        if (!prgFile->publishAs(prgName))
+            continue;
+        try {
+            // A definition backup of that name left by another save makes
+            // the name taken too: a pair is always of one save.
+            if (hasPrf ? !prfFile->publishAs(prfName) : QFileInfo::exists(prfName)) {
+                QFile::remove(prgName);
+                continue;
+            }
+        } catch (...) {
+            QFile::remove(prgName);
+            throw;
+        }
+        made << prgName;
+        if (hasPrf)
+            made << prfName;
+        return made;
     }
-    return made;
+    throw FileError(QStringLiteral("Cannot find a free backup name for %1 in %2").arg(quoted(stamp), quoted(bak)));
 }
 
 } // namespace kv
