@@ -488,8 +488,9 @@ TEST(ProgramSave, ACacheFileThatCannotBeWrittenLeavesTheSavedScriptsWithoutACach
     prg.setValue(L1("note"), L1("changed"));
     prg.post();
     const ProgramRows edited = p.rows();
-    // A folder holds the name the view table's file is written under.
-    ASSERT_TRUE(QDir().mkpath(p.cacheDir(true) + L1("view.cds.new")));
+    // A folder holds the name of the view table's file.
+    ASSERT_TRUE(QFile::remove(p.cacheDir(true) + L1("view.cds")));
+    ASSERT_TRUE(QDir().mkpath(p.cacheDir(true) + L1("view.cds")));
     const ProgramSaveResult r = p.loader->prg_exportExecute();
     EXPECT_FALSE(r.cacheWritten);
     EXPECT_TRUE(r.cacheError.contains(L1("view.cds"))) << r.cacheError.toStdString();

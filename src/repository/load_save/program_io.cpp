@@ -72,25 +72,13 @@ QByteArray readScriptBytes(const QString &path)
 class PairDigests {
 public:
     PairDigests(const QByteArray &prg, const QByteArray &prf, bool prfMissing)
-        : prg(prg), prf(prf), prfMissing(prfMissing)
+        : pending(startTask<QStringList>([&prg, &prf, prfMissing] {
+              return QStringList{md5Hex(prg), prfMissing ? QString() : md5Hex(prf)};
+          }))
     {
-        try {
-            pending = std::async(std::launch::async, [this] { return compute(); });
-        } catch (const std::system_error &) {
-        }
     }
-    QStringList get()
-    {
-        return pending.valid() ? pending.get() : compute();
-    }
+    QStringList get() { return pending.get(); }
 private:
-    QStringList compute() const
-    {
-        return {md5Hex(prg), prfMissing ? QString() : md5Hex(prf)};
-    }
-    const QByteArray &prg;
-    const QByteArray &prf;
-    bool prfMissing;
     std::future<QStringList> pending;
 };
 
@@ -359,6 +347,9 @@ ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
         prompter().inform(unknownProgramMessage(program));
         return result;
     }
+    // A small program is read on this thread alone: handing its pieces to
+    // other threads costs more than it gains.
+    SerialScope serial(!gainsFromThreads(QFileInfo(side.prg).size() + QFileInfo(side.prf).size()));
     result.isPrivate = side.isPrivate;
     result.prgPath = side.prg;
     result.prfPath = side.prf;
@@ -392,6 +383,19 @@ ProgramScripts ProgramLoader::buildScripts(const QString &program) const
     ProgramScripts scripts = writeProgramScripts(rows, o);
     disposeLater(std::move(rows));
     return scripts;
+}
+
+bool ProgramLoader::gainsFromThreads(qint64 scriptBytes)
+{
+    return scriptBytes >= kThreadedProgramBytes;
+}
+
+qint64 ProgramLoader::heldRowCount() const
+{
+    qint64 rows = 0;
+    for (const CacheTable &ct : cacheTables())
+        rows += ct.table->totalRowCount();
+    return rows;
 }
 
 ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)

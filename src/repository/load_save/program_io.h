@@ -133,6 +133,15 @@ public:
 
     // The sixteen tables with their cache files, in the cache's order.
     QList<CacheTable> cacheTables() const;
+    // The rows of the sixteen tables.
+    qint64 heldRowCount() const;
+
+    // A program's read, write and cache run on several threads only from
+    // this size on (its two scripts' bytes, or the rows of its sixteen
+    // tables for a save); below it the hand-offs cost more than they gain.
+    static constexpr qint64 kThreadedProgramBytes = 256 * 1024;
+    static constexpr qint64 kThreadedProgramRows = 4000;
+    static bool gainsFromThreads(qint64 scriptBytes);
 
 private:
     struct Side;

@@ -37,6 +37,12 @@ ProgramSave::ProgramSave(ProgramLoader &loader, const QString &program)
 
 ProgramSaveResult ProgramSave::run()
 {
+    // A small program is written on this thread alone, file after file, and
+    // its cache rewritten in place once the scripts are in place; a large
+    // one writes its files side by side and stages its cache beside the old
+    // one while the scripts are written.
+    threaded = loader.heldRowCount() >= ProgramLoader::kThreadedProgramRows;
+    SerialScope serial(!threaded);
     plan();
     stage();
     write();
@@ -92,16 +98,18 @@ void ProgramSave::plan()
 // that cannot be read or scripts that cannot be built.
 void ProgramSave::stage()
 {
-    std::future<QStringList> backup = startTask<QStringList>([this] {
-        makePath(loader.privateDir());
-        return backupPair();
-    });
+    // On one thread the old bytes come first and the backup takes the
+    // pair's bytes from them; on several the two read side by side.
     std::future<void> oldBytes = startTask<void>([this] {
         for (Target &t : targets) {
             t.existed = QFileInfo(t.path).isFile();
             if (t.existed)
                 t.old = readFileBytes(t.path);
         }
+    });
+    std::future<QStringList> backup = startTask<QStringList>([this] {
+        makePath(loader.privateDir());
+        return backupPair();
     });
     auto dropBackup = [&] {
         oldBytes.wait();
@@ -161,21 +169,15 @@ void ProgramSave::write()
         }));
     }
     std::future<void> cacheWrite;
-    if (cacheReady) {
+    if (cacheReady && threaded) {
         cacheWrite = startTask<void>([this] {
-            const QString shared = loader.sharedDir();
-            if (!shared.isEmpty() && QFileInfo(shared).isDir()) {
-                try {
-                    makePath(caches.cacheFolder(false));
-                } catch (const FileError &) {
-                }
-            }
+            makeSharedCacheFolder();
             caches.stageProgramCacheFiles(cacheFiles);
         });
     }
     for (std::future<void> &w : writes)
         w.wait();
-    if (cacheReady) {
+    if (cacheReady && threaded) {
         try {
             cacheWrite.get();
         } catch (const std::exception &e) {
@@ -209,7 +211,7 @@ void ProgramSave::write()
 // the staged cache files go and the cache in place stays as it was.
 void ProgramSave::rollBack()
 {
-    if (cacheReady)
+    if (cacheReady && threaded)
         caches.dropStagedProgramCacheFiles(cacheFiles);
     cacheReady = false;
     for (auto t = targets.rbegin(); t != targets.rend(); ++t) {
@@ -232,18 +234,37 @@ void ProgramSave::commit()
 {
     if (cacheReady) {
         try {
-            caches.commitProgramCacheFiles(cacheFiles);
-            caches.writeProgramCacheRecord(P, true, pairDigests, definition);
+            if (threaded) {
+                caches.commitProgramCacheFiles(cacheFiles);
+                caches.writeProgramCacheRecord(P, true, pairDigests, definition);
+            } else {
+                makeSharedCacheFolder();
+                caches.writeProgramCacheInPlace(cacheFiles, pairDigests, definition);
+            }
             result.cacheWritten = true;
         } catch (const std::exception &e) {
             result.cacheError = errorText(e);
-            caches.dropStagedProgramCacheFiles(cacheFiles);
+            if (threaded)
+                caches.dropStagedProgramCacheFiles(cacheFiles);
         }
     }
     if (withCache && !result.cacheWritten) {
         try {
             caches.discardProgramCache(P, true);
         } catch (const std::exception &) {
+        }
+    }
+}
+
+// Both sides get their cache folder, as every cache write makes them; a
+// shared side that cannot take it does not stop the cache.
+void ProgramSave::makeSharedCacheFolder() const
+{
+    const QString shared = loader.sharedDir();
+    if (!shared.isEmpty() && QFileInfo(shared).isDir()) {
+        try {
+            makePath(caches.cacheFolder(false));
+        } catch (const FileError &) {
         }
     }
 }
@@ -263,9 +284,16 @@ QStringList ProgramSave::backupPair() const
     const QString prg = findPathCaseInsensitive(priv, P + kPrg);
     if (prg.isEmpty())
         return made;
-    const QByteArray prgOld = readFileBytes(prg);
+    auto bytesOnDisk = [this](const QString &path) {
+        if (!threaded)
+            for (const Target &t : targets)
+                if (t.existed && t.path == path)
+                    return t.old;
+        return readFileBytes(path);
+    };
+    const QByteArray prgOld = bytesOnDisk(prg);
     const bool hasPrf = !backupDefinition.isEmpty() && QFileInfo(backupDefinition).isFile();
-    const QByteArray prfOld = hasPrf ? readFileBytes(backupDefinition) : QByteArray();
+    const QByteArray prfOld = hasPrf ? bytesOnDisk(backupDefinition) : QByteArray();
 
     const QString bak = joinPath(priv, QStringLiteral("bak/"));
     makePath(bak);

@@ -53,6 +53,7 @@ private:
     void commit();
 
     QStringList backupPair() const;
+    void makeSharedCacheFolder() const;
     const QByteArray &bytesOf(Content c) const;
 
     ProgramLoader &loader;
@@ -66,6 +67,7 @@ private:
     QDateTime when;
     std::vector<Target> targets;
     QByteArray prgBytes, prfBytes, placeholder;
+    bool threaded = false;  // a program large enough to gain from threads
     bool withCache = false;
     bool cacheReady = false;
     ScriptCaches::ProgramCacheFiles cacheFiles;

@@ -88,21 +88,55 @@ void loadTables(const QString &folder, const QList<CacheTable> &tables, Load loa
 // checksum when it is loaded, and the scripts are parsed again. The error of
 // the first file that fails, in the cache's order, is the one thrown, once
 // every write has ended.
-void writeStagedCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files)
+// Writes bytes into the file at path: into the file itself when it exists
+// (over its old bytes, then cut to the new size, never to 0, so that the
+// file system does not flush it on close as it does for a file emptied and
+// written again), else into a new file. Not flushed to the disk.
+bool writeOver(const QString &path, const QByteArray &bytes, QString *why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || f.write(bytes) != bytes.size()
+        || (f.size() != bytes.size() && !f.resize(bytes.size())) || !f.flush()) {
+        *why = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+void writeCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files, const QString &suffix)
 {
     std::vector<std::function<void()>> writes;
     writes.reserve(files.files.size());
     for (std::size_t i = 0; i < files.files.size(); ++i) {
         writes.push_back([&, i] {
-            const QString path = folder + files.files[i].first + kStagedSuffix;
-            const QByteArray &bytes = files.files[i].second;
-            QFile f(path);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-                throw TableError(QStringLiteral("Cannot save table %1 to %2: %3")
-                                     .arg(files.tableNames[i], path, f.errorString()));
+            const QString path = folder + files.files[i].first + suffix;
+            QString why;
+            if (!writeOver(path, files.files[i].second, &why))
+                throw TableError(QStringLiteral("Cannot save table %1 to %2: %3").arg(files.tableNames[i], path, why));
         });
     }
     runAll(writes);
+}
+
+// Makes the digest record of a cache match nothing, in place: its first
+// digit becomes "-", which no digest holds, so the cache is not valid while
+// its files are rewritten (no file is removed and made again).
+void spoilRecord(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists())
+        return;
+    if (!f.open(QIODevice::ReadWrite) || (f.size() > 0 && (f.write("-", 1) != 1 || !f.flush())))
+        throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), f.errorString()));
+}
+
+// Writes a digest record over the spoilt one: until it is whole it matches
+// nothing the cache holds, so a reader never takes a half-made cache.
+void writeRecordOver(const QString &path, const QByteArray &bytes)
+{
+    QString why;
+    if (!writeOver(path, bytes, &why))
+        throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), why));
 }
 
 } // namespace
@@ -257,9 +291,14 @@ void ScriptCaches::WriteFileMD5(const QString &source, const QString &cacheName,
         return;
     }
     const QString folder = programCacheFolder(source, isPrivate);
-    const QString prf = definitionScript.isEmpty() ? scriptPath(source + kPrf, isPrivate) : definitionScript;
-    const QStringList digests = {FileToMD5(scriptPath(source + kPrg, isPrivate)), FileToMD5(prf)};
-    writeFileAtomic(folder + kProgramDigestFile, digestRecordBytes(digests));
+    writeFileAtomic(folder + kProgramDigestFile, digestRecordBytes(programScriptDigests(source, isPrivate, definitionScript)));
+}
+
+QStringList ScriptCaches::programScriptDigests(const QString &program, bool isPrivate,
+                                               const QString &definitionScript) const
+{
+    const QString prf = definitionScript.isEmpty() ? scriptPath(program + kPrf, isPrivate) : definitionScript;
+    return {FileToMD5(scriptPath(program + kPrg, isPrivate)), FileToMD5(prf)};
 }
 
 bool ScriptCaches::prgsavcds(const QString &program, const QList<CacheTable> &tables,
@@ -284,15 +323,26 @@ void ScriptCaches::saveProgramCache(const QString &program, const QList<CacheTab
                                     bool isPrivate, const QStringList &digests,
                                     const QString &definitionScript) const
 {
-    const ProgramCacheFiles files = programCacheFiles(program, tables, isPrivate);
+    writeProgramCacheInPlace(programCacheFiles(program, tables, isPrivate), digests, definitionScript);
+}
+
+void ScriptCaches::writeProgramCacheInPlace(const ProgramCacheFiles &files, const QStringList &digests,
+                                            const QString &definitionScript) const
+{
+    const QString folder = programCacheFolder(files.program, files.isPrivate);
+    makePath(folder);
+    const QString record = folder + kProgramDigestFile;
+    spoilRecord(record);
     try {
-        stageProgramCacheFiles(files);
-        commitProgramCacheFiles(files);
+        writeCacheFiles(folder, files, QString());
+        const QStringList lines = digests.isEmpty()
+            ? programScriptDigests(files.program, files.isPrivate, definitionScript) : digests;
+        writeRecordOver(record, digestRecordBytes(lines));
     } catch (...) {
-        dropStagedProgramCacheFiles(files);
+        // A cache that could not be written whole has no record at all.
+        QFile::remove(record);
         throw;
     }
-    writeProgramCacheRecord(program, isPrivate, digests, definitionScript);
 }
 
 ScriptCaches::ProgramCacheFiles ScriptCaches::programCacheFiles(const QString &program,
@@ -320,7 +370,7 @@ void ScriptCaches::stageProgramCacheFiles(const ProgramCacheFiles &files) const
 {
     const QString folder = programCacheFolder(files.program, files.isPrivate);
     makePath(folder);
-    writeStagedCacheFiles(folder, files);
+    writeCacheFiles(folder, files, kStagedSuffix);
 }
 
 void ScriptCaches::commitProgramCacheFiles(const ProgramCacheFiles &files) const

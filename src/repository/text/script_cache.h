@@ -135,6 +135,19 @@ public:
     void dropStagedProgramCacheFiles(const ProgramCacheFiles &files) const;
     void writeProgramCacheRecord(const QString &program, bool isPrivate, const QStringList &digests,
                                  const QString &definitionScript = QString()) const;
+    // The cache's files written over the old ones in place, for a cache
+    // that may change right away: the digest record is spoilt first (in
+    // place too), the table files rewritten, then the record written over
+    // with the digests (the scripts' now when none are given). No file is made or
+    // removed but those that were missing, which keeps the writes of many
+    // small programs cheap; a cache left half written has a record that
+    // does not match and is parsed again.
+    void writeProgramCacheInPlace(const ProgramCacheFiles &files, const QStringList &digests = QStringList(),
+                                  const QString &definitionScript = QString()) const;
+    // The digests of P.prg and P.prf (or definitionScript) on a side, as the
+    // record holds them.
+    QStringList programScriptDigests(const QString &program, bool isPrivate,
+                                     const QString &definitionScript = QString()) const;
     // Loads every table of a program cache. Throws TableError naming the
     // first file that cannot be loaded; then no table has changed.
     void loadProgramCache(const QString &program, const QList<CacheTable> &tables, bool isPrivate) const;
