@@ -5,6 +5,7 @@
 
 #include "platform/file_util.h"
 #include "platform/prompter.h"
+#include "platform/table.h"
 #include "repository/load_save/program_io.h"
 #include "repository/tables/repository_setup.h"
 
@@ -75,6 +76,13 @@ TEST(ProgramSaveChild, DISABLED_Run)
     ProgramLoader loader(*dm, env("KV_SAVE_CHILD_SHARED"), env("KV_SAVE_CHILD_PRIVATE"));
     const QString program = env("KV_SAVE_CHILD_PROGRAM").isEmpty() ? L1("orders") : env("KV_SAVE_CHILD_PROGRAM");
     ASSERT_TRUE(loader.prg_importExecute(program).loaded());
+    if (!env("KV_SAVE_CHILD_NOTE").isEmpty()) {
+        Table &prg = *dm->t_programmi;
+        prg.first();
+        prg.edit();
+        prg.setValue(L1("note"), env("KV_SAVE_CHILD_NOTE"));
+        prg.post();
+    }
     if (!env("KV_SAVE_CHILD_FIXED_CLOCK").isEmpty())
         loader.clock = [] { return kFixedClock; };
     const QString stopAfter = env("KV_SAVE_CHILD_STOP_AFTER");
@@ -137,5 +145,68 @@ TEST(ProgramSaveProcesses, ConcurrentSavesKeepEveryBackupPair)
         // the same program back).
         EXPECT_EQ(fileBytes(base + L1(".prg.q7bak")), prg) << i;
         EXPECT_EQ(fileBytes(base + L1(".prf.q7bak")), prf) << i;
+    }
+}
+
+// A save stopped (as a kill stops it) after the new .prg is in place and
+// before the .prf: the marker stays and names the backup pair; the next load
+// asks before it loads anything, and each answer does what it says.
+TEST(ProgramSaveProcesses, AnInterruptedSaveIsSeenByTheNextLoad)
+{
+    const struct {
+        const char *what;
+        Answer answer;
+        bool loads, restored;
+    } cases[] = {
+        {"Cancel loads nothing", Answer::Cancel, false, false},
+        {"No loads the scripts as they are", Answer::No, true, false},
+        {"Yes restores the backup pair and loads it", Answer::Yes, true, true},
+    };
+    const QByteArray prg = fileBytes(fixturePath(L1("program_full/orders.prg")));
+    const QByteArray prf = fileBytes(fixturePath(L1("program_full/orders.prf")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessProject p;
+        QProcessEnvironment e;
+        e.insert(L1("KV_SAVE_CHILD_STOP_AFTER"), L1("orders.prg"));
+        e.insert(L1("KV_SAVE_CHILD_NOTE"), L1("Written by the save that was stopped."));
+        std::unique_ptr<QProcess> child(startChild(p.shared, p.priv, e));
+        ASSERT_TRUE(child->waitForFinished(60000));
+        ASSERT_EQ(child->exitCode(), 3) << child->readAll().toStdString();
+        // A pair from two saves, and the marker.
+        const QByteArray halfPrg = fileBytes(p.priv + L1("orders.prg"));
+        ASSERT_NE(halfPrg, prg);
+        ASSERT_EQ(fileBytes(p.priv + L1("orders.prf")), prf);
+        const QString marker = p.priv + L1("__source__/orders/") + kInterruptedSaveMarker;
+        ASSERT_TRUE(QFileInfo(marker).isFile());
+        const QStringList backups = p.backups();   // by name: the .prf's first
+        ASSERT_EQ(backups.size(), 2);
+        ASSERT_TRUE(backups.at(1).endsWith(L1(".prg.q7bak")));
+
+        ScriptedPrompter prompts;
+        prompts.answers.push_back(c.answer);
+        PrompterScope scope(prompts);
+        auto dm = makeRepository();
+        ProgramLoader loader(*dm, p.shared, p.priv);
+        const ProgramLoadResult r = loader.prg_importExecute(L1("orders"));
+        ASSERT_EQ(prompts.log.size(), 1u);
+        EXPECT_EQ(prompts.log[0].kind, L1("yesnocancel"));
+        const QString question = prompts.log[0].text;
+        EXPECT_EQ(question.toStdString(),
+                  interruptedSaveQuestion(L1("orders"), {L1("bak/") + backups.at(1), L1("bak/") + backups.at(0)}).toStdString());
+        EXPECT_TRUE(question.startsWith(L1("The last save of program orders was interrupted")));
+        for (const QString &b : backups)
+            EXPECT_TRUE(question.contains(L1("bak/") + b)) << b.toStdString();
+        EXPECT_TRUE(r.interruptedSave);
+        EXPECT_EQ(r.loaded(), c.loads);
+        EXPECT_EQ(r.backupRestored, c.restored);
+        EXPECT_EQ(loader.loadedProgram(), c.loads ? L1("orders") : QString());
+        // Only a choice carried out removes the marker.
+        EXPECT_EQ(QFileInfo::exists(marker), !c.loads);
+        // Restoring gives back the previous pair, byte for byte.
+        EXPECT_EQ(fileBytes(p.priv + L1("orders.prg")), c.restored ? prg : halfPrg);
+        EXPECT_EQ(fileBytes(p.priv + L1("orders.prf")), prf);
+        // The backups stay as they were.
+        EXPECT_EQ(p.backups(), backups);
     }
 }

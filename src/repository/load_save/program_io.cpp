@@ -8,6 +8,7 @@
 #include "platform/parallel.h"
 #include "platform/prompter.h"
 #include "platform/table.h"
+#include "platform/text.h"
 #include "repository/app/app_scripts.h"
 #include "repository/tables/dm_form.h"
 #include "repository/program/program_script_common.h"
@@ -15,6 +16,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
 
 #include <algorithm>
 #include <atomic>
@@ -137,6 +139,24 @@ QString backupStamp(const QDateTime &when)
     return when.toString(QStringLiteral("yyyy_MM_dd HH_mm_ss_zzz"));
 }
 
+QByteArray interruptedSaveMarkerBytes(const QString &program, const QStringList &lines)
+{
+    return scriptBytes(QStringList{QStringLiteral("Interrupted save of program ") + program} + lines);
+}
+
+QString interruptedSaveQuestion(const QString &program, const QStringList &backups)
+{
+    QString text = QStringLiteral("The last save of program %1 was interrupted: its scripts may come from "
+                                  "two different saves.\n").arg(program);
+    if (backups.isEmpty())
+        return text + QStringLiteral("There is no backup pair: that save made the program.\n\n"
+                                     "Yes: load the scripts as they are.\nNo: load nothing now.");
+    text += QStringLiteral("The scripts it replaced are kept as the backup pair %1.\n\n")
+                .arg(backups.join(QStringLiteral(" and ")));
+    return text + QStringLiteral("Yes: restore the backup pair and load it.\nNo: load the scripts as they are.\n"
+                                 "Cancel: load nothing now.");
+}
+
 // --- the loader -------------------------------------------------------------------
 
 struct ProgramLoader::Side {
@@ -218,6 +238,57 @@ bool ProgramLoader::findSide(const QString &program, Side &side) const
         return true;
     }
     return false;
+}
+
+QString ProgramLoader::interruptedSaveMarker(const QString &program) const
+{
+    return privateDir().isEmpty() ? QString() : caches.programCacheFolder(program, true) + kInterruptedSaveMarker;
+}
+
+// Asks about the marker of an interrupted save of the program, when there is
+// one, and does what the developer chose; false when the load is to load
+// nothing. The marker goes once the choice is carried out; a backup that
+// cannot be put back throws FileError naming it and leaves the marker.
+bool ProgramLoader::settleInterruptedSave(const QString &program, ProgramLoadResult &result)
+{
+    const QString marker = interruptedSaveMarker(program);
+    if (marker.isEmpty() || !QFileInfo(marker).isFile())
+        return true;
+    result.interruptedSave = true;
+    // Only pairs that stay inside the private folder count: a backup in
+    // bak/ and the file it restores.
+    QList<QPair<QString, QString>> pairs;
+    QStringList backups;
+    const QStringList lines = splitLines(decodeAnsi(readFileBytes(marker)));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList parts = lines.at(i).split(QLatin1Char('\t'));
+        if (parts.size() != 2 || !isSafeRelativePath(parts.at(0)) || !isSafeRelativePath(parts.at(1))
+            || !parts.at(0).startsWith(QStringLiteral("bak/")) || !parts.at(0).endsWith(QStringLiteral(".q7bak")))
+            continue;
+        pairs.append({parts.at(0), parts.at(1)});
+        backups << parts.at(0);
+    }
+    const QString question = interruptedSaveQuestion(program, backups);
+    if (backups.isEmpty()) {
+        if (prompter().askYesNo(question) != Answer::Yes)
+            return false;
+    } else {
+        const Answer a = prompter().askYesNoCancel(question);
+        if (a == Answer::Cancel)
+            return false;
+        if (a == Answer::Yes) {
+            // Every backup is read before anything is put back.
+            QList<QByteArray> bytes;
+            for (const auto &pair : pairs)
+                bytes << readFileBytes(joinPath(privateDir(), pair.first));
+            for (qsizetype i = 0; i < pairs.size(); ++i)
+                writeFileAtomic(joinPath(privateDir(), pairs.at(i).second), bytes.at(i));
+            result.backupRestored = true;
+        }
+    }
+    if (!QFile::remove(marker) && QFileInfo::exists(marker))
+        throw FileError(QStringLiteral("Cannot delete file %1").arg(quoted(marker)));
+    return true;
 }
 
 void ProgramLoader::svuota_tab_prg()
@@ -342,6 +413,8 @@ ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
         disabilitaprgtab();
 
     ProgramLoadResult result;
+    if (!settleInterruptedSave(program, result))
+        return result;
     Side side;
     if (!findSide(program, side)) {
         prompter().inform(unknownProgramMessage(program));

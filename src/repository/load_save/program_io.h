@@ -59,6 +59,22 @@ inline const QString kDefaultViewsFile = QStringLiteral("view_repository.inc");
 // that finds a backup of that stamp adds "_2", "_3", ...
 QString backupStamp(const QDateTime &when);
 
+// The marker a save of program P keeps beside the program's private cache
+// (private_dir + "__source__/" + P + "/save.pending") from before the
+// first of its scripts is replaced until both are in place; the program
+// scan, the team scripts and git never look there. Its text: the line
+// "Interrupted save of program " + P, then one line per backup file of the
+// save, the backup's path and the path of the file it restores, both
+// relative to the private folder and separated by a tab; CR LF after each.
+inline const QString kInterruptedSaveMarker = QStringLiteral("save.pending");
+QByteArray interruptedSaveMarkerBytes(const QString &program, const QStringList &lines);
+// The question a load asks when it finds the marker, naming the backup pair
+// (paths relative to the private folder). With a backup pair it is asked
+// with the buttons Yes (restore the pair, then load it), No (load the
+// scripts as they are) and Cancel (load nothing); without one (the save
+// made the program) with Yes (load as they are) and No (load nothing).
+QString interruptedSaveQuestion(const QString &program, const QStringList &backups);
+
 struct ProgramLoadResult {
     ProgramSource source = ProgramSource::None;   // None: unknown program, nothing loaded
     QString caption;          // the "Editing object" caption ("" when unknown)
@@ -69,6 +85,10 @@ struct ProgramLoadResult {
     // A cache that could not be loaded (the scripts were parsed instead) or
     // written after a parse (the load itself succeeded): the error's text.
     QString cacheError;
+    // The load found the marker of an interrupted save and asked about it;
+    // with source None the developer chose to load nothing.
+    bool interruptedSave = false;
+    bool backupRestored = false;   // the backup pair was put back first
 };
 
 struct ProgramSaveResult {
@@ -103,7 +123,10 @@ public:
     // The form functions' reader and writer (nullptr: the repository's own).
     const ProgramScriptHooks *hooks = nullptr;
 
-    // Loads program P. An unknown program shows "Unknown program " + P through
+    // Loads program P. When the last save of P was interrupted (its marker
+    // is there) the load first asks interruptedSaveQuestion through the
+    // prompter and loads nothing until the developer has chosen; restoring
+    // puts the backup pair back over the private pair. An unknown program shows "Unknown program " + P through
     // the prompter, leaves the tables as they are and returns source None.
     // Throws ScriptError, TableError or FileError when the scripts cannot be
     // read; the tables then keep the program held before.
@@ -128,6 +151,9 @@ public:
     // Where the view-models program's views file is read from: the private
     // copy when there is one, else the shared one (which may not exist).
     QString viewsFilePath() const;
+    // The interrupted-save marker of program P ("" without a private folder).
+    QString interruptedSaveMarker(const QString &program) const;
+
     // The program held in the tables (t_programmi.nome); "" when none.
     QString loadedProgram() const;
 
@@ -146,6 +172,7 @@ public:
 private:
     struct Side;
     bool findSide(const QString &program, Side &side) const;
+    bool settleInterruptedSave(const QString &program, ProgramLoadResult &result);
     bool loadFromCache(const QString &program, const Side &side, QString &error);
     void parseScripts(const QString &program, const Side &side, ProgramLoadResult &result);
     void writeCacheAfterParse(const QString &program, const Side &side, const QStringList &digests,

@@ -9,6 +9,7 @@
 #include "repository/program/program_script_common.h"
 #include "repository/text/script_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -153,6 +154,7 @@ void ProgramSave::stage()
 // order, is thrown.
 void ProgramSave::write()
 {
+    markInterrupted();
     std::future<QStringList> digests = startTask<QStringList>([this] {
         return QStringList{md5Hex(prgBytes), md5Hex(prfBytes)};
     });
@@ -202,8 +204,38 @@ void ProgramSave::write()
         rollBack();
         std::rethrow_exception(failed);
     }
+    // Both scripts are in place.
+    unmarkInterrupted();
     for (const Target &t : targets)
         result.written << t.path;
+}
+
+// The marker of a save under way, written (and flushed) before the first
+// script is replaced: a save that ends before both are in place (a kill, a
+// crash, a power cut) leaves it for the next load to find. It names the
+// backup pair and the files that pair restores.
+void ProgramSave::markInterrupted()
+{
+    marker = loader.interruptedSaveMarker(P);
+    const QString priv = loader.privateDir();
+    const QDir from(priv);
+    QStringList lines;
+    const QStringList restores = {resolvePathForWrite(priv, P + kPrg), backupDefinition};
+    for (int i = 0; i < result.backups.size() && i < restores.size(); ++i)
+        lines << from.relativeFilePath(result.backups.at(i)) + QLatin1Char('\t') + from.relativeFilePath(restores.at(i));
+    const QString folder = QFileInfo(marker).absolutePath();
+    madeMarkerFolder = !QFileInfo(folder).isDir();
+    makePath(folder);
+    writeFileAtomic(marker, interruptedSaveMarkerBytes(P, lines));
+}
+
+// The save is no longer one a load must ask about. A folder made for the
+// marker alone goes with it (a copy under a new name gets no cache).
+void ProgramSave::unmarkInterrupted()
+{
+    QFile::remove(marker);
+    if (madeMarkerFolder)
+        QDir().rmdir(QFileInfo(marker).absolutePath());
 }
 
 // The files that were replaced get their old bytes back (new ones are
@@ -214,17 +246,23 @@ void ProgramSave::rollBack()
     if (cacheReady && threaded)
         caches.dropStagedProgramCacheFiles(cacheFiles);
     cacheReady = false;
+    bool whole = true;
     for (auto t = targets.rbegin(); t != targets.rend(); ++t) {
         if (!t->replaced)
             continue;
         try {
             if (t->existed)
                 writeFileAtomic(t->path, t->old);
-            else
-                QFile::remove(t->path);
+            else if (!QFile::remove(t->path) && QFileInfo::exists(t->path))
+                whole = false;
         } catch (const FileError &) {
+            whole = false;
         }
     }
+    // Scripts that could not all be put back stay marked: the next load
+    // asks about them.
+    if (whole)
+        unmarkInterrupted();
 }
 
 // The staged cache files take the cache's names, then the digest record of

@@ -4,7 +4,9 @@
 //   stage     the backup pair of the scripts on disk, the old bytes of every
 //             file to be replaced, the new scripts built from the tables and
 //             the cache's table files written beside the cache;
-//   write     every target file replaced through its own temporary file;
+//   write     a marker of the save under way put beside the program's
+//             cache, every target file replaced through its own temporary
+//             file, then the marker removed;
 //   roll back when a file cannot be written: the files replaced get their
 //             old bytes back, in reverse order, and the staged cache goes;
 //   commit    the staged cache files renamed into place, then the digest
@@ -48,6 +50,8 @@ private:
 
     void plan();
     void stage();
+    void markInterrupted();
+    void unmarkInterrupted();
     void write();
     void rollBack();
     void commit();
@@ -72,6 +76,8 @@ private:
     bool cacheReady = false;
     ScriptCaches::ProgramCacheFiles cacheFiles;
     QStringList pairDigests;
+    QString marker;         // the interrupted-save marker of this save
+    bool madeMarkerFolder = false;
     ProgramSaveResult result;
 };
 
