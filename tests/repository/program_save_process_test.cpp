@@ -1,7 +1,7 @@
 // Program saves run in processes of their own (this test program started
 // again on its disabled child case): saves of one program at the same moment
 // with a fixed clock, and a save stopped as a kill would stop it.
-#include "app_scripts_support.h"
+#include "program_save_support.h"
 
 #include "platform/file_util.h"
 #include "platform/prompter.h"
@@ -45,16 +45,11 @@ QProcess *startChild(const QString &shared, const QString &priv, const QProcessE
     return p;
 }
 
-struct ProcessProject {
-    QTemporaryDir tmp;
-    QString shared, priv;
+struct ProcessProject : ShopFolders {
     ProcessProject()
     {
-        shared = tmp.path() + QStringLiteral("/shop/prgs/");
-        priv = shared + QStringLiteral("dev/");
         for (const QString &folder : {shared, priv})
-            for (const char *ext : {".prg", ".prf"})
-                putFile(folder + L1("orders") + L1(ext), fileBytes(fixturePath(L1("program_full/orders") + L1(ext))));
+            putOrdersProgram(folder);
     }
     QStringList backups() const { return QDir(priv + L1("bak")).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 };

@@ -1,7 +1,7 @@
 // The program save transaction in this process: a small program written on
 // the calling thread alone, file after file, with its cache rewritten in
 // place (no file of the cache made again).
-#include "app_scripts_support.h"
+#include "program_save_support.h"
 
 #include "platform/prompter.h"
 #include "repository/load_save/program_io.h"
@@ -18,18 +18,13 @@ using namespace kvtest;
 
 namespace {
 
-struct SaveFolders {
-    QTemporaryDir tmp;
-    QString shared, priv;
+struct SaveFolders : ShopFolders {
     std::unique_ptr<Tdm_form> dm = makeRepository();
     std::unique_ptr<ProgramLoader> loader;
     SaveFolders()
     {
-        shared = tmp.path() + QStringLiteral("/shop/prgs/");
-        priv = shared + QStringLiteral("dev/");
         for (const QString &folder : {shared, priv})
-            for (const char *ext : {".prg", ".prf"})
-                putFile(folder + L1("orders") + L1(ext), fileBytes(fixturePath(L1("program_full/orders") + L1(ext))));
+            putOrdersProgram(folder);
         loader = std::make_unique<ProgramLoader>(*dm, shared, priv);
     }
     QString cacheFile(const char *name) const { return priv + L1("__source__/orders/") + L1(name); }
