@@ -321,7 +321,7 @@ bool ProgramLoader::loadFromCache(const QString &program, const Side &side, QStr
     QString readError;
     runAll({
         [&] {
-            valid = caches.CheckCache(program, QString(), side.isPrivate, side.definition);
+            valid = caches.programScriptsMatch(program, side.isPrivate, side.definition);
             invalid = !valid;
         },
         [&] {

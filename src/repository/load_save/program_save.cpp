@@ -274,7 +274,7 @@ void ProgramSave::commit()
         try {
             if (threaded) {
                 caches.commitProgramCacheFiles(cacheFiles);
-                caches.writeProgramCacheRecord(P, true, pairDigests, definition);
+                caches.writeProgramCacheRecord(cacheFiles, pairDigests, definition);
             } else {
                 makeSharedCacheFolder();
                 caches.writeProgramCacheInPlace(cacheFiles, pairDigests, definition);

@@ -127,13 +127,14 @@ public:
         bool isPrivate = false;
         std::vector<std::pair<QString, QByteArray>> files; // name, bytes
         std::vector<QString> tableNames;
+        QStringList fileLines;  // the record's line for each file, in order
     };
     ProgramCacheFiles programCacheFiles(const QString &program, const QList<CacheTable> &tables,
                                         bool isPrivate) const;
     void stageProgramCacheFiles(const ProgramCacheFiles &files) const;
     void commitProgramCacheFiles(const ProgramCacheFiles &files) const;
     void dropStagedProgramCacheFiles(const ProgramCacheFiles &files) const;
-    void writeProgramCacheRecord(const QString &program, bool isPrivate, const QStringList &digests,
+    void writeProgramCacheRecord(const ProgramCacheFiles &files, const QStringList &digests,
                                  const QString &definitionScript = QString()) const;
     // The cache's files written over the old ones in place, for a cache
     // that may change right away: the digest record is spoilt first (in
@@ -159,6 +160,12 @@ public:
     // are left unread and their contents empty.
     std::vector<TableContent> readProgramCache(const QString &program, const QList<CacheTable> &tables,
                                                bool isPrivate, const std::atomic<bool> *stop = nullptr) const;
+    // The part of CheckCache that looks at the scripts: the record and every
+    // table file exist, the record holds a line for each file, and its first
+    // two lines equal the scripts' digests. The table files themselves are
+    // checked when readProgramCache reads them.
+    bool programScriptsMatch(const QString &program, bool isPrivate,
+                             const QString &definitionScript = QString()) const;
     // True when the program's digest record and all its table files exist:
     // the part of CheckCache that needs no digest.
     bool programCacheFilesExist(const QString &program, bool isPrivate) const;
