@@ -20,6 +20,8 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
@@ -95,13 +97,24 @@ void loadTables(const QString &folder, const QList<CacheTable> &tables, Load loa
 // written again), else into a new file. Not flushed to the disk.
 bool writeOver(const QString &path, const QByteArray &bytes, QString *why)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite) || f.write(bytes) != bytes.size()
-        || (f.size() != bytes.size() && !f.resize(bytes.size())) || !f.flush()) {
-        *why = f.errorString();
-        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    int err = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        for (qsizetype done = 0; err == 0 && done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+            if (n < 0 && errno != EINTR)
+                err = errno;
+            else if (n > 0)
+                done += n;
+        }
+        if (err == 0 && ::ftruncate(fd, off_t(bytes.size())) != 0)
+            err = errno;
+        if (::close(fd) != 0 && err == 0)
+            err = errno;
     }
-    return true;
+    if (err != 0)
+        *why = QString::fromLocal8Bit(std::strerror(err));
+    return err == 0;
 }
 
 void writeCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files, const QString &suffix)
@@ -175,11 +188,18 @@ QByteArray verifiedCacheBytes(const QString &path, const QString &fileName, cons
 // its files are rewritten (no file is removed and made again).
 void spoilRecord(const QString &path)
 {
-    QFile f(path);
-    if (!f.exists())
-        return;
-    if (!f.open(QIODevice::ReadWrite) || (f.size() > 0 && (f.write("-", 1) != 1 || !f.flush())))
-        throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), f.errorString()));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return;
+        throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && (st.st_size == 0 || ::pwrite(fd, "-", 1, 0) == 1);
+    const int err = ok ? 0 : errno;
+    ::close(fd);
+    if (!ok)
+        throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), QString::fromLocal8Bit(std::strerror(err))));
 }
 
 // Writes a digest record over the spoilt one: until it is whole it matches
