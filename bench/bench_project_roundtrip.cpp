@@ -2,7 +2,8 @@
 // every program loaded from its scripts (a parse, which writes its cache)
 // and saved back (backup of the pair, both scripts, fresh cache), beside a
 // plain read of the same script files in the same run. Counters: "rt_ms"
-// the round trip, "plain_read_ms" the plain read, "ratio" the one over the
+// the round trip ("load_ms" its loads, "save_ms" its saves),
+// "plain_read_ms" the plain read, "ratio" the one over the
 // other, "cpu_per_wall" the process's CPU time over the wall time of the
 // round trip; the sizes 250/500/1000 show the growth.
 #include "platform/file_util.h"
@@ -102,7 +103,7 @@ void BM_ProjectRoundTrip(benchmark::State &state)
     auto dm = makeRepository();
     ProgramLoader loader(*dm, g.shared, g.priv);
     using clock = std::chrono::steady_clock;
-    double rt = 0, plain = 0, cpu = 0;
+    double rt = 0, plain = 0, cpu = 0, loads = 0;
     for (auto _ : state) {
         state.PauseTiming();
         g.reset();
@@ -110,8 +111,10 @@ void BM_ProjectRoundTrip(benchmark::State &state)
         const double c0 = cpuSeconds();
         const auto t0 = clock::now();
         for (const QString &name : g.names) {
+            const auto l0 = clock::now();
             if (loader.prg_importExecute(name).source != ProgramSource::UserScript)
                 throw std::runtime_error("the program was not parsed from its scripts");
+            loads += std::chrono::duration<double>(clock::now() - l0).count();
             if (!loader.prg_exportExecute().cacheWritten)
                 throw std::runtime_error("the save wrote no cache");
         }
@@ -127,6 +130,8 @@ void BM_ProjectRoundTrip(benchmark::State &state)
     state.counters["programs"] = double(g.names.size());
     state.counters["MB"] = double(g.bytes) / 1e6;
     state.counters["rt_ms"] = 1000 * rt / n;
+    state.counters["load_ms"] = 1000 * loads / n;
+    state.counters["save_ms"] = 1000 * (rt - loads) / n;
     state.counters["plain_read_ms"] = 1000 * plain / n;
     state.counters["ratio"] = plain > 0 ? rt / plain : 0;
     state.counters["cpu_per_wall"] = rt > 0 ? cpu / rt : 0;
