@@ -422,7 +422,7 @@ ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
     }
     // A small program is read on this thread alone: handing its pieces to
     // other threads costs more than it gains.
-    SerialScope serial(!gainsFromThreads(QFileInfo(side.prg).size() + QFileInfo(side.prf).size()));
+    SerialScope serial(QFileInfo(side.prg).size() + QFileInfo(side.prf).size() < threadedProgramBytes);
     result.isPrivate = side.isPrivate;
     result.prgPath = side.prg;
     result.prfPath = side.prf;
@@ -456,11 +456,6 @@ ProgramScripts ProgramLoader::buildScripts(const QString &program) const
     ProgramScripts scripts = writeProgramScripts(rows, o);
     disposeLater(std::move(rows));
     return scripts;
-}
-
-bool ProgramLoader::gainsFromThreads(qint64 scriptBytes)
-{
-    return scriptBytes >= kThreadedProgramBytes;
 }
 
 qint64 ProgramLoader::heldRowCount() const

@@ -163,11 +163,11 @@ public:
     qint64 heldRowCount() const;
 
     // A program's read, write and cache run on several threads only from
-    // this size on (its two scripts' bytes, or the rows of its sixteen
-    // tables for a save); below it the hand-offs cost more than they gain.
-    static constexpr qint64 kThreadedProgramBytes = 256 * 1024;
-    static constexpr qint64 kThreadedProgramRows = 4000;
-    static bool gainsFromThreads(qint64 scriptBytes);
+    // this size on (its two scripts' bytes for a load, the rows of its
+    // sixteen tables for a save); below it the hand-offs cost more than
+    // they gain. Tests set them to 0 to take the threaded path.
+    qint64 threadedProgramBytes = 256 * 1024;
+    qint64 threadedProgramRows = 4000;
 
 private:
     struct Side;

@@ -42,7 +42,7 @@ ProgramSaveResult ProgramSave::run()
     // its cache rewritten in place once the scripts are in place; a large
     // one writes its files side by side and stages its cache beside the old
     // one while the scripts are written.
-    threaded = loader.heldRowCount() >= ProgramLoader::kThreadedProgramRows;
+    threaded = loader.heldRowCount() >= loader.threadedProgramRows;
     SerialScope serial(!threaded);
     plan();
     stage();
