@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <stdio.h> // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,16 +139,41 @@ QByteArray writeTarget(const QString &path)
 
 } // namespace
 
-bool writeWholeFile(const QString &path, const QByteArray &bytes, FileSync sync, QString *why)
+namespace {
+
+// Gives the finished temporary file the target's name only when no file
+// has it: atomically, so of two writers of one name one gets EEXIST.
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
-    const auto fail = [why](int err) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a hard link is made only when the
+    // name is free.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+// writeWholeFile and writeNewFile: an exclusive write neither follows a
+// link nor replaces anything.
+bool writeThroughTemporary(const QString &path, const QByteArray &bytes, FileSync sync, bool exclusive,
+                           QString *why, int *error)
+{
+    const auto fail = [why, error](int err) {
         if (why)
             *why = systemReason(err);
+        if (error)
+            *error = err;
         return false;
     };
-    const QByteArray target = writeTarget(path);
+    const QByteArray target = exclusive ? QFile::encodeName(path) : writeTarget(path);
     struct stat old {};
-    const bool existed = ::stat(target.constData(), &old) == 0;
+    const bool existed = exclusive ? ::lstat(target.constData(), &old) == 0 : ::stat(target.constData(), &old) == 0;
+    if (existed && exclusive)
+        return fail(EEXIST);
     if (existed && S_ISDIR(old.st_mode))
         return fail(EISDIR);
     if (existed && sync == FileSync::ToDisk && ::access(target.constData(), W_OK) != 0)
@@ -190,9 +216,29 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, FileSync sync,
     fd = -1;
     if (closed != 0)
         return drop(errno);
-    if (::rename(temporary.constData(), target.constData()) != 0)
+    if (exclusive) {
+        if (const int err = renameNoReplace(temporary, target))
+            return drop(err);
+    } else if (::rename(temporary.constData(), target.constData()) != 0) {
         return drop(errno);
+    }
     return true;
+}
+
+} // namespace
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, FileSync sync, QString *why)
+{
+    return writeThroughTemporary(path, bytes, sync, false, why, nullptr);
+}
+
+bool writeNewFile(const QString &path, const QByteArray &bytes, QString *why, bool *taken)
+{
+    int err = 0;
+    const bool ok = writeThroughTemporary(path, bytes, FileSync::ToDisk, true, why, &err);
+    if (taken)
+        *taken = err == EEXIST;
+    return ok;
 }
 
 void writeFileAtomic(const QString &path, const QByteArray &bytes)

@@ -40,6 +40,12 @@ enum class FileSync {
 // gets the system's reason ("No space left on device"). With ToDisk an
 // existing file that is not writable is refused, as for a user's file.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, FileSync sync, QString *why);
+// The same (synced to the disk) for a file that must not exist yet, such as
+// a backup: the finished file takes its name only when no file has it, in
+// one step, so two writers of one name never overwrite each other and the
+// name never shows a half-written file. False when the name is taken (then
+// *taken is true and why is "File exists") or the write fails.
+bool writeNewFile(const QString &path, const QByteArray &bytes, QString *why, bool *taken = nullptr);
 
 // writeWholeFile with FileSync::ToDisk: a failed write leaves the old file
 // whole. Throws FileError naming the file and the reason.
