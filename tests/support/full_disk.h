@@ -5,6 +5,8 @@
 // can be mounted, skipReason() says why and the test skips.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
