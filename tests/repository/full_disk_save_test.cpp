@@ -58,6 +58,18 @@ struct ProgramOnDisk {
             putFile(priv + L1("orders") + L1(ext), fileBytes(fixturePath(L1("program_full/orders") + L1(ext))));
         loader = std::make_unique<ProgramLoader>(*dm, shared, priv);
     }
+    // The notes a fresh load of the program gives (through its cache when
+    // the cache is valid).
+    QString notesLoaded() const
+    {
+        auto fresh = makeRepository();
+        ProgramLoader other(*fresh, shared, priv);
+        if (!other.prg_importExecute(L1("orders")).loaded())
+            return L1("<not loaded>");
+        Table &prg = *fresh->t_programmi;
+        prg.first();
+        return prg.value(L1("note")).toString();
+    }
     void changeNotes(const QString &notes)
     {
         Table &prg = *dm->t_programmi;
@@ -96,6 +108,10 @@ TEST(FullDiskSave, ProgramPairAndBackupsFailWholeAtEveryFill)
         if (error.isEmpty()) {
             EXPECT_TRUE(fileBytes(p.priv + L1("orders.prg")).contains("Saved."));
             EXPECT_TRUE(fileBytes(p.shared + L1("orders.prg")).contains("Saved."));
+            // A cache the full disk did not let the save write is not left
+            // valid for the new scripts.
+            ASSERT_TRUE(disk.leaveFree(512 * 1024));
+            EXPECT_EQ(p.notesLoaded(), L1("Saved."));
             break;
         }
         ++failed;
@@ -103,6 +119,9 @@ TEST(FullDiskSave, ProgramPairAndBackupsFailWholeAtEveryFill)
         EXPECT_TRUE(error.contains(p.priv) || error.contains(p.shared)) << error.toStdString();
         expectOnlyWholeBackupsAdded(before, snapshot(disk.path()),
                                     {"shop/prgs/dev/orders.prg", "shop/prgs/dev/orders.prf"});
+        // The old scripts and their cache load as before.
+        ASSERT_TRUE(disk.leaveFree(512 * 1024));
+        EXPECT_NE(p.notesLoaded(), L1("Saved."));
     }
     // The backups alone take three pages.
     EXPECT_GE(failed, 4);
