@@ -43,12 +43,6 @@ bool splitHead(const QString &head, QStringView &var, QStringView &call)
     return true;
 }
 
-bool isStrictInt(const QString &t)
-{
-    qint64 v = 0;
-    return tryScriptInt(t, v);
-}
-
 class Reader {
 public:
     Reader(const ScriptIndex &ix, const FormReadOptions &o, const ColumnMap &fc,
@@ -266,21 +260,8 @@ private:
         readLines(p, typeControlLines(type), *it, owner, false);
         if (type == QLatin1String("multipage") || type == QLatin1String("flowbox"))
             p.row[cExtra2] = QStringLiteral("0");
-        cutToWidths(cc, p.row);
         controls.push_back(std::move(p.row));
         p.row.clear();
-    }
-
-    static void cutToWidths(const ColumnMap &cols, QVariantList &row)
-    {
-        for (int c = 0; c < cols.count(); ++c) {
-            const int w = cols.width(c);
-            if (w > 0 && row[c].typeId() == QMetaType::QString) {
-                const QString s = row[c].toString();
-                if (s.size() > w)
-                    row[c] = s.left(w);
-            }
-        }
     }
 
     void readLines(Pending &p, std::span<const LineDef> defs, const std::vector<int> &cols,
@@ -452,7 +433,6 @@ private:
             form[cO] = QStringLiteral("Left");
         if (child || textOf(form, cV).isEmpty())
             form[cV] = QStringLiteral("Top");
-        cutToWidths(fc, form);
     }
 };
 
