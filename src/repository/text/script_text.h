@@ -98,6 +98,13 @@ int matchingBracket(QStringView text, int pos);
 // comments, from `from` on; -1 when none.
 int findTopLevel(QStringView text, QStringView what, int from = 0);
 
+// The first end marker in text[from, to): a '}' that is code (outside strings
+// and comments) followed on its line, after blanks, by the line comment
+// `marker` (e.g. "//|q7_fine_exp|"). Returns the offset of the '}' and sets
+// end just past the marker; -1 when there is none (a string that does not
+// end before `to` hides the rest).
+int findEndMarker(QStringView text, int from, int to, QStringView marker, int *end = nullptr);
+
 // --- statement index ----------------------------------------------------------
 
 // One statement: the text from its first non-blank character to the ';' that

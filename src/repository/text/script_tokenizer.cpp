@@ -149,4 +149,34 @@ int findTopLevel(QStringView t, QStringView what, int from)
     return -1;
 }
 
+int findEndMarker(QStringView text, int from, int to, QStringView marker, int *end)
+{
+    const QStringView t = text.left(std::min<qsizetype>(to, text.size()));
+    const qsizetype n = t.size();
+    qsizetype i = from;
+    while (i < n) {
+        const QChar c = t[i];
+        if (c == u'"' || c == u'\'') {
+            i = skipQuoted(t, int(i));
+            continue;
+        }
+        if (const int cs = commentStart(t, i)) {
+            i = commentEnd(t, i, cs > 0);
+            continue;
+        }
+        if (c == u'}') {
+            qsizetype j = i + 1;
+            while (j < n && (t[j] == u' ' || t[j] == u'\t'))
+                ++j;
+            if (t.mid(j).startsWith(marker)) {
+                if (end)
+                    *end = int(j + marker.size());
+                return int(i);
+            }
+        }
+        ++i;
+    }
+    return -1;
+}
+
 } // namespace kv
