@@ -223,6 +223,8 @@ private:
             name = QLatin1String("control_") + QString::number(n);
         if (names.contains(name))
             fail(si, QLatin1String("Control ") + name + QLatin1String(" is declared twice in form ") + F);
+        if (!isPhpNameTail(name))
+            fail(si, QStringLiteral("Control name \"%1\" is not a PHP name").arg(name));
         names.insert(name);
 
         p.statement = si;

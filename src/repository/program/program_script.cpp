@@ -278,6 +278,8 @@ void checkFunctionNames(const ProgramRows &rows, const QString &P, bool vm, bool
         {ProgramTable::Form, "nomeform", "form", formDefName, !vm && forms},
         {ProgramTable::Azioni, "azione", "action", actionDefName, !vm},
     };
+    if (!isPhpName(P))
+        throw ScriptError(QStringLiteral("Cannot write program \"%1\": its name is not a PHP name").arg(P));
     QHash<QString, QString> seen; // function name in lower case -> the object it is written for
     seen.insert(viewDefName(P, programVarsView()).toLower(), QStringLiteral("the program variables"));
     for (const Source &src : sources) {
@@ -290,6 +292,9 @@ void checkFunctionNames(const ProgramRows &rows, const QString &P, bool vm, bool
                 continue;
             const QString fn = src.function(P, name);
             const QString object = QStringLiteral("%1 \"%2\"").arg(QLatin1String(src.what), name);
+            if (!isPhpNameTail(name))
+                throw ScriptError(QStringLiteral("Cannot write program \"%1\": %2 is not a PHP name; rename it")
+                                      .arg(P, object));
             const auto it = seen.constFind(fn.toLower());
             if (it == seen.cend()) {
                 seen.insert(fn.toLower(), object);

@@ -276,6 +276,15 @@ QString expressionFunctionName(const QString &program, int number);         // P
 // P_exp_N(), or "null" for a number of 0 or less.
 QString expressionCall(const QString &program, int number);
 
+// PHP's rule for a name, over the code-page bytes: a letter, '_' or a byte
+// from 0x80 on, then letters, digits, '_' or bytes from 0x80 on
+// ([A-Za-z_\x80-\xFF][A-Za-z0-9_\x80-\xFF]*). Accented names and the
+// section sign of the generated names pass.
+bool isPhpName(QStringView name);
+// Every character a name character, whatever the first one is: an object
+// name that the scripts put after a prefix ($task_<view>, P<S><S><action>_act).
+bool isPhpNameTail(QStringView name);
+
 // --- value encodings ------------------------------------------------------------
 
 // Expression reference "[q7exp_N]".

@@ -1,0 +1,136 @@
+// Faults of the script readers and writers on small hand-written scripts.
+#include "app_scripts_support.h"
+
+#include "repository/program/program_script.h"
+#include "repository/program/program_script_rows.h"
+
+using namespace kv;
+using namespace kvtest;
+using T = ProgramTable;
+
+namespace {
+
+const QString SEC = QString(kSection);
+
+QString prgOf(const QString &program, const QString &decls)
+{
+    return "<?php\r\nq7def::prg(" + quote(program) + ", \"\", \"\", __FILE__);\r\n" + decls + "?>\r\n";
+}
+
+ProgramRows read(const QString &program, const QString &decls, const QString &prf)
+{
+    ProgramReadOptions o;
+    o.program = program;
+    o.prgFile = program + ".prg";
+    o.prfFile = program + ".prf";
+    return parseProgramScripts(prgOf(program, decls), "<?php\r\n" + prf + "?>\r\n", o);
+}
+
+int col(T t, const char *c) { return programColumn(t, c); }
+
+// A form function of program P, form "f", with the given body lines.
+QString formFunction(const QString &body)
+{
+    return "function P" + SEC + SEC + "f_form_def($form_f) {\r\n\t$form_f->titolo(\"T\");\r\n"
+           "\t$form_f->x(1);\r\n\t$form_f->y(1);\r\n\t$form_f->altezza(1);\r\n\t$form_f->larghezza(1);\r\n"
+        + body + "\t}\r\n";
+}
+
+const QString kFormDecl = "q7def::form(\"f\", \"\", False, \"true\", false);\r\n";
+
+QString controlDecl(const char *name, const char *type)
+{
+    return QStringLiteral("\t$ctrl_%1 = $form_f->ctrldef(\"%1\", \"%2\", \"\", \"\", \"\");\r\n")
+        .arg(QLatin1String(name), QLatin1String(type));
+}
+
+QString geometry(const char *name)
+{
+    QString out;
+    for (const char *call : {"x", "y", "larghezza", "altezza"})
+        out += QStringLiteral("\t\t$ctrl_%1->%2(1);\r\n").arg(QLatin1String(name), QLatin1String(call));
+    return out;
+}
+
+} // namespace
+
+
+// A name that is no PHP name would be written into function and variable
+// names, and the whole script would then fail to parse: refused at read
+// (file, line and name) and at write (the object).
+TEST(PhpNames, NamesThatAreNoPhpNamesAreRefusedAtRead)
+{
+    struct Case {
+        const char *what;
+        QString program, decls, prf, name;
+        int line;
+        const char *file;
+    };
+    const Case cases[] = {
+        {"view with a blank and a dash", "P", "q7def::view(\"a-b c\", false, \"\", \"\", 0, 0);\r\n", "", "a-b c", 3, "P.prg"},
+        {"view with blanks around", "P", "q7def::view(\" sp \", false, \"\", \"\", 0, 0);\r\n", "", " sp ", 3, "P.prg"},
+        {"action with a dollar", "P", "q7def::act(\"x$y\");\r\n", "", "x$y", 3, "P.prg"},
+        {"protocol with a dot", "P", "q7def::protocol(\"p.q\", \"x\");\r\n", "", "p.q", 3, "P.prg"},
+        {"form with a blank", "P", "q7def::form(\"f g\", \"\", False, \"true\", false);\r\n", "", "f g", 3, "P.prg"},
+        {"program starting with a digit", "1abc", "", "", "1abc", 2, "1abc.prg"},
+        {"program with a dollar", "a$b", "", "", "a$b", 2, "a$b.prg"},
+        {"control with a blank", "P", kFormDecl,
+         formFunction("\t$form_f->ctrldef(\"c d\", \"label\", \"\", \"\", \"\");\r\n"), "c d", 8, "P.prf"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            read(c.program, c.decls, c.prf);
+            ADD_FAILURE() << "read without an error";
+        } catch (const ScriptError &e) {
+            EXPECT_EQ(e.file(), QLatin1String(c.file));
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_TRUE(e.message().contains("\"" + c.name + "\" is not a PHP name")) << e.text().toStdString();
+        }
+    }
+    // Accented names and generated names with the section sign are PHP names.
+    const QString accented = decodeAnsi("caf\xE9_\xA7x");
+    const ProgramRows rows = read("P\xE8", "q7def::view(" + quote(accented) + ", false, \"\", \"\", 0, 0);\r\n", "");
+    EXPECT_EQ(rowText(rows[T::Task][0], col(T::Task, "nome")), accented);
+    EXPECT_TRUE(isPhpName(u"_a1"));
+    EXPECT_FALSE(isPhpName(u"9a"));
+    EXPECT_TRUE(isPhpNameTail(u"9a"));
+    EXPECT_FALSE(isPhpNameTail(u""));
+}
+
+TEST(PhpNames, NamesThatAreNoPhpNamesAreRefusedAtWrite)
+{
+    const ProgramRows good = read("P", kFormDecl + "q7def::view(\"v\", false, \"\", \"\", 0, 0);\r\nq7def::act(\"a\");\r\n",
+                                  formFunction(controlDecl("c", "label") + geometry("c")) + "function P" + SEC + SEC
+                                      + "a_act($q7exe) {\r\n\t} //|q7_fine_act|\r\n");
+    struct Case {
+        const char *what;
+        T table;
+        const char *column;
+        const char *name;
+        const char *object;
+    };
+    const Case cases[] = {
+        {"view", T::Task, "nome", "a-b c", "view \"a-b c\""},
+        {"action", T::Azioni, "azione", "x$y", "action \"x$y\""},
+        {"control", T::Controlliform, "nomecontrollo", "c d", "control \"c d\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRows rows = good;
+        rows[c.table][0][col(c.table, c.column)] = QString::fromLatin1(c.name);
+        try {
+            writeProgramScripts(rows);
+            ADD_FAILURE() << "written without an error";
+        } catch (const ScriptError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.object))) << e.text().toStdString();
+            EXPECT_TRUE(e.message().contains("not a PHP name")) << e.text().toStdString();
+        }
+    }
+    ProgramWriteOptions o;
+    o.program = "1abc";
+    EXPECT_THROW(writeProgramScripts(good, o), ScriptError);
+    EXPECT_NO_THROW(writeProgramScripts(good));
+}
+
+// Values read as PHP reads them.
