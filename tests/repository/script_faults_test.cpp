@@ -1,6 +1,8 @@
-// Faults of the script readers and writers on small hand-written scripts.
+// Faults of the script readers and writers on small hand-written scripts:
+// names that are no PHP names and values read as PHP reads them.
 #include "app_scripts_support.h"
 
+#include "repository/app/main_script.h"
 #include "repository/program/program_script.h"
 #include "repository/program/program_script_rows.h"
 
@@ -52,8 +54,15 @@ QString geometry(const char *name)
     return out;
 }
 
-} // namespace
+const QVariantList *control(const ProgramRows &rows, const char *name)
+{
+    for (const QVariantList &r : rows[T::Controlliform])
+        if (rowText(r, col(T::Controlliform, "nomecontrollo")) == QLatin1String(name))
+            return &r;
+    return nullptr;
+}
 
+} // namespace
 
 // A name that is no PHP name would be written into function and variable
 // names, and the whole script would then fail to parse: refused at read
@@ -134,3 +143,85 @@ TEST(PhpNames, NamesThatAreNoPhpNamesAreRefusedAtWrite)
 }
 
 // Values read as PHP reads them.
+TEST(PhpValues, ValuesReadAsPhpReadsThem)
+{
+    struct Case {
+        const char *what;
+        QString line;            // a line of control "e" (an edit, or a document for path)
+        const char *type;
+        const char *column;
+        QVariant expected;
+        const char *written;     // what the writer gives back (nullptr: the line is not written)
+    };
+    const Case cases[] = {
+        {"pswd(false) is off", "->pswd(false);", "edit", "boolean1", false, nullptr},
+        {"pswd(0) is off", "->pswd(0);", "edit", "boolean1", false, nullptr},
+        {"pswd(\"\") is off", "->pswd(\"\");", "edit", "boolean1", false, nullptr},
+        {"pswd(true) is on", "->pswd(true);", "edit", "boolean1", true, "->pswd(true);"},
+        {"pswd() is on", "->pswd();", "edit", "boolean1", true, "->pswd(true);"},
+        {"document path() is kept", "->path();", "document", "extra1", QString(), "->path(P_exp_());"},
+        {"document path of an expression", "->path(P_exp_4());", "document", "extra1", QStringLiteral("4"),
+         "->path(P_exp_4());"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRows rows = read("P", kFormDecl,
+                                      formFunction(controlDecl("e", c.type) + geometry("e") + "\t\t$ctrl_e" + c.line + "\r\n"));
+        const QVariantList *r = control(rows, "e");
+        ASSERT_NE(r, nullptr);
+        const QVariant v = r->at(col(T::Controlliform, c.column));
+        if (c.expected.typeId() == QMetaType::Bool)
+            EXPECT_EQ(v.toBool(), c.expected.toBool());
+        else
+            EXPECT_EQ(v.toString(), c.expected.toString());
+        const QString prf = writeProgramScripts(rows).prf.join("\n");
+        const QString written = "$ctrl_e" + QString(c.written ? c.written : c.line);
+        EXPECT_EQ(prf.contains(written), c.written != nullptr) << prf.toStdString();
+    }
+
+    // Numbers written as PHP integer literals.
+    struct Number {
+        const char *text;
+        int value;
+    };
+    const Number numbers[] = {{"010", 8}, {"0o17", 15}, {"0x1F", 31}, {"0b101", 5}, {"1_000", 1000},
+                              {"-010", -8}, {"0", 0}, {"42", 42}};
+    for (const Number &n : numbers) {
+        SCOPED_TRACE(n.text);
+        EXPECT_EQ(phpInt(QString::fromLatin1(n.text)), n.value);
+        const ProgramRows rows = read("P", kFormDecl + "q7def::par(" + QLatin1String(n.text) + ", \"p\", \"m\");\r\n",
+                                      formFunction(controlDecl("e", "edit") + "\t\t$ctrl_e->x(" + QLatin1String(n.text)
+                                                   + ");\r\n\t\t$ctrl_e->y(1);\r\n\t\t$ctrl_e->larghezza(1);\r\n"
+                                                     "\t\t$ctrl_e->altezza(1);\r\n"));
+        EXPECT_EQ(rowInt(*control(rows, "e"), col(T::Controlliform, "left")), n.value);
+        EXPECT_EQ(rowInt(rows[T::Parametri][0], col(T::Parametri, "id")), n.value);
+    }
+    for (const char *bad : {"08", "0x", "1__0", "_1", "1_", "0b2", "\"10\"", "1e3"}) {
+        qint64 v = 0;
+        EXPECT_FALSE(tryPhpInt(QString::fromLatin1(bad), v)) << bad;
+    }
+
+    // A commented-out version line above the real one declares nothing.
+    const QString main = "<?php\r\n// q7def::app(\"2.0\");\r\n/* $kvrnt = \"/old/kvrnt.php\"; */\r\n"
+                         "$kvrnt = \"/rt/kvrnt.php\";\r\nq7def::app(\"3.0\");\r\n?>\r\n";
+    const MainScriptInfo info = parseMainScript(main);
+    EXPECT_EQ(info.version, "3.0");
+    EXPECT_EQ(info.runtimeFolder, "/rt");
+}
+
+TEST(PhpValues, ACommentedVersionLineDoesNotForceConversion)
+{
+    struct Recorder : ConversionRunner {
+        int runs = 0;
+        bool convert(const QString &, const QString &) override { return ++runs, true; }
+    } conversion;
+    TestProject p(QStringLiteral("project_small"));
+    p.app->conversion = &conversion;
+    const QString path = p.mainScript();
+    QString text = readScriptText(path);
+    text.replace("q7def::app(", "// q7def::app(\"2.0\");\r\nq7def::app(");
+    putFile(path, encodeAnsi(text));
+    p.app->appini_import(path);
+    EXPECT_EQ(conversion.runs, 0);
+    EXPECT_FALSE(p.app->exitRequested);
+}

@@ -310,15 +310,15 @@ private:
         case LineKind::Integer:
             if (!e)
                 throw ScriptError(QLatin1String("the line is missing"));
-            return scriptInt(L);
+            return phpInt(L);
         case LineKind::IntegerNonZero:
             if (!e || L == QLatin1String("0"))
                 return 0;
-            return scriptInt(L);
+            return phpInt(L);
         case LineKind::IntegerPositive: {
             if (!e)
                 return 0;
-            const int n = scriptInt(L);
+            const int n = phpInt(L);
             if (n > 32767 || n < -32768)
                 throw ScriptError(QLatin1String("'") + L + QLatin1String("' is out of range"));
             return n;
@@ -333,6 +333,10 @@ private:
         case LineKind::QuotedExpNumText:
             if (!e)
                 return QStringLiteral("0");
+            // A document's path() without argument: the call with no
+            // number, which the writer writes again.
+            if (l.kind == LineKind::ExpNumTextAlways && v.isEmpty())
+                return QString();
             return decodifica_expression_num(isQuoted(L) ? unquote(L) : L, P);
         case LineKind::QuotedText:
         case LineKind::QuotedUnless:
@@ -365,7 +369,13 @@ private:
             if (!e)
                 return QString();
             return v.isEmpty() ? QStringLiteral("True") : rawValue(v);
-        case LineKind::FlagTrueLower:
+        case LineKind::FlagTrueLower: {
+            // As PHP takes the argument: false, 0 and "" are off.
+            if (!e)
+                return false;
+            const QString t = textValue(L).toLower();
+            return !(t == QLatin1String("false") || t == QLatin1String("0") || t.isEmpty());
+        }
         case LineKind::FlagNoArgument:
             return e != nullptr;
         case LineKind::FlagTrue:

@@ -590,7 +590,7 @@ private:
             op.kind = KV_KIND(kReturnParameter);
             int id = 0;
             try {
-                id = scriptInt(a.view(0));
+                id = phpInt(a.view(0));
             } catch (const ScriptError &e) {
                 throw a.error(e.message());
             }

@@ -312,7 +312,7 @@ void readDeclarationScript(const QString &text, const QString &program, const QS
             const StatementArgs a(ix, file, s, 2);
             int id = 0;
             try {
-                id = scriptInt(a.raw(0));
+                id = phpInt(a.raw(0));
             } catch (const ScriptError &e) {
                 throw a.error(e.message());
             }

@@ -260,6 +260,12 @@ bool scriptTruth(QStringView text);
 int scriptInt(QStringView text);
 qint64 scriptInt64(QStringView text);
 bool tryScriptInt(QStringView text, qint64 &out);
+// A whole number written as a PHP integer literal, read as PHP reads it:
+// decimal, octal with a leading 0 or 0o (010 is 8), hexadecimal 0x, binary
+// 0b, '_' between digits; optional sign, blanks around. Throws ScriptError
+// "'<text>' is not a valid integer value" otherwise or on overflow.
+int phpInt(QStringView text);
+bool tryPhpInt(QStringView text, qint64 &out);
 
 // --- names --------------------------------------------------------------------
 
