@@ -1,5 +1,6 @@
 // Faults of the script readers and writers on small hand-written scripts:
-// names that are no PHP names and values read as PHP reads them.
+// names that are no PHP names, values read as PHP reads them and control
+// lines in any order.
 #include "app_scripts_support.h"
 
 #include "repository/app/main_script.h"
@@ -224,4 +225,36 @@ TEST(PhpValues, ACommentedVersionLineDoesNotForceConversion)
     p.app->appini_import(path);
     EXPECT_EQ(conversion.runs, 0);
     EXPECT_FALSE(p.app->exitRequested);
+}
+
+// A property line belongs to the control its variable names, wherever it
+// stands in the form function.
+TEST(ControlLines, LinesInAnyOrderInsideTheirFormFunction)
+{
+    const QString ordered = controlDecl("a", "label") + geometry("a") + "\t\t$ctrl_a->label(\"A\");\r\n"
+                            + controlDecl("b", "edit") + geometry("b") + "\t\t$ctrl_b->pswd(true);\r\n";
+    struct Case {
+        const char *what;
+        QString body;
+    };
+    const Case cases[] = {
+        {"a line after a later declaration",
+         controlDecl("a", "label") + geometry("a") + controlDecl("b", "edit") + geometry("b")
+             + "\t\t$ctrl_a->label(\"A\");\r\n\t\t$ctrl_b->pswd(true);\r\n"},
+        {"lines before their declaration",
+         "\t\t$ctrl_b->pswd(true);\r\n" + geometry("b") + controlDecl("a", "label") + geometry("a")
+             + "\t\t$ctrl_a->label(\"A\");\r\n" + controlDecl("b", "edit")},
+    };
+    const ProgramRows want = read("P", kFormDecl, formFunction(ordered));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRows rows = read("P", kFormDecl, formFunction(c.body));
+        ASSERT_EQ(rows[T::Controlliform].size(), 2u);
+        EXPECT_EQ(rows[T::Controlliform], want[T::Controlliform]);
+        EXPECT_EQ(rowText(*control(rows, "a"), col(T::Controlliform, "caption")), "A");
+        EXPECT_TRUE(rowBool(*control(rows, "b"), col(T::Controlliform, "boolean1")));
+    }
+    // A line of a control declared nowhere in the function is still refused.
+    EXPECT_THROW(read("P", kFormDecl, formFunction(controlDecl("a", "label") + geometry("a") + "\t\t$ctrl_z->x(1);\r\n")),
+                 ScriptError);
 }

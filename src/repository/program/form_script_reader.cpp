@@ -107,8 +107,17 @@ public:
         Entries formEntries;
         QSet<QString> names;
         int n = 0;
-        bool open = false;
-        Pending cur;
+        // The controls in order of declaration; a property line belongs to
+        // the control its variable names, wherever in the function it stands.
+        std::vector<Pending> pending;
+        QHash<QString, size_t> byVar;
+        std::vector<std::pair<int, QString>> controlLines;   // statement, variable
+        auto declare = [&](int si, int argsOffset, int argsLength) {
+            Pending p;
+            begin(p, si, argsOffset, argsLength, F, n, names);
+            byVar.insert(p.var, pending.size());
+            pending.push_back(std::move(p));
+        };
 
         for (int si = fn.firstStatement; si < fn.firstStatement + fn.statementCount; ++si) {
             const ScriptStatement &s = ix.statements()[size_t(si)];
@@ -125,10 +134,8 @@ public:
                 if (s.argsOffset < 0)
                     continue;
                 if (call.compare(QLatin1String(kCtrlDefCall), Qt::CaseInsensitive) == 0) {
-                    // A declaration without a variable: its lines cannot be told.
-                    if (open)
-                        finish(cur, F, controls);
-                    open = begin(cur, si, s.argsOffset, s.argsLength, F, n, names);
+                    // A declaration without a variable: its lines are those of $ctrl_<name>.
+                    declare(si, s.argsOffset, s.argsLength);
                     continue;
                 }
                 formEntries.push_back({call.toString().toLower(),
@@ -138,12 +145,7 @@ public:
             if (!head.startsWith(QLatin1String("$ctrl_")))
                 continue;
             if (splitHead(head, var, call)) {
-                if (!open || var != cur.var)
-                    fail(si, QLatin1String("Line of a control that is not declared here in form ") + F
-                                 + QLatin1String(": ") + var.mid(6).toString());
-                if (s.argsOffset < 0)
-                    continue;
-                cur.entries.push_back({call.toString().toLower(), ix.argumentText(si).toString(), si});
+                controlLines.emplace_back(si, var.toString());
                 continue;
             }
             // "$ctrl_<C> = $form_<F>->ctrldef(...)"
@@ -163,13 +165,22 @@ public:
             if (cvar != formVar)
                 fail(si, QLatin1String("Control of a form that does not exist in form ") + F
                              + QLatin1String(": ") + cvar.mid(6).toString());
-            if (open)
-                finish(cur, F, controls);
-            const int argsOffset = s.offset + eq + 1 + c.argsOffset;
-            open = begin(cur, si, argsOffset, c.argsLength, F, n, names);
+            declare(si, s.offset + eq + 1 + c.argsOffset, c.argsLength);
         }
-        if (open)
-            finish(cur, F, controls);
+        for (const auto &[si, var] : controlLines) {
+            const auto it = byVar.constFind(var);
+            if (it == byVar.cend())
+                fail(si, QLatin1String("Line of a control that is not declared here in form ") + F
+                             + QLatin1String(": ") + QStringView(var).mid(6).toString());
+            const ScriptStatement &s = ix.statements()[size_t(si)];
+            if (s.argsOffset < 0)
+                continue;
+            QStringView v, call;
+            splitHead(s.head, v, call);
+            pending[*it].entries.push_back({call.toString().toLower(), ix.argumentText(si).toString(), si});
+        }
+        for (Pending &p : pending)
+            finish(p, F, controls);
 
         applyFormLines(form, formEntries, F, fn);
     }
