@@ -1,11 +1,13 @@
 // Faults of the script readers and writers on small hand-written scripts:
-// names that are no PHP names, values read as PHP reads them and control
-// lines in any order.
+// names that are no PHP names, values read as PHP reads them, control lines
+// in any order, and the written fixtures passing `php -l`.
 #include "app_scripts_support.h"
 
 #include "repository/app/main_script.h"
 #include "repository/program/program_script.h"
 #include "repository/program/program_script_rows.h"
+
+#include <QDirIterator>
 
 using namespace kv;
 using namespace kvtest;
@@ -257,4 +259,55 @@ TEST(ControlLines, LinesInAnyOrderInsideTheirFormFunction)
     // A line of a control declared nowhere in the function is still refused.
     EXPECT_THROW(read("P", kFormDecl, formFunction(controlDecl("a", "label") + geometry("a") + "\t\t$ctrl_z->x(1);\r\n")),
                  ScriptError);
+}
+
+// What the writer makes of every fixture program parses.
+TEST(WrittenScripts, EveryFixtureProgramWritesScriptsThatPassPhpLint)
+{
+    struct Fixture {
+        const char *folder, *program;
+    };
+    const Fixture fixtures[] = {{"program_full", "orders"}, {"program_forms", "ordini"},
+                                {"project_small/prgs", "_q7viewmodels"}};
+    QTemporaryDir dir;
+    for (const Fixture &f : fixtures) {
+        SCOPED_TRACE(f.program);
+        const QString base = fixturePath(QLatin1String(f.folder) + QLatin1Char('/') + QLatin1String(f.program));
+        ProgramReadOptions o;
+        o.program = QLatin1String(f.program);
+        const ProgramRows rows = parseProgramScripts(readScriptText(base + ".prg"), readScriptText(base + ".prf"), o);
+        const ProgramScripts s = writeProgramScripts(rows);
+        for (const auto &[ext, bytes] : {std::pair{".prg", s.prgBytes()}, std::pair{".prf", s.prfBytes()}}) {
+            const QString path = dir.filePath(QLatin1String(f.program) + QLatin1String(ext));
+            putFile(path, bytes);
+            expectPhpLintOk(path);
+        }
+    }
+}
+
+// What the round-trip tool writes from every fixture project and the demo
+// project parses.
+TEST(WrittenScripts, EveryProjectTheRoundTripToolWritesPassesPhpLint)
+{
+    const QString demo = QStringLiteral(KV_FIXTURES "/../../demo");
+    for (const QString &project : {fixturePath(QStringLiteral("project_small")), fixturePath(QStringLiteral("project_nav")), demo}) {
+        SCOPED_TRACE(project.toStdString());
+        QTemporaryDir work, out;
+        const QString home = work.path() + QStringLiteral("/p/");
+        copyFolder(project, home);
+        deleteFolder(home + QStringLiteral("prgs/__source__"));
+        const QStringList mains = QDir(home + QStringLiteral("htdocs")).entryList({QStringLiteral("*.php")}, QDir::Files);
+        ASSERT_FALSE(mains.isEmpty());
+        QString err;
+        ASSERT_EQ(runRoundtripTool({home + QStringLiteral("htdocs/") + mains.front(), QStringLiteral("supervisor"), out.path()}, err), 0)
+            << err.toStdString();
+        int scripts = 0;
+        QDirIterator it(out.path(), {QStringLiteral("*.php"), QStringLiteral("*.prg"), QStringLiteral("*.prf"), QStringLiteral("*.inc")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            expectPhpLintOk(it.next());
+            ++scripts;
+        }
+        EXPECT_GT(scripts, 3);
+    }
 }
