@@ -86,13 +86,23 @@ TEST(PhpNames, NamesThatAreNoPhpNamesAreRefusedAtRead)
         {"form with a blank", "P", "q7def::form(\"f g\", \"\", False, \"true\", false);\r\n", "", "f g", 3, "P.prg"},
         {"program starting with a digit", "1abc", "", "", "1abc", 2, "1abc.prg"},
         {"program with a dollar", "a$b", "", "", "a$b", 2, "a$b.prg"},
+        {"file name of a copy starting with a digit", "2copy", "", "", "2copy", 2, "2copy.prg"},
         {"control with a blank", "P", kFormDecl,
          formFunction("\t$form_f->ctrldef(\"c d\", \"label\", \"\", \"\", \"\");\r\n"), "c d", 8, "P.prf"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         try {
-            read(c.program, c.decls, c.prf);
+            if (QLatin1String(c.what).startsWith(QLatin1String("file name of a copy"))) {
+                // The script declares the program it was copied from.
+                ProgramReadOptions o;
+                o.program = c.program;
+                o.prgFile = c.program + ".prg";
+                o.prfFile = c.program + ".prf";
+                parseProgramScripts(prgOf("orders", ""), "<?php\r\n?>\r\n", o);
+            } else {
+                read(c.program, c.decls, c.prf);
+            }
             ADD_FAILURE() << "read without an error";
         } catch (const ScriptError &e) {
             EXPECT_EQ(e.file(), QLatin1String(c.file));

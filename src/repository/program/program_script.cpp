@@ -228,6 +228,21 @@ ProgramRows parseProgramScripts(const QString &prgText, const QString &prfText, 
     // name, the way a save under another name renames a program: the rows
     // then belong to the file's program throughout, and a save writes the
     // same file back.
+    if (!isPhpName(P)) {
+        // The file's name begins every function name the program is written
+        // with (also for scripts copied from a program of another name).
+        const ScriptIndex ix(prgText);
+        int line = 1;
+        QString statement;
+        for (int s : ix.withHead(QStringLiteral("q7def::prg")))
+            if (!ix.statements()[size_t(s)].commented) {
+                line = ix.statements()[size_t(s)].line;
+                statement = ix.statementText(s).toString();
+                break;
+            }
+        throw ScriptError(QStringLiteral("Program name \"%1\" is not a PHP name").arg(P), options.prgFile, line,
+                          statement);
+    }
     const QString declared = declaredProgramName(prgText);
     if (!declared.isEmpty() && declared != P && isSafeName(declared) && P != viewModelsProgram()
         && declared != viewModelsProgram()) {
