@@ -57,6 +57,18 @@ QString geometry(const char *name)
     return out;
 }
 
+// Writes the rows' scripts into a temporary folder and runs `php -l` on both.
+void expectWrittenScriptsParse(const ProgramRows &rows)
+{
+    QTemporaryDir dir;
+    const ProgramScripts s = writeProgramScripts(rows);
+    for (const auto &[name, bytes] : {std::pair{"P.prg", s.prgBytes()}, std::pair{"P.prf", s.prfBytes()}}) {
+        const QString path = dir.filePath(QLatin1String(name));
+        putFile(path, bytes);
+        expectPhpLintOk(path);
+    }
+}
+
 const QVariantList *control(const ProgramRows &rows, const char *name)
 {
     for (const QVariantList &r : rows[T::Controlliform])
@@ -112,12 +124,14 @@ TEST(PhpNames, NamesThatAreNoPhpNamesAreRefusedAtRead)
     }
     // Accented names and generated names with the section sign are PHP names.
     const QString accented = decodeAnsi("caf\xE9_\xA7x");
-    const ProgramRows rows = read("P\xE8", "q7def::view(" + quote(accented) + ", false, \"\", \"\", 0, 0);\r\n", "");
+    const ProgramRows rows = read(decodeAnsi("P\xE8"), "q7def::view(" + quote(accented) + ", false, \"\", \"\", 0, 0);\r\n", "");
     EXPECT_EQ(rowText(rows[T::Task][0], col(T::Task, "nome")), accented);
+    expectWrittenScriptsParse(rows);
     EXPECT_TRUE(isPhpName(u"_a1"));
     EXPECT_FALSE(isPhpName(u"9a"));
     EXPECT_TRUE(isPhpNameTail(u"9a"));
     EXPECT_FALSE(isPhpNameTail(u""));
+    EXPECT_FALSE(isPhpName(u"a\u4E00")) << "no byte of the code page";
 }
 
 TEST(PhpNames, NamesThatAreNoPhpNamesAreRefusedAtWrite)
@@ -152,7 +166,7 @@ TEST(PhpNames, NamesThatAreNoPhpNamesAreRefusedAtWrite)
     ProgramWriteOptions o;
     o.program = "1abc";
     EXPECT_THROW(writeProgramScripts(good, o), ScriptError);
-    EXPECT_NO_THROW(writeProgramScripts(good));
+    expectWrittenScriptsParse(good);
 }
 
 // Values read as PHP reads them.
@@ -190,6 +204,7 @@ TEST(PhpValues, ValuesReadAsPhpReadsThem)
         const QString prf = writeProgramScripts(rows).prf.join("\n");
         const QString written = "$ctrl_e" + QString(c.written ? c.written : c.line);
         EXPECT_EQ(prf.contains(written), c.written != nullptr) << prf.toStdString();
+        expectWrittenScriptsParse(rows);
     }
 
     // Numbers written as PHP integer literals.
@@ -265,6 +280,7 @@ TEST(ControlLines, LinesInAnyOrderInsideTheirFormFunction)
         EXPECT_EQ(rows[T::Controlliform], want[T::Controlliform]);
         EXPECT_EQ(rowText(*control(rows, "a"), col(T::Controlliform, "caption")), "A");
         EXPECT_TRUE(rowBool(*control(rows, "b"), col(T::Controlliform, "boolean1")));
+        expectWrittenScriptsParse(rows);
     }
     // A line of a control declared nowhere in the function is still refused.
     EXPECT_THROW(read("P", kFormDecl, formFunction(controlDecl("a", "label") + geometry("a") + "\t\t$ctrl_z->x(1);\r\n")),

@@ -18,10 +18,14 @@ bool isPhpNameTail(QStringView name)
 {
     if (name.isEmpty())
         return false;
-    for (QChar c : name)
+    bool high = false;
+    for (QChar c : name) {
         if (!nameChar(c.unicode()))
             return false;
-    return true;
+        high = high || c.unicode() >= 0x80;
+    }
+    // A character the code page has no byte for would be written as '?'.
+    return !high || isAnsiEncodable(name.toString());
 }
 
 bool isPhpName(QStringView name)
