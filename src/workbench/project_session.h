@@ -53,6 +53,9 @@ public:
     SessionContext &context() const { return *ctx; }
     Project &project() const { return *prj; }
     Navigator &navigator() const { return *nav; }
+    // The form designer: a step that leaves the loaded program (check-in
+    // too) calls closeDesigner() first and stops when it returns false.
+    design::FormDesigner &formDesigner() const { return *designer; }
     SaveCommands &saves() const { return *save; }
     Tf_nuovoprogetto &newProjectDialog() const;
 

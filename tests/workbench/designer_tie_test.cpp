@@ -6,6 +6,8 @@
 
 #include "dataaware/data_grid.h"
 #include "designer/areaform.h"
+#include "designer/form_designer.h"
+#include "workbench/project_session.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -144,4 +146,39 @@ TEST_F(DesignerTieTest, TheWindowsCloseAsksTheDesignerFirst)
     work().close();
     EXPECT_EQ(prompts.texts().value(0), QStringLiteral("Save changes?"));
     EXPECT_FALSE(designer()->isOpen());
+}
+
+TEST_F(DesignerTieTest, AFailedDesignerSaveStopsCloseProjectAndExit)
+{
+    openNav();
+    zoomOn(programNode("cycle"));
+    design();
+    bool exited = false;
+    session().exitProgram = [&] { exited = true; };
+    // A caption longer than its column: the save stops and names it.
+    design::DesignDocument *doc = designer()->document();
+    ASSERT_FALSE(doc->forms.empty());
+    design::FormDesign &f = *doc->forms.front();
+    ASSERT_FALSE(f.allControls().empty());
+    design::ControlNode *n = f.allControls().front();
+    f.setProperty(n, "q7Label", QString(300, QLatin1Char('x')));
+    f.setProperty(n, "Text", QString(300, QLatin1Char('x')));
+    f.setProperty(n, "Vocecss", QString(300, QLatin1Char('x')));
+    prompts.clear();
+    prompts.defaultAnswer = Answer::Yes;
+    work().run(Command::chiusuraprogetto);
+    EXPECT_EQ(state().project_name, "nav");
+    EXPECT_TRUE(designer()->isOpen());
+    EXPECT_EQ(prompts.log.back().kind, QStringLiteral("error"));
+    work().run(Command::exit);
+    EXPECT_FALSE(exited);
+    EXPECT_TRUE(work().isVisible());
+    EXPECT_TRUE(designer()->isOpen());
+    EXPECT_EQ(session().formDesigner().isOpen(), true);
+    // Answered No, the designer goes and the close goes on.
+    prompts.clear();
+    prompts.defaultAnswer = Answer::No;
+    work().run(Command::chiusuraprogetto);
+    EXPECT_FALSE(designer()->isOpen());
+    EXPECT_TRUE(state().project_name.isEmpty());
 }
