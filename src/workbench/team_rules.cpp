@@ -336,13 +336,13 @@ FileStep copyIntoShared(const QString &privateDir, const QString &sharedDir, con
     return step;
 }
 
-QStringList moveCacheFiles(const QString &privateDir, const QString &sharedDir, const QStringList &files)
+QStringList copyCacheFiles(const QString &privateDir, const QString &sharedDir, const QStringList &files)
 {
     QStringList failed;
     QStringList ordered, digests;
     for (const QString &f : files)
         (f.endsWith(QLatin1String(".md5"), Qt::CaseInsensitive) ? digests : ordered) << f;
-    const auto move = [&](const QString &f) {
+    const auto copy = [&](const QString &f) {
         if (!isSafeRelativePath(f)) {
             failed << f;
             return;
@@ -350,28 +350,24 @@ QStringList moveCacheFiles(const QString &privateDir, const QString &sharedDir, 
         const QString source = pathIn(privateDir, f);
         if (!QFileInfo(source).isFile())
             return;
-        const QString target = pathIn(sharedDir, f);
         try {
+            const QString target = pathIn(sharedDir, f);
             makePath(QFileInfo(target).absolutePath());
-            QFile::remove(target);
-            if (!QFile::rename(source, target)) {
-                copyFile(source, target);
-                QFile::remove(source);
-            }
+            copyFile(source, target);
         } catch (const std::exception &) {
             failed << f;
         }
     };
     // The old record goes first: until the new one is in place the shared
-    // cache is read from the scripts.
+    // cache is made again from the scripts.
     for (const QString &d : digests)
         if (isSafeRelativePath(d) && QFileInfo(pathIn(privateDir, d)).isFile())
             QFile::remove(pathIn(sharedDir, d));
     for (const QString &f : ordered)
-        move(f);
+        copy(f);
     if (failed.isEmpty())
         for (const QString &d : digests)
-            move(d);
+            copy(d);
     else
         failed << digests;
     return failed;

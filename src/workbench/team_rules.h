@@ -107,11 +107,12 @@ FileStep checkoutFiles(const QString &sharedDir, const QString &privateDir, cons
 // and the new ones are removed, so the shared folder is as it was.
 FileStep copyIntoShared(const QString &privateDir, const QString &sharedDir, const QStringList &files);
 
-// Moves cache files from the private to the shared folder: the shared
-// digest record (a ".md5" among them) is removed first and moved last, so
-// a half-moved cache is never taken for valid. Never throws; returns the
-// files that could not be moved.
-QStringList moveCacheFiles(const QString &privateDir, const QString &sharedDir, const QStringList &files);
+// Copies cache files from the private to the shared folder (check-in
+// deletes the working copies once every step has gone through): the shared
+// digest record (a ".md5" among them) is removed first and copied last, so
+// a half-copied cache is never taken for valid. Never throws; returns the
+// files that could not be copied.
+QStringList copyCacheFiles(const QString &privateDir, const QString &sharedDir, const QStringList &files);
 
 // Un-check's test: every script the shared folder must have to be read
 // again. Fails naming the first one missing, before anything is deleted.

@@ -233,24 +233,23 @@ TEST_F(TeamFolders, CheckinCopyGoesThroughOrChangesNothing)
     EXPECT_EQ(bytesOf(shared + "p.prf"), "new prf");
 }
 
-TEST_F(TeamFolders, CachesMoveWithTheirDigestLastAndUncheckKeepsTheOnlyCopy)
+TEST_F(TeamFolders, CachesGoWithTheirDigestLastAndUncheckKeepsTheOnlyCopy)
 {
     const QStringList caches{"__source__/p/program.md5", "__source__/p/view.cds"};
     put(priv + "__source__/p/program.md5", "new md5");
     put(priv + "__source__/p/view.cds", "new view");
     put(shared + "__source__/p/program.md5", "old md5");
-    EXPECT_TRUE(moveCacheFiles(priv, shared, caches).isEmpty());
+    EXPECT_TRUE(copyCacheFiles(priv, shared, caches).isEmpty());
     EXPECT_EQ(bytesOf(shared + "__source__/p/program.md5"), "new md5");
     EXPECT_EQ(bytesOf(shared + "__source__/p/view.cds"), "new view");
-    EXPECT_FALSE(QFileInfo::exists(priv + "__source__/p/view.cds"));
 
-    // A cache file that cannot be moved keeps the shared digest record
+    // A cache file that cannot be copied keeps the shared digest record
     // away, so the cache is made again from the scripts.
     put(priv + "__source__/p/program.md5", "newer md5");
     put(priv + "__source__/p/view.cds", "newer view");
     ASSERT_TRUE(QFile::remove(shared + "__source__/p/view.cds"));
     ASSERT_TRUE(QDir().mkpath(shared + "__source__/p/view.cds/blocked"));
-    const QStringList failed = moveCacheFiles(priv, shared, caches);
+    const QStringList failed = copyCacheFiles(priv, shared, caches);
     EXPECT_TRUE(failed.contains("__source__/p/view.cds"));
     EXPECT_FALSE(QFileInfo(shared + "__source__/p/program.md5").isFile());
 
