@@ -321,8 +321,13 @@ bool TeamCommands::checkin(const SaveUnitRow &row, const QString &program, bool 
     const QStringList files = row.checkoutFiles(program);
     const QString placeholder = placeholderOf(row, program);
     QStringList scripts, caches;
-    for (const QString &f : files)
+    for (const QString &f : files) {
+        // The view models' placeholder declaration only marks a side as
+        // one to load: the shared one stays as it is.
+        if (f == placeholder && !findPathCaseInsensitive(state.shared_dir, f).isEmpty())
+            continue;
         (isCacheFile(f) ? caches : scripts) << f;
+    }
     const FileStep copied = copyIntoShared(state.private_dir, state.shared_dir, scripts);
     if (!copied.ok()) {
         prompter().error(copied.error);

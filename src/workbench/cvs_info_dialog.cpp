@@ -30,6 +30,7 @@ Tf_CVSInfo::Tf_CVSInfo(QWidget *parent) : QDialog(parent)
     layout->addWidget(comment);
     layout->addWidget(worksheetCaption);
     layout->addWidget(worksheet);
+    layout->addStretch();
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     ok = new QPushButton(QStringLiteral("&OK"), this);
@@ -53,12 +54,13 @@ bool Tf_CVSInfo::execute(bool gitMode)
     worksheet->clear();
     worksheetCaption->setVisible(!git);
     worksheet->setVisible(!git);
-    if (git)
+    if (git) {
         comment->setFixedHeight(180);
-    else {
-        comment->setMinimumHeight(0);
+    } else {
+        comment->setMinimumHeight(120);
         comment->setMaximumHeight(QWIDGETSIZE_MAX);
     }
+    adjustSize();
     comment->setFocus();
     return exec() == QDialog::Accepted;
 }

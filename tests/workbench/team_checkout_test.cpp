@@ -105,7 +105,7 @@ TEST_F(TeamCheckoutTest, TablesCheckOutEditCheckInMovesScriptAndCaches)
                                          "__source__/tables.md5"}));
     show({"Connectivity", "Tables"});
     EXPECT_EQ(header(), "Unchecked");
-    QTest::keyClick(&work(), Qt::Key_F11);
+    press(Qt::Key_F11);
     EXPECT_TRUE(QFileInfo(priv + "__source__").isDir());
     EXPECT_EQ(readFile(priv + files[0]), readFile(shared + files[0]));
     EXPECT_EQ(header(), "Checked by me");
@@ -115,13 +115,13 @@ TEST_F(TeamCheckoutTest, TablesCheckOutEditCheckInMovesScriptAndCaches)
     dm().tables_modified = true;
     dm().program_modified = true;
     prompts.answers = {Answer::Cancel};
-    QTest::keyClick(&work(), Qt::Key_F12);
+    press(Qt::Key_F12);
     EXPECT_EQ(prompts.lastText(), "Confirm object check-in?");
     EXPECT_TRUE(QFileInfo::exists(priv + files[0]));
     EXPECT_TRUE(dm().tables_modified);
 
     prompts.clear();
-    QTest::keyClick(&work(), Qt::Key_F12);
+    press(Qt::Key_F12);
     EXPECT_EQ(prompts.texts(), QStringList{"Confirm object check-in?"});
     for (const QString &f : files) {
         EXPECT_TRUE(QFileInfo(shared + f).isFile()) << f.toStdString();
@@ -139,7 +139,7 @@ TEST_F(TeamCheckoutTest, UncheckBringsTheSharedRowsBackAndKeepsTheOnlyCopy)
     openNav();
     const QString vars = filesOf(SaveUnit::AppVars).value(0);
     show({"Application", "Variables"});
-    QTest::keyClick(&work(), Qt::Key_F11);
+    press(Qt::Key_F11);
     ASSERT_EQ(header(), "Checked by me");
     const int shared_rows = dm().t_variabili_app->recordCount();
     dm().t_variabili_app->append();
@@ -186,7 +186,7 @@ TEST_F(TeamCheckoutTest, ProgramCheckInWithCacheAndBackupsAndTheChecker)
     checker.errors = true;
     dm().program_modified = true;
     prompts.answers = {Answer::Ok, Answer::No};
-    QTest::keyClick(&work(), Qt::Key_F12);
+    press(Qt::Key_F12);
     EXPECT_EQ(prompts.texts(), QStringList({"Confirm object check-in?", "Do you want check-in the program anyway?"}));
     EXPECT_EQ(checker.calls, QStringList({"check_globale", "showModal"}));
     EXPECT_TRUE(QFileInfo::exists(priv + "cycle.prg"));
@@ -195,7 +195,7 @@ TEST_F(TeamCheckoutTest, ProgramCheckInWithCacheAndBackupsAndTheChecker)
     // Yes: written, copied, its cache moved, its own backups gone.
     prompts.clear();
     prompts.answers = {Answer::Ok, Answer::Yes};
-    QTest::keyClick(&work(), Qt::Key_F12);
+    press(Qt::Key_F12);
     EXPECT_FALSE(QFileInfo::exists(priv + "cycle.prg"));
     EXPECT_FALSE(QFileInfo::exists(priv + "cycle.prf"));
     EXPECT_TRUE(QFileInfo(shared + "cycle.prg").isFile());
@@ -211,7 +211,7 @@ TEST_F(TeamCheckoutTest, ProgramCheckInWithCacheAndBackupsAndTheChecker)
     // Checked out again: the scripts and the cache come back; the program
     // is read from the private side.
     prompts.clear();
-    QTest::keyClick(&work(), Qt::Key_F11);
+    press(Qt::Key_F11);
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
     EXPECT_EQ(readFile(priv + "cycle.prg"), readFile(shared + "cycle.prg"));
     EXPECT_EQ(readFile(priv + "__source__/cycle/program.md5"), readFile(shared + "__source__/cycle/program.md5"));

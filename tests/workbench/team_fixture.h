@@ -18,11 +18,20 @@ class TeamFixture : public ProjectFixture {
 protected:
     QString main, home, shared, priv;
 
-    // before runs once the project is copied, before the login.
-    void openNav(const QByteArray &ini = QByteArray(), const std::function<void()> &before = {})
+    // before runs once the project is copied, before the login; parent:
+    // the folder that holds the project's folder (the test's root when empty).
+    void openNav(const QByteArray &ini = QByteArray(), const std::function<void()> &before = {},
+                 const QString &parent = QString())
     {
-        main = copyProject("project_nav", "nav");
-        home = root.path() + "/nav/";
+        if (parent.isEmpty()) {
+            main = copyProject("project_nav", "nav");
+            home = root.path() + "/nav/";
+        } else {
+            home = parent + "/nav/";
+            kv::copyFolder(fixtureDir("project_nav"), home);
+            QFile::remove(home + "make_fixture.py");
+            main = home + "htdocs/nav.php";
+        }
         shared = home + "prgs/";
         priv = shared + "dev/";
         if (before)
@@ -42,6 +51,17 @@ protected:
 
     // Shows a unit's page through its navigator node.
     void show(const QStringList &path) { zoomOn(nodeAt(path)); }
+
+    // A key on the main window, as the developer presses it (a modal box
+    // that closed may have left no active window).
+    void press(Qt::Key key)
+    {
+        if (QApplication::activeWindow() != &work()) {
+            QApplication::setActiveWindow(&work());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&work()));
+        }
+        QTest::keyClick(&work(), key);
+    }
 
     QString header() const { return work().HeaderControl1()->sectionText(2); }
     bool enabled(kv::Command c) const { return work().menuAction(c)->isEnabled(); }
