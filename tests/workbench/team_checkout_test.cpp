@@ -8,6 +8,7 @@
 #include "repository/text/script_cache.h"
 
 #include <QFileInfo>
+#include <QMap>
 
 using namespace kv;
 using namespace kvtest;
@@ -228,4 +229,32 @@ TEST_F(TeamCheckoutTest, ProgramCheckInWithCacheAndBackupsAndTheChecker)
     EXPECT_EQ(header(), "Unchecked");
     EXPECT_EQ(dm().t_programmi->text("nome"), "cycle");
     EXPECT_TRUE(dm().t_task->isReadOnly());
+}
+
+TEST_F(TeamCheckoutTest, ACheckInThatCannotCopyEveryFileChangesNoSharedFile)
+{
+    openNav();
+    zoomOn(programNode("cycle"));
+    ASSERT_EQ(header(), "Checked by me");
+    const auto sharedFiles = [this] {
+        QMap<QString, QByteArray> m;
+        for (const QString &f : QDir(shared).entryList(QDir::Files, QDir::Name))
+            m.insert(f, readFile(shared + f));
+        return m;
+    };
+    // The second file's shared copy is read-only.
+    QFile::setPermissions(shared + "cycle.prf", QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    const auto before = sharedFiles();
+    dm().program_modified = true;
+    prompts.clear();
+    press(Qt::Key_F12);
+    QFile::setPermissions(shared + "cycle.prf", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_EQ(prompts.log.size(), 2u) << prompts.texts().join('|').toStdString();
+    EXPECT_EQ(prompts.log[1].kind, "error");
+    EXPECT_TRUE(prompts.log[1].text.contains(shared + "cycle.prf")) << prompts.log[1].text.toStdString();
+    EXPECT_EQ(sharedFiles(), before);
+    EXPECT_TRUE(QFileInfo::exists(priv + "cycle.prg"));
+    EXPECT_TRUE(QFileInfo::exists(priv + "cycle.prf"));
+    EXPECT_TRUE(dm().program_modified);
+    EXPECT_EQ(header(), "Checked by me");
 }
