@@ -11,8 +11,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>   // QPointer<QWidget> needs the complete type
 
-class QWidget;
 class QLineEdit;
 class QCheckBox;
 class QComboBox;
