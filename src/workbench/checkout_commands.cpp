@@ -88,11 +88,7 @@ Tf_CVSInfo &TeamCommands::commentBox()
 
 // --- holders and state --------------------------------------------------------------
 
-bool TeamCommands::mycheck(const QString &fileName)
-{
-    state.editable = state.holds(fileName);
-    return state.editable;
-}
+bool TeamCommands::mycheck(const QString &fileName) { return state.mycheck(fileName); }
 
 QString TeamCommands::whocheck(const QString &fileName)
 {
@@ -361,7 +357,9 @@ bool TeamCommands::checkin(const SaveUnitRow &row, const QString &program, bool 
 void TeamCommands::check_in()
 {
     const SaveUnitRow *row = shownUnit();
-    if (!row || !row->allowEdits || !state.editable)
+    // Only an object the developer holds (a program page without a loaded
+    // program has none).
+    if (!row || !row->allowEdits || !state.editable || row->checkoutFiles(programOf(*row)).isEmpty())
         return;
     if (prompter().askOkCancel(QString::fromLatin1(kConfirmCheckin)) != Answer::Ok)
         return;
@@ -412,12 +410,12 @@ void TeamCommands::check_in()
 void TeamCommands::un_check()
 {
     const SaveUnitRow *row = shownUnit();
-    if (!row || !row->allowEdits || !state.editable)
+    const QString program = row ? programOf(*row) : QString();
+    const QStringList files = row ? row->checkoutFiles(program) : QStringList();
+    if (!row || !row->allowEdits || !state.editable || files.isEmpty())
         return;
     if (prompter().askOkCancel(QString::fromLatin1(kConfirmUncheck)) != Answer::Ok)
         return;
-    const QString program = programOf(*row);
-    const QStringList files = row->checkoutFiles(program);
     // The only copy is never deleted.
     const FileStep present = sharedCopiesPresent(state.shared_dir, versionedFiles(files, placeholderOf(*row, program)));
     if (!present.ok()) {

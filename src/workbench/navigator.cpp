@@ -285,11 +285,7 @@ void Navigator::eliminasubitemtree(QTreeWidgetItem *node, const QString &text)
 
 // --- program loading -------------------------------------------------------------
 
-bool Navigator::mycheck(const QString &fileName)
-{
-    state.editable = state.holds(fileName);
-    return state.editable;
-}
+bool Navigator::mycheck(const QString &fileName) { return state.mycheck(fileName); }
 
 bool Navigator::carica_singolo_prg(const QString &name)
 {
