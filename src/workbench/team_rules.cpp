@@ -225,6 +225,7 @@ QString writeCommentFile(const QString &tempDir, const QString &developer, const
 FileStep checkoutFiles(const QString &sharedDir, const QString &privateDir, const QStringList &files)
 {
     FileStep step;
+    QStringList copied;
     try {
         makePath(privateDir);
         makePath(joinPath(privateDir, kCacheFolder));
@@ -241,9 +242,13 @@ FileStep checkoutFiles(const QString &sharedDir, const QString &privateDir, cons
                 continue;
             makePath(QFileInfo(target).absolutePath());
             copyFile(source, target);
+            copied << target;
         }
     } catch (const std::exception &e) {
         step.error = QString::fromUtf8(e.what());
+        // Half an object is no working copy: what this check-out copied goes.
+        for (const QString &c : copied)
+            QFile::remove(c);
     }
     return step;
 }

@@ -97,7 +97,8 @@ struct FileStep {
 // Check-out of files: privateDir and its "__source__/" are created when
 // missing; each file the shared folder has and the private one does not is
 // copied (a working copy is never overwritten; a file missing from the
-// shared folder is skipped).
+// shared folder is skipped). When a copy fails, the files it copied are
+// removed again.
 FileStep checkoutFiles(const QString &sharedDir, const QString &privateDir, const QStringList &files);
 
 // Check-in's copy of the scripts into the shared folder: every working copy

@@ -196,6 +196,14 @@ TEST_F(TeamFolders, CheckoutCopiesWhatTheSharedFolderHasAndKeepsWorkingCopies)
     ASSERT_TRUE(checkoutFiles(shared, priv, {"q.prg"}).ok());
     EXPECT_EQ(bytesOf(priv + "q.prg"), "my edit");
     EXPECT_FALSE(checkoutFiles(shared, priv, {"../escape.prg"}).ok());
+
+    // The second file cannot be copied (a file stands where its folder
+    // would be): the first one copied goes again.
+    put(shared + "r.prg", "r");
+    put(shared + "sub/r.inc", "r");
+    put(priv + "sub", "in the way");
+    EXPECT_FALSE(checkoutFiles(shared, priv, {"r.prg", "sub/r.inc"}).ok());
+    EXPECT_FALSE(QFileInfo::exists(priv + "r.prg"));
 }
 
 TEST_F(TeamFolders, CheckinCopyGoesThroughOrChangesNothing)
