@@ -313,6 +313,20 @@ TEST_F(TeamOutsideTest, CvsScriptsGetEachArgumentAsOneEntryInThePartsOrder)
     EXPECT_EQ(cvsLines(), expected);
     EXPECT_FALSE(QFileInfo::exists(priv + tables[0]));
 
+    // A program: its two scripts as elements, then its files and its cache.
+    ASSERT_TRUE(nav().carica_singolo_prg("plain"));
+    ASSERT_EQ(header(), "Unchecked");
+    const bool sharedCache = QFileInfo::exists(shared + "__source__/plain/program.md5");
+    press(Qt::Key_F11);
+    EXPECT_EQ(cvsLines(), QStringList({"== check-out.bat", "dev", shared, "plain.prg", "== check-out.bat", "dev",
+                                       shared, "plain.prf"}));
+    EXPECT_EQ(readFile(priv + "plain.prf"), readFile(shared + "plain.prf"));
+    // Loading it from the shared side made the shared cache.
+    ASSERT_TRUE(sharedCache);
+    EXPECT_EQ(readFile(priv + "__source__/plain/program.md5"), readFile(shared + "__source__/plain/program.md5"));
+    EXPECT_EQ(header(), "Checked by me");
+    EXPECT_FALSE(dm().t_task->isReadOnly());
+
     // A failed check-in keeps the working copies.
     show({"Application", "Menus"});
     press(Qt::Key_F11);
