@@ -264,7 +264,7 @@ TEST_F(TeamOutsideTest, AFailingGitKeepsTheWorkingCopiesAndSaysWhy)
     EXPECT_EQ(commits(), base);
 }
 
-TEST_F(TeamOutsideTest, CvsScriptsGetEachArgumentAsOneEntryInThePartsOrder)
+TEST_F(TeamOutsideTest, CvsScriptsGetEachArgumentAsOneEntryInElementOrder)
 {
     openNav("cvs_versioning=1\r\n");
     writeCvsStandIns();
