@@ -3,6 +3,7 @@
 #include "designer/form_designer.h"
 #include "workbench/forms_page.h"
 
+#include "workbench/checkout_commands.h"
 #include "workbench/completion_lists.h"
 #include "workbench/config_file.h"
 #include "workbench/frame_widgets.h"
@@ -46,6 +47,7 @@ ProjectSession::ProjectSession(Tf_work &work, Tdm_form &dm, QObject *parent)
 {
     save = std::make_unique<SaveCommands>(w, data, *prj, *st);
     nav = std::make_unique<Navigator>(w, data, *prj, *st, *save);
+    teamCommands = std::make_unique<TeamCommands>(w, data, *prj, *st, *save);
     ctx = std::make_unique<SessionContext>(*st, w, *save, *nav);
     designer = std::make_unique<design::FormDesigner>(data, *ctx, *ctx, &w);
     new FormsPage(w, data, *designer);
@@ -100,6 +102,7 @@ ProjectSession::~ProjectSession()
     if (data.eliminasubitemtree)
         data.eliminasubitemtree = {};
     ctx.reset();
+    teamCommands.reset();
     nav.reset();
     save.reset();
 }
@@ -129,6 +132,7 @@ void ProjectSession::setChecker(ProgramChecker *checker)
 {
     check = checker;
     save->setChecker(checker);
+    teamCommands->setChecker(checker);
 }
 
 Tf_nuovoprogetto &ProjectSession::newProjectDialog() const

@@ -28,6 +28,7 @@ class Navigator;
 class ProgramChecker;
 class Project;
 class SaveCommands;
+class TeamCommands;
 class Tdm_form;
 class Tf_nuovoprogetto;
 class Tf_work;
@@ -57,6 +58,8 @@ public:
     // too) calls closeDesigner() first and stops when it returns false.
     design::FormDesigner &formDesigner() const { return *designer; }
     SaveCommands &saves() const { return *save; }
+    // Check-out, check-in, un-check and the check-out state.
+    TeamCommands &team() const { return *teamCommands; }
     Tf_nuovoprogetto &newProjectDialog() const;
 
     // The checker that F8 and "&Check and save" run (none: they skip it).
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<Project> prj;
     std::unique_ptr<Navigator> nav;
     std::unique_ptr<SaveCommands> save;
+    std::unique_ptr<TeamCommands> teamCommands;
     std::unique_ptr<SessionContext> ctx;
     // The form designer: closed before anything leaves the loaded program.
     std::unique_ptr<design::FormDesigner> designer;
