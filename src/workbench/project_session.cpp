@@ -1,6 +1,7 @@
 #include "workbench/project_session.h"
 
 #include "designer/form_designer.h"
+#include "platform/table.h"
 #include "workbench/forms_page.h"
 
 #include "workbench/checkout_commands.h"
@@ -57,6 +58,11 @@ ProjectSession::ProjectSession(Tf_work &work, Tdm_form &dm, QObject *parent)
     // save keeps it open and stops the step.
     nav->beforeProgramChange = [this] { return designer->closeDesigner(); };
     w.beforeClose = [this] { return designer->closeDesigner(); };
+    // A check-in stops when the designer could not save (it showed why).
+    teamCommands->beforeCheckin = [this] {
+        if (!designer->closeDesigner())
+            throw SilentAbort{};
+    };
 
     const auto caption = [this](const QString &text) {
         if (QAction *a = w.menuAction(Command::edit_obj))
