@@ -1,6 +1,7 @@
 #include "designer/areaform.h"
 
 #include "platform/prompter.h"
+#include "platform/table.h"
 #include "repository/seams/project_context.h"
 #include "repository/seams/workbench_host.h"
 #include "repository/tables/dm_form.h"
@@ -60,6 +61,8 @@ Tf_areaform::Tf_areaform(Tdm_form &d, ProjectContext &c, WorkbenchHost &h, QWidg
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(Splitter1);
 
+    if (dm.t_form)
+        connect(dm.t_form, &Table::tableReset, this, [this] { tablesReplaced(); });
     connect(activeForms, &QComboBox::currentTextChanged, this, [this](const QString &form) {
         if (!open || form.isEmpty())
             return;
@@ -143,7 +146,9 @@ bool Tf_areaform::salva_form()
         kv::prompter().error(QStringLiteral("Read Only\r\nThe program is not checked"));
         return false;
     }
+    saving = true;
     const DesignSaveResult r = doc->save(dm);
+    saving = false;
     if (!r.saved) {
         kv::prompter().error(r.error);
         return false;
@@ -159,16 +164,30 @@ bool Tf_areaform::FormClose()
     // from the designer, and nothing is asked.
     if (host.holdsUnit(SaveUnit::Program) && !salva_form())
         return false;
+    removeSurface(!closing);
+    return true;
+}
+
+void Tf_areaform::removeSurface(bool hideWindow)
+{
     host.enableRecordCommands();
     designSurface->setDesignMode(false);
     designSurface->clear();
     doc.reset();
     activeForms->clear();
     open = false;
-    if (!closing)
+    if (hideWindow)
         hide();
     Q_EMIT closed();
-    return true;
+}
+
+void Tf_areaform::tablesReplaced()
+{
+    if (!open || saving)
+        return;
+    removeSurface(true);
+    kv::prompter().inform(QStringLiteral("The forms were read again while the form designer was open: "
+                                         "the designer closed without saving"));
 }
 
 void Tf_areaform::closeEvent(QCloseEvent *e)

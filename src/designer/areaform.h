@@ -8,7 +8,9 @@
 // repository from t_form and t_controlliform; closing it (FormClose) offers
 // "Save changes?" when the developer holds the program and writes the
 // forms back, then removes the surface. A save that fails keeps the window
-// open, so the caller cancels whatever was closing it.
+// open, so the caller cancels whatever was closing it. When t_form is
+// filled anew while the designer is open (a program read again), the
+// designer closes without saving and says so.
 #pragma once
 
 #include "designer/design_surface.h"
@@ -87,6 +89,14 @@ private:
     QComboBox *activeForms = nullptr;
     bool open = false;
     bool closing = false;
+    bool saving = false;
+    // The forms' table was filled anew by someone else (a program read
+    // again under the open designer): the surface no longer shows the
+    // repository, so it goes without a save.
+    void tablesReplaced();
+    // The steps of a close after the save: the record commands on again,
+    // the surface and the document gone.
+    void removeSurface(bool hideWindow);
 };
 
 } // namespace kv::design

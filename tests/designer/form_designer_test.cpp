@@ -111,3 +111,26 @@ TEST(FormDesignerButton, ProgramLoadedForgetsTheActiveForm)
     s.designer->programLoaded();
     EXPECT_TRUE(active_form_name().isEmpty());
 }
+
+TEST(FormDesignerButton, FormsReadAgainUnderTheOpenDesignerCloseItWithoutASave)
+{
+    DesignerSetup s;
+    s.designer->design();
+    FormDesign *f = s.designer->window().document()->form("f1");
+    f->setGeometry(f->find("lbl"), 90, 90, 10, 10);
+    // A program read again replaces the rows (as a check-out's reload does).
+    Table &forms = s.repo.forms();
+    std::vector<QVariantList> rows = tableRows(forms);
+    forms.replaceRows(forms.prepareRows(rows));
+    EXPECT_FALSE(s.designer->isOpen());
+    ASSERT_FALSE(s.prompter.log.empty());
+    EXPECT_TRUE(s.prompter.log.back().text.contains("closed without saving"));
+    EXPECT_FALSE(s.repo.dm->program_modified);
+    EXPECT_TRUE(s.host.calls.contains("enableRecordCommands"));
+    // The tables take changes again, and the designer opens again.
+    s.editTitle();
+    s.designer->design();
+    EXPECT_TRUE(s.designer->isOpen());
+    s.prompter.answers = {Answer::No};
+    EXPECT_TRUE(s.designer->closeDesigner());
+}
