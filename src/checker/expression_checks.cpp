@@ -8,6 +8,7 @@
 #include "repository/seams/project_context.h"
 #include "repository/tables/dm_form.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -211,7 +212,9 @@ Findings checkExpSyntax(const CheckRun &run)
     } catch (const std::exception &e) {
         return {notChecked(QString::fromUtf8(e.what()))};
     }
-    const ProcessResult r = run.php.run(PhpRunner::allExpressionsArguments(run.project.exeDir(), tempDir));
+    const QString exeDir = run.project.exeDir().isEmpty() ? QCoreApplication::applicationDirPath()
+                                                          : run.project.exeDir();
+    const ProcessResult r = run.php.run(PhpRunner::allExpressionsArguments(exeDir, tempDir));
     bool tooLong = false;
     Findings out = lintVerdict(lint, r, &tooLong);
     if (tooLong)

@@ -32,8 +32,14 @@ Findings runStep(const CheckStep &step, const CheckRun &run)
 } // namespace
 
 ProgramCheck::ProgramCheck(Tdm_form &dm, const ProjectContext &project)
-    : dm(dm), project(project), runner(phpExecutableIn(project.exeDir())), stepList(standardSteps())
+    : dm(dm), project(project), runner(QString()), stepList(standardSteps())
 {
+}
+
+void ProgramCheck::setInterpreter(const QString &path)
+{
+    runner.setInterpreter(path);
+    interpreterSet = true;
 }
 
 const std::vector<CheckStep> &ProgramCheck::standardSteps()
@@ -64,6 +70,8 @@ void ProgramCheck::check_globale()
     for (Table *t : positionTables())
         saved.emplace_back(t, t->bookmark());
 
+    if (!interpreterSet)
+        runner.setInterpreter(phpExecutableIn(project.exeDir()));
     ReferenceInputs inputs{project.privateDir(), project.sharedDir(), cssClasses ? cssClasses() : QStringList()};
     const ReferenceTests refs(dm, std::move(inputs));
     const CheckRun run{dm, project, refs, runner, viewModels ? viewModels() : QStringList()};

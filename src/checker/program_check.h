@@ -28,8 +28,12 @@ class ProgramCheck {
 public:
     ProgramCheck(Tdm_form &dm, const ProjectContext &project);
 
-    // The interpreter and the time limit of the syntax check.
-    PhpRunner &php() { return runner; }
+    // The interpreter of the syntax check: by default php beside the
+    // executable of the project context, else on the PATH, looked up at
+    // each run; a path set here is used instead (empty: none).
+    void setInterpreter(const QString &path);
+    void setTimeLimit(int ms) { runner.setTimeLimit(ms); }
+    const PhpRunner &php() const { return runner; }
     // Lists other dialogs keep, read at the start of each run.
     std::function<QStringList()> cssClasses;
     std::function<QStringList()> viewModels;
@@ -67,6 +71,7 @@ private:
     Tdm_form &dm;
     const ProjectContext &project;
     PhpRunner runner;
+    bool interpreterSet = false;
     std::vector<CheckStep> stepList;
     std::vector<std::pair<Table *, Table::Bookmark>> saved;
     QStringList list;

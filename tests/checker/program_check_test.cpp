@@ -128,3 +128,31 @@ TEST_F(ProgramCheckTest, CheckAndSearchLeaveTheRepositoryAsItWas)
     EXPECT_EQ(dm.t_espressioni->asInt("idexp"), 4);
     EXPECT_TRUE(prompts.log.empty());
 }
+
+TEST_F(ProgramCheckTest, InterpreterBesideTheExecutableIsTakenAtEachRun)
+{
+    expression(1, L("1"));
+    load();
+    ProgramCheck check(dm, ctx);
+    check.check_globale();
+    EXPECT_EQ(check.lines(), QStringList({"", "   Program is OK."}));   // php on the PATH
+
+    // A php put beside the executable afterwards answers the next run.
+    const QString argsFile = tmp.path() + L("/args");
+    writeFile(ctx.exe + L("php"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(argsFile)
+                                      + "'\necho 'PHP Parse error: x in check_exps.tmp on line 3'\nexit 255\n");
+    QFile::setPermissions(ctx.exe + L("php"), QFile::permissions(ctx.exe + L("php")) | QFileDevice::ExeOwner);
+    check.check_globale();
+    EXPECT_EQ(check.lines(), QStringList({"", "   ATTENTION! One error found:", "",
+                                          "Expression 1: syntax error in expression"}));
+    QFile f(argsFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              "-c\n" + ctx.exe.chopped(1) + "\n-l\n" + ctx.temp + "check_exps.tmp\n");
+
+    // An interpreter set by the caller wins; none at all is reported.
+    check.setInterpreter(QString());
+    check.check_globale();
+    EXPECT_EQ(check.lines().value(3), "Expression syntax not checked: " + PhpRunner::missingInterpreterText());
+    EXPECT_EQ(prompts.texts(), QStringList({"Syntax check takes too long: not checked!"}));
+}
