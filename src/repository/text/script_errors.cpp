@@ -1,0 +1,44 @@
+// Errors of the script readers: the message with file, line and statement.
+#include "repository/text/script_text.h"
+
+namespace kv {
+
+// --- errors -----------------------------------------------------------------
+
+static std::string errorText(const QString &msg, const QString &file, int line, const QString &stmt)
+{
+    QString t = msg;
+    if (!file.isEmpty() || line > 0) {
+        t += QStringLiteral("\nin ");
+        t += file.isEmpty() ? QStringLiteral("script") : file;
+        if (line > 0)
+            t += QStringLiteral(", line ") + QString::number(line);
+    }
+    if (!stmt.isEmpty()) {
+        QString s = stmt.left(300);
+        if (stmt.size() > 300)
+            s += QStringLiteral("...");
+        t += QStringLiteral(": ") + s;
+    }
+    return t.toStdString();
+}
+
+ScriptError::ScriptError(const QString &message)
+    : std::runtime_error(message.toStdString()), msg(message)
+{
+}
+
+ScriptError::ScriptError(const QString &message, const QString &file, int line, const QString &statement)
+    : std::runtime_error(errorText(message, file, line, statement)), msg(message), fil(file),
+      stmt(statement), lin(line)
+{
+}
+
+ScriptError ScriptError::at(const QString &file, int line, const QString &statement) const
+{
+    return ScriptError(msg, file, line, statement);
+}
+
+QString ScriptError::text() const { return QString::fromStdString(what()); }
+
+} // namespace kv
