@@ -15,11 +15,6 @@
 
 namespace kv {
 
-ProcessError::ProcessError(const QString &message)
-    : std::runtime_error(message.toUtf8().toStdString())
-{
-}
-
 QString ProcessResult::errorMessage() const
 {
     const QString name = QLatin1Char('"') + program + QLatin1Char('"');

@@ -5,6 +5,8 @@
 // end while events are processed, with a time limit.
 #pragma once
 
+#include "platform/error.h"
+
 #include <QByteArray>
 #include <QEventLoop>
 #include <QProcess>
@@ -15,18 +17,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace kv {
 
 // A process that could not be started, ended by a crash or a time limit, or
 // ended with an exit code other than 0. what() says which.
-class ProcessError : public std::runtime_error {
+class ProcessError : public Error {
 public:
-    using std::runtime_error::runtime_error;
-    explicit ProcessError(const QString &message);
-    QString message() const { return QString::fromUtf8(what()); }
+    using Error::Error;
 };
 
 struct ProcessResult {

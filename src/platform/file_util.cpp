@@ -23,11 +23,6 @@ namespace kv {
 
 namespace fs = std::filesystem;
 
-FileError::FileError(const QString &message)
-    : std::runtime_error(message.toUtf8().toStdString())
-{
-}
-
 namespace {
 
 fs::path toPath(const QString &s)

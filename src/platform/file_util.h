@@ -4,20 +4,18 @@
 // per-user temporary folder.
 #pragma once
 
+#include "platform/error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
-
 namespace kv {
 
 // A file or folder operation failed; what() names the file and the reason.
-class FileError : public std::runtime_error {
+class FileError : public Error {
 public:
-    using std::runtime_error::runtime_error;
-    explicit FileError(const QString &message);
-    QString message() const { return QString::fromUtf8(what()); }
+    using Error::Error;
 };
 
 // "" stays "" (an empty folder field is never turned into the root).

@@ -362,9 +362,9 @@ bool Table::isActive() const { return d->active; }
 
 void Table::emptyTable()
 {
-    RowStore ns;
-    ns.init(d->types, d->keys.size());
-    d->replaceStore(std::move(ns), 0);
+    RowStore none;
+    none.init(d->types, d->keys.size());
+    d->replaceAll(std::move(none), 0);
 }
 
 void Table::setReadOnly(bool on)

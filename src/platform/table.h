@@ -6,6 +6,8 @@
 // table save/load as XML data packets or in our own binary format.
 #pragma once
 
+#include "platform/error.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -15,7 +17,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace kv {
@@ -27,11 +28,9 @@ struct SilentAbort {};
 
 // An error of the engine or of a file it reads (bad packet, duplicate key,
 // read-only table...). what() is the text shown to the developer.
-class TableError : public std::runtime_error {
+class TableError : public Error {
 public:
-    using std::runtime_error::runtime_error;
-    explicit TableError(const QString &message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromUtf8(what()); }
+    using Error::Error;
 };
 
 enum class ColumnType { Text, Memo, Int16, Int32, Int64, Bool };
@@ -308,6 +307,8 @@ public:
 
     // --- files ------------------------------------------------------------------
     // A load fires no row events; on any error the table is left as it was.
+    // It leaves the table as emptyTable() followed by appendRows() would,
+    // like replaceRows.
     QByteArray saveToXml() const;
     void loadFromXml(const QByteArray &data);
     QByteArray saveToBinary() const;

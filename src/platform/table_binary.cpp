@@ -417,7 +417,7 @@ void Table::loadFromBinary(const QByteArray &data)
 {
     RowStore rows;
     const int n = d->decodeBinary(data, rows);
-    d->replaceStore(std::move(rows), n);
+    d->replaceAll(std::move(rows), n);
 }
 
 TableContent Table::prepareBinary(const QByteArray &data) const

@@ -168,11 +168,13 @@ void Table::Impl::buildContent(RowStore &rs, int rowCount) const
     st.index.assign(sorted);
 }
 
-void Table::Impl::installContent(RowStore &&rs, int rowCount)
+void Table::Impl::installRows(RowStore &&rows, int rowCount)
 {
     // Everything is in place before the first signal, so a receiver (or a
     // detail's hook) sees the final rows and current row.
-    std::swap(st, rs);
+    std::swap(st, rows);
+    RowStore old = std::move(rows);
+    // A pending change is dropped without its hooks: its rows are gone.
     bs = -1;
     scratch = -1;
     modified = false;
@@ -197,6 +199,15 @@ void Table::Impl::installContent(RowStore &&rs, int rowCount)
             followDetails();
         }
     }
+    // The rows replaced: a large store is freed on the side.
+    if (qint64(old.slotCount()) * old.ncols > 4096)
+        disposeLater(std::move(old));
+}
+
+void Table::Impl::replaceAll(RowStore &&rows, int rowCount)
+{
+    buildContent(rows, rowCount);
+    installRows(std::move(rows), rowCount);
 }
 
 void Table::Impl::describeContent(TableContent::Data &c, int rowCount) const
@@ -231,10 +242,9 @@ void Table::replaceRows(TableContent &&content)
 {
     TableContent::Data *c = content.d.get();
     if (!c) {
-        RowStore ns;
-        ns.init(d->types, d->keys.size());
-        d->buildContent(ns, 0);
-        d->installContent(std::move(ns), 0);
+        RowStore none;
+        none.init(d->types, d->keys.size());
+        d->replaceAll(std::move(none), 0);
         return;
     }
     bool same = c->types == d->types && c->names.size() == d->cols.size();
@@ -255,10 +265,7 @@ void Table::replaceRows(TableContent &&content)
     const int n = c->rows;
     RowStore rs = std::move(c->st);
     content.d.reset();
-    d->installContent(std::move(rs), n);
-    // rs now holds the rows replaced: a large store is freed on the side.
-    if (qint64(rs.slotCount()) * rs.ncols > 4096)
-        disposeLater(std::move(rs));
+    d->installRows(std::move(rs), n);
 }
 
 // --- whole rows -------------------------------------------------------------------------

@@ -328,73 +328,6 @@ void Table::Impl::storePending()
     followDetails();
 }
 
-void Table::Impl::replaceStore(RowStore &&ns, int rowCount)
-{
-    ns.ncols = st.ncols;
-    ns.resize(rowCount);
-    for (int i = 0; i < rowCount; ++i) {
-        ns.ord[std::size_t(i)] = qint64(i + 1) * kOrdGap;
-        ns.alive[std::size_t(i)] = RowStore::Stored;
-    }
-    ns.liveCount = rowCount;
-    ns.nextOrd = qint64(rowCount + 1) * kOrdGap;
-    ns.keyHash.assign(keys.size(), KeyHash());
-    // Index and keys are built on the new rows before anything is replaced,
-    // so that a duplicate leaves the table as it was.
-    std::swap(st, ns);
-    struct Restore {
-        RowStore &a, &b;
-        bool armed = true;
-        ~Restore() { if (armed) std::swap(a, b); }
-    } restore{st, ns};
-    updateWordKeys();
-    const std::vector<IndexEntry> sorted = sortedEntries(0, rowCount);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        const std::vector<int> &key = keys[k];
-        if (keyPrefix[k] > 0) {
-            for (std::size_t i = 1; i < sorted.size(); ++i)
-                if (cmpPrefixEntry(sorted[i - 1], sorted[i], keyPrefix[k]) == 0)
-                    fail(QStringLiteral("Key violation in table %1: more than one row with %2")
-                             .arg(name, keyText(key, sorted[i].slot)));
-            continue;
-        }
-        KeyHash &kh = st.keyHash[k];
-        kh.reserve(std::size_t(rowCount));
-        for (int s = 0; s < rowCount; ++s) {
-            const quint64 h = keyHashOf(s, key);
-            const int other = kh.find(h, [&](int o) {
-                for (int c : key)
-                    if (st.cmp(c, o, s) != 0)
-                        return false;
-                return true;
-            });
-            if (other >= 0)
-                fail(QStringLiteral("Key violation in table %1: more than one row with %2")
-                         .arg(name, keyText(key, s)));
-            kh.insert(h, s);
-        }
-    }
-    st.index.assign(sorted);
-    restore.armed = false;
-    // A pending change is dropped without its hooks: its rows are gone.
-    bs = -1;
-    scratch = -1;
-    modified = false;
-    state = EditState::Browse;
-    active = true;
-    for (int s = 0; s < rowCount; ++s)
-        st.stamp[std::size_t(s)] = nextStamp++ & 0x7FFFFFFFu;
-    ++version;
-    const int n = visibleCount();
-    cur = n > 0 ? visibleAt(0) : -1;
-    eofFlag = n == 0;
-    bofFlag = true;
-    emitState();
-    emitReset();
-    emitCurrent();
-    followDetails();
-}
-
 // ============================================================================
 // Table: changes
 // ============================================================================
@@ -683,47 +616,39 @@ void Table::appendRows(const std::vector<QVariantList> &rows)
             st.index.insert(d->indexLowerBound(s), e);
             inserted.push_back(s);
         }
-        for (int i = 0; i < k; ++i)
-            st.alive[std::size_t(base + i)] = RowStore::Stored;
-        st.liveCount += k;
-        ++d->version;
-        d->emitReset();
-        if (d->cur < 0)
-            d->reposition(0);
-        else
-            d->emitCurrent();
-        return;
-    }
-    std::vector<IndexEntry> all;
-    if (st.index.empty()) {
-        all = added;
     } else {
-        std::vector<IndexEntry> old = st.index.entries();
-        if (less(old.back(), added.front())) {
-            all = std::move(old);
-            all.insert(all.end(), added.begin(), added.end());
+        std::vector<IndexEntry> all;
+        if (st.index.empty()) {
+            all = added;
         } else {
-            all.resize(old.size() + added.size());
-            std::merge(old.begin(), old.end(), added.begin(), added.end(), all.begin(), less);
-        }
-    }
-    for (std::size_t kk = 0; kk < d->keys.size(); ++kk) {
-        const int kp = d->keyPrefix[kk];
-        if (kp == 0)
-            continue;
-        for (std::size_t i = 1; i < all.size(); ++i)
-            if ((all[i].slot >= base || all[i - 1].slot >= base)
-                && d->cmpPrefixEntry(all[i - 1], all[i], kp) == 0) {
-                const QString msg = QStringLiteral("Key violation in table %1: a row with %2 already exists")
-                                        .arg(d->name, d->keyText(d->keys[kk], all[i].slot));
-                rollback();
-                throw TableError(msg);
+            std::vector<IndexEntry> old = st.index.entries();
+            if (less(old.back(), added.front())) {
+                all = std::move(old);
+                all.insert(all.end(), added.begin(), added.end());
+            } else {
+                all.resize(old.size() + added.size());
+                std::merge(old.begin(), old.end(), added.begin(), added.end(), all.begin(), less);
             }
+        }
+        for (std::size_t kk = 0; kk < d->keys.size(); ++kk) {
+            const int kp = d->keyPrefix[kk];
+            if (kp == 0)
+                continue;
+            for (std::size_t i = 1; i < all.size(); ++i)
+                if ((all[i].slot >= base || all[i - 1].slot >= base)
+                    && d->cmpPrefixEntry(all[i - 1], all[i], kp) == 0) {
+                    const QString msg = QStringLiteral("Key violation in table %1: a row with %2 already exists")
+                                            .arg(d->name, d->keyText(d->keys[kk], all[i].slot));
+                    rollback();
+                    throw TableError(msg);
+                }
+        }
+        st.index.assign(all);
     }
+    // The one ending of both ways.
     for (int i = 0; i < k; ++i)
         st.alive[std::size_t(base + i)] = RowStore::Stored;
     st.liveCount += k;
-    st.index.assign(all);
     ++d->version;
     d->emitReset();
     if (d->cur < 0)

@@ -359,11 +359,6 @@ struct Table::Impl {
     void store(int c, const QVariant &v, int width);
     void runChange(int c);
 
-    // Replaces every row by the rows of a store filled by a reader (typed
-    // cells, rowCount rows, nothing else set); checks the keys first and
-    // leaves the table as it was on an error. Fires no row events.
-    void replaceStore(RowStore &&rows, int rowCount);
-
     // --- bulk rows (table_bulk.cpp) ---
     // Grows rs to base + rows.size() slots and stores the values of the rows
     // there, converted for their columns (created widths); TableError on a
@@ -374,9 +369,15 @@ struct Table::Impl {
     // hashes, with the checks and messages of appendRows on an empty table.
     // Only reads this table; rs keeps its cells when a key check throws.
     void buildContent(RowStore &rs, int rowCount) const;
-    // Puts a complete store of rowCount rows in place of the rows and sends
-    // the signals of emptyTable followed by appendRows. Cannot fail.
-    void installContent(RowStore &&rs, int rowCount);
+    // The one way rows are replaced wholesale: puts a complete store of
+    // rowCount rows in place of the rows (a pending change is dropped
+    // without its hooks) and leaves the position, the state and the signals
+    // of emptyTable followed by appendRows. Cannot fail.
+    void installRows(RowStore &&rows, int rowCount);
+    // buildContent then installRows: replaces every row by the rows of a
+    // store filled by a reader (typed cells, rowCount rows, nothing else
+    // set). A key error leaves the table as it was. Fires no row events.
+    void replaceAll(RowStore &&rows, int rowCount);
     // Records in c the definition a content of rowCount rows was built for.
     void describeContent(TableContent::Data &c, int rowCount) const;
     // Reads a binary table file's rows into rows (checks only, the table is

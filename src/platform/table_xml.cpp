@@ -127,13 +127,15 @@ private:
         const std::size_t n = std::strlen(s);
         return std::size_t(end_ - p_) >= n && std::memcmp(p_, s, n) == 0;
     }
+    // The first s at or after p_, or end_. Both ends of the needle come
+    // from the one array s points into.
+    const char *find(const char *s) const { return std::search(p_, end_, s, s + std::strlen(s)); }
     void skipPast(const char *s, const char *what)
     {
-        const std::size_t n = std::strlen(s);
-        const char *q = std::search(p_, end_, s, s + n);
+        const char *q = find(s);
         if (q == end_)
             fail(QStringLiteral("unterminated %1").arg(QLatin1String(what)));
-        p_ = q + n;
+        p_ = q + std::strlen(s);
     }
     void detectEncoding();
     // Skips comments, processing instructions, doctype and blank text up to the next tag.
@@ -161,7 +163,7 @@ void XmlPacketReader::detectEncoding()
     skipSpace();
     if (!startsWith("<?xml"))
         return;
-    const char *declEnd = std::search(p_, end_, "?>", "?>" + 2);
+    const char *declEnd = find("?>");
     if (declEnd == end_)
         fail(QStringLiteral("unterminated XML declaration"));
     const QByteArray decl(p_, int(declEnd - p_));
@@ -644,7 +646,7 @@ void Table::loadFromXml(const QByteArray &data)
     int count = 0;
     const TableShape shape{d->name, d->cols, d->colIndex, d->types};
     XmlPacketReader(shape, data).read(rows, count);
-    d->replaceStore(std::move(rows), count);
+    d->replaceAll(std::move(rows), count);
 }
 
 void Table::saveToXmlFile(const QString &path) const { tablefiles::writeAtomic(path, saveToXml(), d->name); }

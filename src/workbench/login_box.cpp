@@ -3,6 +3,8 @@
 #include "workbench/config_file.h"
 #include "workbench/frame_widgets.h"
 #include "workbench/main_window.h"
+#include "workbench/project_session.h"
+#include "workbench/project_state.h"
 
 #include "platform/file_util.h"
 #include "platform/ini_file.h"
@@ -22,9 +24,9 @@
 
 namespace kv {
 
-Tf_login::Tf_login(Tf_work &work, const QString &exePath, const QStringList &args,
+Tf_login::Tf_login(Tf_work &work, ProjectSession &session, const QString &exePath, const QStringList &args,
                    const QString &systemTemp, QWidget *parent)
-    : QDialog(parent), work(work), exePath(exePath), args(args), systemTemp(systemTemp)
+    : QDialog(parent), work(work), session(session), exePath(exePath), args(args), systemTemp(systemTemp)
 {
     setObjectName(QStringLiteral("f_login"));
     setWindowTitle(QStringLiteral("Login"));
@@ -114,8 +116,9 @@ void Tf_login::prepare()
         }
     }
 
-    work.ini_file = std::make_unique<IniFile>(configFile);
-    IniFile &ini = *work.ini_file;
+    ProjectState &state = session.state();
+    state.ini_file = std::make_unique<IniFile>(configFile);
+    IniFile &ini = *state.ini_file;
     if (!ini.loadError().isEmpty())
         prompter().error(ini.loadError());
     const QString env = QString::fromLatin1(cfg::kEnv);
@@ -124,18 +127,18 @@ void Tf_login::prepare()
                                    QString::fromLatin1(kDefaultDeveloper))
                         .toLower());
 
-    if (work.temp_dir.isEmpty()) {
+    if (state.temp_dir.isEmpty()) {
         const QString stored = ini.readString(env, QString::fromLatin1(cfg::kTempDir));
-        work.temp_dir = resolveTempDir(stored, systemTemp);
-        if (work.temp_dir.isEmpty())
+        state.temp_dir = resolveTempDir(stored, systemTemp);
+        if (state.temp_dir.isEmpty())
             prompter().error(QStringLiteral("Cannot create a private temporary folder in \"%1\".")
                                  .arg(systemTemp));
     }
 
     const QString forms = QString::fromLatin1(cfg::kForms);
-    work.e_res_x->setText(ini.readString(forms, QString::fromLatin1(cfg::kResolutionX),
+    work.e_res_x()->setText(ini.readString(forms, QString::fromLatin1(cfg::kResolutionX),
                                          QString::fromLatin1(kDefaultResolutionX)));
-    work.e_res_y->setText(ini.readString(forms, QString::fromLatin1(cfg::kResolutionY),
+    work.e_res_y()->setText(ini.readString(forms, QString::fromLatin1(cfg::kResolutionY),
                                          QString::fromLatin1(kDefaultResolutionY)));
     started = false;
 }
@@ -152,11 +155,11 @@ void Tf_login::start()
         e_user->selectAll();
         return;
     }
-    work.e_user->setText(name);
+    work.e_user()->setText(name);
     started = true;
     work.show();
     try {
-        work.loginCompletion();
+        session.loginCompletion();
     } catch (const std::exception &e) {
         // The box stays open; Start may be pressed again.
         prompter().error(QString::fromUtf8(e.what()));

@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace kv {
 
+class ProjectSession;
 class Tf_work;
 
 class Tf_login : public QDialog {
@@ -22,7 +23,9 @@ public:
     // exePath: the executable's full path; args: the command-line arguments
     // without the program name. systemTemp: the system's temporary folder
     // (the private working folder is made under it).
-    Tf_login(Tf_work &work, const QString &exePath, const QStringList &args,
+    // session: the project state the box fills and the login completion
+    // Start runs.
+    Tf_login(Tf_work &work, ProjectSession &session, const QString &exePath, const QStringList &args,
              const QString &systemTemp, QWidget *parent = nullptr);
 
     QLineEdit *e_user = nullptr;
@@ -54,6 +57,7 @@ protected:
 
 private:
     Tf_work &work;
+    ProjectSession &session;
     QString exePath;
     QStringList args;
     QString systemTemp;

@@ -10,32 +10,32 @@ namespace kv {
 const QVector<MenuItemDef> &mainMenuItems()
 {
     static const QVector<MenuItemDef> items = {
-        {"&File", "nuovoprogetto", "New project", "", "", true},
-        {"&File", "apri_progetto", "&Open project", "", "", true},
-        {"&File", "chiusuraprogetto", "&Close project", "", "", true},
-        {"&File", "recent_projects", "&Recent projects", "", "", true},
-        {"&File", "esci", "E&xit", "", "Exit|Quits the application", true},
-        {"&Edit", "create", "Create record", "F4", "", true},
-        {"&Edit", "delete", "Delete record", "F3", "", true},
-        {"&Edit", "cancel", "Cancel", "F6", "", true},
-        {"&Edit", "preferences", "Preferences...", "Ctrl+P", "", true},
-        {"&Edit", "edit_obj", "Editing object", "", "", true},
-        {"&Tools", "check_prg", "Check program", "F8", "", true},
-        {"&Tools", "cross_reference", "Cross reference", "F10", "", true},
-        {"&Tools", "get_tabdef", "Get tables definition", "", "", false},
-        {"&CVS", "check_out", "Check &out", "F11", "", true},
-        {"&CVS", "salva", "&Save", "Ctrl+S", "", true},
-        {"&CVS", "check_in", "Check &in", "F12", "", true},
-        {"&CVS", "un_check", "Uncheck", "", "", true},
-        {"&CVS", "checked_objects", "Checked objects", "", "", true},
-        {"&Help", "about", "&About...", "", "", true},
+        {"&File", Command::nuovoprogetto, "nuovoprogetto", "New project", "", "", true},
+        {"&File", Command::apri_progetto, "apri_progetto", "&Open project", "", "", true},
+        {"&File", Command::chiusuraprogetto, "chiusuraprogetto", "&Close project", "", "", true},
+        {"&File", Command::recent_projects, "recent_projects", "&Recent projects", "", "", true},
+        {"&File", Command::esci, "esci", "E&xit", "", "Exit|Quits the application", true},
+        {"&Edit", Command::create, "create", "Create record", "F4", "", true},
+        {"&Edit", Command::delete_, "delete", "Delete record", "F3", "", true},
+        {"&Edit", Command::cancel, "cancel", "Cancel", "F6", "", true},
+        {"&Edit", Command::preferences, "preferences", "Preferences...", "Ctrl+P", "", true},
+        {"&Edit", Command::edit_obj, "edit_obj", "Editing object", "", "", true},
+        {"&Tools", Command::check_prg, "check_prg", "Check program", "F8", "", true},
+        {"&Tools", Command::cross_reference, "cross_reference", "Cross reference", "F10", "", true},
+        {"&Tools", Command::get_tabdef, "get_tabdef", "Get tables definition", "", "", false},
+        {"&CVS", Command::check_out, "check_out", "Check &out", "F11", "", true},
+        {"&CVS", Command::salva, "salva", "&Save", "Ctrl+S", "", true},
+        {"&CVS", Command::check_in, "check_in", "Check &in", "F12", "", true},
+        {"&CVS", Command::un_check, "un_check", "Uncheck", "", "", true},
+        {"&CVS", Command::checked_objects, "checked_objects", "Checked objects", "", "", true},
+        {"&Help", Command::about, "about", "&About...", "", "", true},
     };
     return items;
 }
 
-QHash<QString, QAction *> buildMainMenu(QMenuBar *bar, QObject *owner)
+QHash<Command, QAction *> buildMainMenu(QMenuBar *bar, QObject *owner)
 {
-    QHash<QString, QAction *> actions;
+    QHash<Command, QAction *> actions;
     QHash<QString, QMenu *> menus;
     for (const MenuItemDef &d : mainMenuItems()) {
         const QString menuCaption = QString::fromLatin1(d.menu);
@@ -55,30 +55,30 @@ QHash<QString, QAction *> buildMainMenu(QMenuBar *bar, QObject *owner)
         }
         a->setVisible(d.visible);
         menu->addAction(a);
-        actions.insert(a->objectName(), a);
+        actions.insert(d.command, a);
     }
     return actions;
 }
 
-QHash<QString, bool> menuEnabledStates(const FrameState &s)
+QHash<Command, bool> menuEnabledStates(const FrameState &s)
 {
-    QHash<QString, bool> e;
-    e.insert(QStringLiteral("nuovoprogetto"), !s.projectOpen);
-    e.insert(QStringLiteral("apri_progetto"), !s.projectOpen);
-    e.insert(QStringLiteral("recent_projects"), !s.projectOpen);
-    e.insert(QStringLiteral("chiusuraprogetto"), s.projectOpen);
-    e.insert(QStringLiteral("create"), s.recordCommands);
-    e.insert(QStringLiteral("delete"), s.recordCommands);
-    e.insert(QStringLiteral("cancel"), s.recordCommands);
-    e.insert(QStringLiteral("check_prg"), s.programLoaded);
-    e.insert(QStringLiteral("checked_objects"), s.projectOpen || s.projectWasOpened);
+    QHash<Command, bool> e;
+    e.insert(Command::nuovoprogetto, !s.projectOpen);
+    e.insert(Command::apri_progetto, !s.projectOpen);
+    e.insert(Command::recent_projects, !s.projectOpen);
+    e.insert(Command::chiusuraprogetto, s.projectOpen);
+    e.insert(Command::create, s.recordCommands);
+    e.insert(Command::delete_, s.recordCommands);
+    e.insert(Command::cancel, s.recordCommands);
+    e.insert(Command::check_prg, s.programLoaded);
+    e.insert(Command::checked_objects, s.projectOpen || s.projectWasOpened);
     // Check-out state: the holder may save, check in and un-check; anybody
     // may check out a free object.
     const bool object = s.projectOpen && s.objectShown;
-    e.insert(QStringLiteral("check_out"), object && !s.editable && !s.checkedOut);
-    e.insert(QStringLiteral("salva"), object && s.editable);
-    e.insert(QStringLiteral("check_in"), object && s.editable);
-    e.insert(QStringLiteral("un_check"), object && s.editable);
+    e.insert(Command::check_out, object && !s.editable && !s.checkedOut);
+    e.insert(Command::salva, object && s.editable);
+    e.insert(Command::check_in, object && s.editable);
+    e.insert(Command::un_check, object && s.editable);
     return e;
 }
 

@@ -4,6 +4,8 @@
 // window; the window only applies them to its actions.
 #pragma once
 
+#include "workbench/commands.h"
+
 #include <QHash>
 #include <QString>
 #include <QVector>
@@ -14,10 +16,11 @@ class QObject;
 
 namespace kv {
 
-// One item of the main menu. name is the action's object name, by which the
-// window and its commands find it.
+// One item of the main menu: the command it runs, and the object name of
+// its action.
 struct MenuItemDef {
     const char *menu;     // caption of the top-level menu
+    Command command;
     const char *name;     // object name of the item
     const char *caption;
     const char *key;      // portable key text, "" for none
@@ -29,8 +32,8 @@ struct MenuItemDef {
 const QVector<MenuItemDef> &mainMenuItems();
 
 // Builds the menu bar from mainMenuItems(); the actions are children of owner
-// and returned by object name.
-QHash<QString, QAction *> buildMainMenu(QMenuBar *bar, QObject *owner);
+// and returned by their command.
+QHash<Command, QAction *> buildMainMenu(QMenuBar *bar, QObject *owner);
 
 // What the enabled states of the menu depend on.
 struct FrameState {
@@ -49,8 +52,8 @@ struct FrameState {
     bool checkedOut = false;      // somebody holds it
 };
 
-// Enabled state of every item whose state depends on the frame, by name.
+// Enabled state of every item whose state depends on the frame, by command.
 // Items not listed are always enabled.
-QHash<QString, bool> menuEnabledStates(const FrameState &s);
+QHash<Command, bool> menuEnabledStates(const FrameState &s);
 
 } // namespace kv

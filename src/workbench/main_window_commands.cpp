@@ -1,11 +1,8 @@
-// The main window's commands: menu items, the shared record keys, the login
-// completion, the "Recent projects" page and the runtime lookup.
+// The main window's commands: the typed command handlers, the menu items and
+// the shared record keys.
 #include "workbench/main_window.h"
 
-#include "workbench/completion_lists.h"
-#include "workbench/config_file.h"
 #include "workbench/frame_widgets.h"
-#include "workbench/recent_projects.h"
 
 #include "workbench/index_combo_binder.h"
 
@@ -14,7 +11,6 @@
 #include "platform/table_model.h"
 #include "repository/tables/dm_form.h"
 
-#include "platform/ini_file.h"
 #include "platform/prompter.h"
 #include "platform/table.h"
 
@@ -32,19 +28,19 @@
 
 namespace kv {
 
-void Tf_work::setCommandHandler(const QString &name, std::function<void()> handler)
+void Tf_work::setCommand(Command command, std::function<void()> handler)
 {
     if (handler)
-        handlers.insert(name, std::move(handler));
+        handlers.insert(command, std::move(handler));
     else
-        handlers.remove(name);
+        handlers.remove(command);
 }
 
-bool Tf_work::hasCommandHandler(const QString &name) const { return handlers.contains(name); }
+bool Tf_work::hasCommand(Command command) const { return handlers.contains(command); }
 
-void Tf_work::runCommand(const QString &name)
+void Tf_work::run(Command command)
 {
-    const auto fn = handlers.value(name);
+    const auto fn = handlers.value(command);
     if (!fn)
         return;
     try {
@@ -55,34 +51,41 @@ void Tf_work::runCommand(const QString &name)
     }
 }
 
-void Tf_work::onMenuItem(const QString &name)
+void Tf_work::onMenuItem(Command command)
 {
-    if (name == QLatin1String("create")) {
+    switch (command) {
+    case Command::create:
         createRecord();
-    } else if (name == QLatin1String("delete")) {
+        break;
+    case Command::delete_:
         deleteRecord();
-    } else if (name == QLatin1String("cancel")) {
+        break;
+    case Command::cancel:
         cancelRecord();
-    } else if (name == QLatin1String("apri_progetto")) {
+        break;
+    case Command::apri_progetto:
         // The dialog first; the project open reads the chosen file.
-        if (OpenDialog1.execute(this))
-            runCommand(QStringLiteral("apri_progetto"));
-    } else if (name == QLatin1String("recent_projects")) {
-        openRecentPage();
-    } else if (name == QLatin1String("checked_objects")) {
+        if (openDialog.execute(this))
+            run(Command::apri_progetto);
+        break;
+    case Command::checked_objects:
         showCheckedObjects();
-    } else if (name == QLatin1String("esci")) {
+        break;
+    case Command::esci:
         // Ends the program after the saves the window's close offers.
-        if (hasCommandHandler(QStringLiteral("exit"))) {
-            runCommand(QStringLiteral("exit"));
+        if (hasCommand(Command::exit)) {
+            run(Command::exit);
         } else {
             close();
             QCoreApplication::exit(0);
         }
-    } else if (name == QLatin1String("edit_obj")) {
+        break;
+    case Command::edit_obj:
         // Caption only.
-    } else {
-        runCommand(name);
+        break;
+    default:
+        run(command);
+        break;
     }
 }
 
@@ -101,10 +104,10 @@ void Tf_work::bindToNavigator(QWidget *control, Table *table)
 bool Tf_work::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (watched == supertree)
-            dbnav->setDataSource(nullptr);
+        if (watched == ui.supertree)
+            ui.dbnav->setDataSource(nullptr);
         else if (navigatorBindings.contains(watched))
-            dbnav->setDataSource(navigatorBindings.value(watched).data());
+            ui.dbnav->setDataSource(navigatorBindings.value(watched).data());
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -112,7 +115,7 @@ bool Tf_work::eventFilter(QObject *watched, QEvent *event)
 bool Tf_work::focusInTree() const
 {
     const QWidget *f = QApplication::focusWidget();
-    return f && (f == supertree || supertree->isAncestorOf(f));
+    return f && (f == ui.supertree || ui.supertree->isAncestorOf(f));
 }
 
 void Tf_work::setRepository(Tdm_form *repository)
@@ -125,54 +128,51 @@ void Tf_work::setRepository(Tdm_form *repository)
     // "Application properties": the edits of the single application row.
     Table *app = dm->t_applicazione;
     const std::pair<QLineEdit *, const char *> edits[] = {
-        {db_titolo, "titolo"}, {db_q7_alias, "q7_alias"}, {db_default_menu, "default_menu"},
-        {db_reqprg, "reqprg"}, {db_startprg, "startprg"}, {db_dbs, "dbs"}, {db_tables, "tables"},
-        {db_models, "models"}, {db_menus, "menus"}, {db_appvars, "appvars"}, {db_views, "views"},
+        {ui.db_titolo, "titolo"}, {ui.db_q7_alias, "q7_alias"}, {ui.db_default_menu, "default_menu"},
+        {ui.db_reqprg, "reqprg"}, {ui.db_startprg, "startprg"}, {ui.db_dbs, "dbs"}, {ui.db_tables, "tables"},
+        {ui.db_models, "models"}, {ui.db_menus, "menus"}, {ui.db_appvars, "appvars"}, {ui.db_views, "views"},
     };
     for (const auto &[edit, column] : edits) {
         new FieldBinder(app, QString::fromLatin1(column), edit);
         bindToNavigator(edit, app);
     }
-    new IndexComboBinder(app, QStringLiteral("validate"), db_validate);
-    bindToNavigator(db_validate, app);
+    new IndexComboBinder(app, QStringLiteral("validate"), ui.db_validate);
+    bindToNavigator(ui.db_validate, app);
 
     // "Programs": the program list. Entering it points the record navigator
     // at the loaded program's row, so F4 there creates a program.
-    ds_elenco_prg = new TableModel(dm->elenco_prg,
+    ui.ds_elenco_prg = new TableModel(dm->elenco_prg,
                                    {{QStringLiteral("nome"), QStringLiteral("Program"), true},
                                     {QStringLiteral("modulo"), QStringLiteral("Module"), true},
                                     {QStringLiteral("folder"), QStringLiteral("Folder"), true},
                                     {QStringLiteral("data_modifica"), QStringLiteral("Last update"), true},
                                     {QStringLiteral("tipo"), QStringLiteral("Type"), true}},
                                    this);
-    ds_elenco_prg->setReadOnly(true);
-    dbgrid_programs = new DataGrid(programs_grid_host);
-    dbgrid_programs->setObjectName(QStringLiteral("dbgrid_programs"));
-    dbgrid_programs->setTableModel(ds_elenco_prg);
-    dbgrid_programs->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    programs_grid_host->layout()->addWidget(dbgrid_programs);
-    bindToNavigator(dbgrid_programs, dm->t_programmi);
-    programs_select = new QAction(QStringLiteral("Select"), dbgrid_programs);
-    programs_select->setObjectName(QStringLiteral("programs_select"));
-    programs_select->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    programs_select->setShortcutContext(Qt::WidgetShortcut);
-    dbgrid_programs->addAction(programs_select);
-    dbgrid_programs->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(programs_select, &QAction::triggered, this, [this] { runCommand(QStringLiteral("select_program")); });
+    ui.ds_elenco_prg->setReadOnly(true);
+    ui.dbgrid_programs = new DataGrid(ui.programs_grid_host);
+    ui.dbgrid_programs->setObjectName(QStringLiteral("dbgrid_programs"));
+    ui.dbgrid_programs->setTableModel(ui.ds_elenco_prg);
+    ui.dbgrid_programs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui.programs_grid_host->layout()->addWidget(ui.dbgrid_programs);
+    bindToNavigator(ui.dbgrid_programs, dm->t_programmi);
+    ui.programs_select = new QAction(QStringLiteral("Select"), ui.dbgrid_programs);
+    ui.programs_select->setObjectName(QStringLiteral("programs_select"));
+    ui.programs_select->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    ui.programs_select->setShortcutContext(Qt::WidgetShortcut);
+    ui.dbgrid_programs->addAction(ui.programs_select);
+    ui.dbgrid_programs->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(ui.programs_select, &QAction::triggered, this, [this] { run(Command::select_program); });
 }
 
 void Tf_work::createRecord()
 {
-    if (create && !create->isEnabled())
+    if (QAction *a = actions.value(Command::create); a && !a->isEnabled())
         return;
-    const CreateRoute route = routeCreate(focusInTree(), dbnav->dataSource(), createTargets);
+    const CreateRoute route = routeCreate(focusInTree(), ui.dbnav->dataSource(), createTargets);
     if (route == CreateRoute::Nothing)
         return;
-    if (route != CreateRoute::NavigatorNew) {
-        insert_requested = true;
-        if (dm)
-            dm->insert_requested = true;
-    }
+    if (route != CreateRoute::NavigatorNew && dm)
+        dm->insert_requested = true;
     try {
         switch (route) {
         case CreateRoute::NavigatorNew:
@@ -192,7 +192,7 @@ void Tf_work::createRecord()
                 objectCommands->newAction();
             break;
         case CreateRoute::PlainRecord:
-            dbnav->insert();
+            ui.dbnav->insert();
             break;
         case CreateRoute::Nothing:
             break;
@@ -205,9 +205,9 @@ void Tf_work::createRecord()
 
 void Tf_work::deleteRecord()
 {
-    if (delete_ && !delete_->isEnabled())
+    if (QAction *a = actions.value(Command::delete_); a && !a->isEnabled())
         return;
-    switch (routeDelete(focusInTree(), dbnav->dataSource())) {
+    switch (routeDelete(focusInTree(), ui.dbnav->dataSource())) {
     case DeleteRoute::NavigatorDelete:
         if (objectCommands) {
             try {
@@ -219,7 +219,7 @@ void Tf_work::deleteRecord()
         }
         break;
     case DeleteRoute::DeleteRecord:
-        dbnav->deleteRecord();
+        ui.dbnav->deleteRecord();
         break;
     case DeleteRoute::Nothing:
         break;
@@ -228,88 +228,17 @@ void Tf_work::deleteRecord()
 
 void Tf_work::cancelRecord()
 {
-    if (cancel && !cancel->isEnabled())
+    if (QAction *a = actions.value(Command::cancel); a && !a->isEnabled())
         return;
-    dbnav->cancel();
+    ui.dbnav->cancel();
 }
 
-// --- login completion and "Recent projects" ---------------------------------------
-
-void Tf_work::loginCompletion()
-{
-    if (completion)
-        completion->load(exe_dir);
-    if (ini_file && !demo_project.isEmpty())
-        seedRecentList(*ini_file, demo_project);
-    openRecentPage();
-}
-
-namespace {
-
-// The file name of a stored path up to its first "." (both separators are
-// accepted: the list may come from another system).
-QString projectCaption(const QString &path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const QString name = path.mid(cut + 1);
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
-}
-
-} // namespace
-
-void Tf_work::openRecentPage()
-{
-    list_recent->clear();
-    if (ini_file) {
-        for (int n = 1; n <= cfg::kMaxRecent; ++n) {
-            const QString path = ini_file->readString(QString::fromLatin1(cfg::kRecent),
-                                                      QStringLiteral("app%1").arg(n));
-            if (path.isEmpty())
-                continue;
-            auto *row = new QTreeWidgetItem(list_recent, {projectCaption(path), path});
-            Q_UNUSED(row);
-        }
-    }
-    showPage(ts_openapp);
-    if (list_recent->topLevelItemCount() > 0)
-        list_recent->setCurrentItem(list_recent->topLevelItem(0));
-    setRecordCommandsEnabled(false);
-    list_recent->setFocus();
-}
-
-void Tf_work::openSelectedRecent()
-{
-    QTreeWidgetItem *row = list_recent->currentItem();
-    if (!row)
-        return;
-    OpenDialog1.fileName = row->text(1);
-    runCommand(QStringLiteral("apri_progetto"));
-}
-
-void Tf_work::removeSelectedRecent()
-{
-    if (QTreeWidgetItem *row = list_recent->currentItem())
-        delete row;
-}
+// --- "CVS" page -----------------------------------------------------------------------
 
 void Tf_work::showCheckedObjects()
 {
-    showPage(ts_cvs);
-    runCommand(QStringLiteral("refresh_checked"));
-}
-
-// --- runtime -------------------------------------------------------------------------
-
-QString Tf_work::getKelvoRuntime()
-{
-    const QString kvrnt = ini_file ? ini_file->readString(QString::fromLatin1(cfg::kEnv),
-                                                          QString::fromLatin1(cfg::kKvrnt))
-                                   : QString();
-    const QString p = findKelvoRuntime(kvrnt, db_q7_alias->text(), exe_dir);
-    if (p.isEmpty())
-        prompter().inform(QString::fromLatin1(kMissingRuntimeMessage));
-    return p;
+    showPage(ui.ts_cvs);
+    run(Command::refresh_checked);
 }
 
 } // namespace kv

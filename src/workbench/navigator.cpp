@@ -3,7 +3,7 @@
 #include "workbench/frame_widgets.h"
 #include "workbench/main_window.h"
 #include "workbench/navigator_images.h"
-#include "workbench/project_session.h"
+#include "workbench/project_state.h"
 #include "workbench/save_commands.h"
 
 #include "platform/file_util.h"
@@ -57,10 +57,10 @@ void dumpItem(const QTreeWidgetItem *item, int depth, QString &out)
 
 } // namespace
 
-Navigator::Navigator(ProjectSession &session) : s(session)
+Navigator::Navigator(Tf_work &work, Tdm_form &data, Project &project, ProjectState &st, SaveCommands &save)
+    : w(work), dm(data), prj(project), state(st), saves(save)
 {
-    Tf_work &w = s.work();
-    QTreeWidget *tree = w.supertree;
+    QTreeWidget *tree = w.supertree();
     tree->setExpandsOnDoubleClick(false);
     tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto make = [&](const char *name, const char *caption, const QList<QKeySequence> &keys) {
@@ -74,22 +74,22 @@ Navigator::Navigator(ProjectSession &session) : s(session)
     zoomItem = make("tree_zoom", "Zoom", {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     workItem = make("tree_work", "Work", {QKeySequence(Qt::CTRL | Qt::Key_Tab)});
     exitItem = make("tree_exit", "Exit", {QKeySequence(Qt::Key_Escape)});
-    connect(zoomItem, &QAction::triggered, this, [this] { s.work().runCommand(QStringLiteral("tree_zoom")); });
+    connect(zoomItem, &QAction::triggered, this, [this] { w.run(Command::tree_zoom); });
     connect(workItem, &QAction::triggered, this, &Navigator::work);
     connect(exitItem, &QAction::triggered, this, [this] {
-        if (QWidget *p = s.work().currentPage())
+        if (QWidget *p = w.currentPage())
             p->setFocus(Qt::ShortcutFocusReason);
     });
     connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
-        if (item && item == s.work().supertree->currentItem())
-            s.work().runCommand(QStringLiteral("tree_zoom_click"));
+        if (item && item == w.supertree()->currentItem())
+            w.run(Command::tree_zoom_click);
     });
     connect(tree, &QTreeWidget::currentItemChanged, this, &Navigator::onCurrentChanged);
 
     // An Execute action statement deleted: its called action leaves the
     // action shown.
-    s.dm().eliminasubitemtree = [this](const QString &action) {
-        eliminasubitemtree(s.work().current_node, action);
+    dm.eliminasubitemtree = [this](const QString &action) {
+        eliminasubitemtree(current_node, action);
     };
 }
 
@@ -145,7 +145,7 @@ void Navigator::addProgramNodes(QTreeWidgetItem *programsNode, const std::vector
 
 QTreeWidgetItem *Navigator::addNode(QTreeWidgetItem *parent, const NavNode &node, int index)
 {
-    return addNode(s.work().supertree, parent, node, index);
+    return addNode(w.supertree(), parent, node, index);
 }
 
 void Navigator::addChildren(QTreeWidgetItem *parent, const std::vector<NavNode> &nodes)
@@ -176,7 +176,7 @@ QTreeWidgetItem *Navigator::childOfKind(QTreeWidgetItem *parent, NavKind kind)
 
 QTreeWidgetItem *Navigator::topNode(NavKind kind) const
 {
-    QTreeWidget *tree = s.work().supertree;
+    QTreeWidget *tree = w.supertree();
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         if (kindOf(tree->topLevelItem(i)) == kind)
             return tree->topLevelItem(i);
@@ -185,14 +185,14 @@ QTreeWidgetItem *Navigator::topNode(NavKind kind) const
 
 bool Navigator::insideLoadedProgram(const QTreeWidgetItem *item) const
 {
-    const QTreeWidgetItem *program = s.work().program_node;
+    const QTreeWidgetItem *program = program_node;
     return item && program && isBelow(item, program);
 }
 
 QString Navigator::dump() const
 {
     QString out;
-    QTreeWidget *tree = s.work().supertree;
+    QTreeWidget *tree = w.supertree();
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         dumpItem(tree->topLevelItem(i), 0, out);
     return out;
@@ -202,55 +202,52 @@ QString Navigator::dump() const
 
 void Navigator::clear()
 {
-    Tf_work &w = s.work();
     FlagScope b(building);
-    w.supertree->clear();
-    w.programs_node = w.program_node = w.actions_node = w.all_actions_node = nullptr;
-    w.current_node = w.new_node = nullptr;
-    w.programs_loaded = false;
+    w.supertree()->clear();
+    programs_node = program_node = actions_node = all_actions_node = nullptr;
+    current_node = new_node = nullptr;
+    programs_loaded = false;
 }
 
 void Navigator::carica_supertree(bool scan)
 {
-    Tf_work &w = s.work();
     clear();
     FlagScope b(building);
-    w.programs_node = addProjectNodes(w.supertree);
+    programs_node = addProjectNodes(w.supertree());
     if (scan) {
         carica_prgExecute();
         return;
     }
     // The open has scanned the programs already: only the tree is filled.
-    addProgramNodes(w.programs_node, s.project().programList());
-    w.showPage(w.ts_programs);
-    w.programs_node->setExpanded(true);
-    w.programs_loaded = true;
+    addProgramNodes(programs_node, prj.programList());
+    w.showPage(w.ts_programs());
+    programs_node->setExpanded(true);
+    programs_loaded = true;
 }
 
 void Navigator::carica_prgExecute()
 {
-    Tf_work &w = s.work();
-    if (!w.programs_node)
+    if (!programs_node)
         return;
     FlagScope b(building);
     // The program list's display stays frozen while it is filled.
-    RefreshSuspend frozen(*s.dm().elenco_prg);
-    const QList<QTreeWidgetItem *> old = w.programs_node->takeChildren();
-    if (old.contains(w.program_node) || !w.program_node) {
-        w.program_node = w.actions_node = w.all_actions_node = nullptr;
-        w.current_node = nullptr;
+    RefreshSuspend frozen(*dm.elenco_prg);
+    const QList<QTreeWidgetItem *> old = programs_node->takeChildren();
+    if (old.contains(program_node) || !program_node) {
+        program_node = actions_node = all_actions_node = nullptr;
+        current_node = nullptr;
     }
     qDeleteAll(old);
-    s.project().carica_prgExecute();
-    addProgramNodes(w.programs_node, s.project().programList());
-    w.showPage(w.ts_programs);
-    w.programs_node->setExpanded(true);
-    w.programs_loaded = true;
+    prj.carica_prgExecute();
+    addProgramNodes(programs_node, prj.programList());
+    w.showPage(w.ts_programs());
+    programs_node->setExpanded(true);
+    programs_loaded = true;
 }
 
 void Navigator::viewPreparedChanged(bool preparedRead, bool preparedWrite)
 {
-    QTreeWidgetItem *node = s.work().current_node;
+    QTreeWidgetItem *node = current_node;
     const int image = imageOf(node);
     if (node && kindOf(node) == NavKind::View && (image == nav_image::View || image == nav_image::PreparedView))
         setImage(node, viewImage(preparedRead, preparedWrite));
@@ -258,12 +255,11 @@ void Navigator::viewPreparedChanged(bool preparedRead, bool preparedWrite)
 
 void Navigator::refreshPrograms()
 {
-    Tf_work &w = s.work();
     {
         FlagScope b(building);
-        w.program_node = w.actions_node = w.all_actions_node = nullptr;
-        w.supertree->setCurrentItem(nullptr);
-        w.supertree->clearSelection();
+        program_node = actions_node = all_actions_node = nullptr;
+        w.supertree()->setCurrentItem(nullptr);
+        w.supertree()->clearSelection();
     }
     carica_prgExecute();
 }
@@ -272,9 +268,8 @@ void Navigator::eliminasubitemtree(QTreeWidgetItem *node, const QString &text)
 {
     if (QTreeWidgetItem *child = childNamed(node, text)) {
         FlagScope b(building);
-        Tf_work &w = s.work();
-        if (isBelow(w.current_node, child))
-            w.current_node = node;
+        if (isBelow(current_node, child))
+            current_node = node;
         delete child;
     }
 }
@@ -283,19 +278,15 @@ void Navigator::eliminasubitemtree(QTreeWidgetItem *node, const QString &text)
 
 bool Navigator::mycheck(const QString &fileName)
 {
-    Tf_work &w = s.work();
-    w.editable = !w.private_dir.isEmpty() && isSafeName(fileName)
-                 && !findPathCaseInsensitive(w.private_dir, fileName).isEmpty();
-    return w.editable;
+    state.editable = state.holds(fileName);
+    return state.editable;
 }
 
 bool Navigator::carica_singolo_prg(const QString &name)
 {
-    Tf_work &w = s.work();
-    Tdm_form &dm = s.dm();
     QString program = name;
     int image = -1;
-    const auto typeInList = [&dm](const QString &prg) {
+    const auto typeInList = [this](const QString &prg) {
         const QVariant t = dm.elenco_prg->lookup({QStringLiteral("nome")}, {prg}, QStringLiteral("tipo"));
         return t.isValid() ? t.toString() : QString();
     };
@@ -303,7 +294,7 @@ bool Navigator::carica_singolo_prg(const QString &name)
         program = dm.elenco_prg->text(QStringLiteral("nome"));
         image = programImage(dm.elenco_prg->text(QStringLiteral("tipo")));
     } else {
-        QTreeWidgetItem *sel = w.supertree->currentItem();
+        QTreeWidgetItem *sel = w.supertree()->currentItem();
         if (sel && kindOf(sel) == NavKind::Program)
             image = imageOf(sel);
         else
@@ -314,32 +305,32 @@ bool Navigator::carica_singolo_prg(const QString &name)
 
     BusyCursor busy;
     dm.attiva_disattiva_prg(true);
-    const ProgramLoadResult r = s.project().programs().prg_importExecute(program);
+    const ProgramLoadResult r = prj.programs().prg_importExecute(program);
     if (!r.loaded())
         return false;
     mycheck(program + QStringLiteral(".prg"));
 
     FlagScope b(building);
-    QTreeWidgetItem *node = childNamed(w.programs_node, program);
+    QTreeWidgetItem *node = childNamed(programs_node, program);
     // The sub-tree of the program held before goes with it.
-    if (w.program_node && w.program_node != node)
-        qDeleteAll(w.program_node->takeChildren());
+    if (program_node && program_node != node)
+        qDeleteAll(program_node->takeChildren());
     if (!node)
-        node = addNode(w.programs_node, NavNode{program, image, NavKind::Program, {}}, 0);
+        node = addNode(programs_node, NavNode{program, image, NavKind::Program, {}}, 0);
     else
         setImage(node, image);
     qDeleteAll(node->takeChildren());
-    w.program_node = node;
-    w.current_node = node;
-    w.supertree->setCurrentItem(node);
+    program_node = node;
+    current_node = node;
+    w.supertree()->setCurrentItem(node);
 
     const ProgramOutline outline = readProgramOutline(dm);
     addChildren(node, programChildren(outline));
-    w.actions_node = childOfKind(node, NavKind::Actions);
-    w.all_actions_node = childOfKind(w.actions_node, NavKind::AllActions);
+    actions_node = childOfKind(node, NavKind::Actions);
+    all_actions_node = childOfKind(actions_node, NavKind::AllActions);
     node->setExpanded(true);
     Q_EMIT programLoaded(program);
-    w.showPage(w.ts_prg_prop);
+    w.showPage(w.ts_prg_prop());
     w.setProgramLoaded(true);
     refreshCheckout();
     setHeaderTitle();
@@ -350,9 +341,7 @@ void Navigator::selectProgramFromList() { carica_singolo_prg(QString()); }
 
 void Navigator::action_show(const QString &action)
 {
-    Tf_work &w = s.work();
-    Tdm_form &dm = s.dm();
-    w.showPage(w.ts_azioni);
+    w.showPage(w.ts_azioni());
     dm.t_azioni->locate({QStringLiteral("azione")}, {action});
     if (onActionShown)
         onActionShown(action, actionShowState(readProgramOutline(dm), action));
@@ -362,25 +351,24 @@ void Navigator::action_show(const QString &action)
 
 void Navigator::zoom(bool fromKey)
 {
-    Tf_work &w = s.work();
-    QTreeWidgetItem *node = w.supertree->currentItem();
+    QTreeWidgetItem *node = w.supertree()->currentItem();
     if (!node)
         return;
     BusyCursor busy;
-    w.current_node = node;
+    current_node = node;
 
     // Leaving a program drops its sub-tree; zooming on the loaded program
     // itself builds it again.
-    if (w.program_node && !insideLoadedProgram(node) && w.program_node->childCount() > 0) {
+    if (program_node && !insideLoadedProgram(node) && program_node->childCount() > 0) {
         FlagScope b(building);
-        qDeleteAll(w.program_node->takeChildren());
-        w.actions_node = w.all_actions_node = nullptr;
+        qDeleteAll(program_node->takeChildren());
+        actions_node = all_actions_node = nullptr;
     }
 
     const NavKind kind = kindOf(node);
-    if (kind == NavKind::Action && w.actions_node && isBelow(node, w.actions_node)) {
+    if (kind == NavKind::Action && actions_node && isBelow(node, actions_node)) {
         action_show(node->text(0));
-        w.dbnav->setDataSource(s.dm().t_azioni);
+        w.dbnav()->setDataSource(dm.t_azioni);
     } else if (kind == NavKind::Program) {
         carica_singolo_prg(node->text(0));
     } else if (insideLoadedProgram(node)) {
@@ -390,9 +378,9 @@ void Navigator::zoom(bool fromKey)
         refreshCheckout();
     } else {
         if (kind == NavKind::Programs) {
-            if (!w.programs_loaded)
+            if (!programs_loaded)
                 carica_prgExecute();
-            w.showPage(w.ts_programs);
+            w.showPage(w.ts_programs());
             refreshCheckout();
         }
         // A double click opens or closes a top-level node.
@@ -404,62 +392,29 @@ void Navigator::zoom(bool fromKey)
 
 void Navigator::zoomApplication(QTreeWidgetItem *node)
 {
-    Tf_work &w = s.work();
-    Tdm_form &dm = s.dm();
-    Project &p = s.project();
+    SaveUnit unit;
+    switch (kindOf(node)) {
+    case NavKind::AppProperties: unit = SaveUnit::Application; break;
+    case NavKind::DataModels: unit = SaveUnit::Models; break;
+    case NavKind::AppVariables: unit = SaveUnit::AppVars; break;
+    case NavKind::Menus: unit = SaveUnit::Menus; break;
+    case NavKind::Servers: unit = SaveUnit::Servers; break;
+    case NavKind::Tables: unit = SaveUnit::Tables; break;
+    default: return;
+    }
+    const SaveUnitRow *row = saves.unit(unit);
+    if (!row)
+        return;
     // Reading a unit again replaces what the page holds: when that page is
     // shown already, its save is offered first, as leaving it would.
-    const auto show = [&](QWidget *page) {
-        if (w.currentPage() == page)
-            s.saves().pageLeft(page);
-        w.showPage(page);
-    };
-    switch (kindOf(node)) {
-    case NavKind::AppProperties:
-        show(w.ts_applicazione);
-        p.application().appini_import(w.OpenDialog1.fileName);
-        break;
-    case NavKind::DataModels:
-        show(w.ts_models);
-        dm.attiva_disattiva_models(true);
-        p.repository().models_import();
-        break;
-    case NavKind::AppVariables:
-        show(w.ts_appvars);
-        dm.attiva_disattiva_appvars(true);
-        p.repository().vars_import();
-        break;
-    case NavKind::Menus:
-        show(w.ts_menu);
-        dm.attiva_disattiva_menu(true);
-        p.repository().menu_import();
-        if (fillMenuTree)
-            fillMenuTree();
-        break;
-    case NavKind::Servers:
-        show(w.ts_database);
-        dm.attiva_disattiva_dbrep(true);
-        p.repository().db_import();
-        break;
-    case NavKind::Tables: {
-        show(w.ts_tabelle);
-        w.disabilitatablerep->trigger();
-        struct Enable {
-            QAction *a;
-            ~Enable() { a->trigger(); }
-        } enable{w.abilitatablerep};
-        p.repository().tables_import();
-        break;
-    }
-    default:
-        break;
-    }
+    if (w.currentPage() == row->page)
+        saves.pageLeft(row->page);
+    w.showPage(row->page);
+    row->reader();
 }
 
 void Navigator::zoomInProgram(QTreeWidgetItem *node, bool fromKey)
 {
-    Tf_work &w = s.work();
-    Tdm_form &dm = s.dm();
     QWidget *page = nullptr;
     switch (kindOf(node)) {
     case NavKind::View: {
@@ -469,72 +424,69 @@ void Navigator::zoomInProgram(QTreeWidgetItem *node, bool fromKey)
             onViewShown(QStringLiteral("Tables in view ") + view,
                         viewPreparedLabel(dm.t_task->asBool(QStringLiteral("prepared_read")),
                                           dm.t_task->asBool(QStringLiteral("prepared_write"))));
-        w.dbnav->setDataSource(dm.t_task);
-        page = w.ts_main;
+        w.dbnav()->setDataSource(dm.t_task);
+        page = w.ts_main();
         break;
     }
     case NavKind::ViewProperties:
         if (node->parent())
             dm.t_task->locate({QStringLiteral("nome")}, {node->parent()->text(0)});
-        w.dbnav->setDataSource(dm.t_task);
-        page = w.ts_taskprop;
-        w.current_node = node->parent();
+        w.dbnav()->setDataSource(dm.t_task);
+        page = w.ts_taskprop();
+        current_node = node->parent();
         break;
-    case NavKind::ProgramProperties: page = w.ts_prg_prop; break;
-    case NavKind::Parameters: page = w.ts_parametri; break;
-    case NavKind::Variables: page = w.ts_variabili_prg; break;
-    case NavKind::IoFiles: page = w.ts_io; break;
-    case NavKind::Forms: page = w.ts_form; break;
-    case NavKind::Protocols: page = w.ts_report; break;
-    case NavKind::Expressions: page = w.ts_espressioni; break;
+    case NavKind::ProgramProperties: page = w.ts_prg_prop(); break;
+    case NavKind::Parameters: page = w.ts_parametri(); break;
+    case NavKind::Variables: page = w.ts_variabili_prg(); break;
+    case NavKind::IoFiles: page = w.ts_io(); break;
+    case NavKind::Forms: page = w.ts_form(); break;
+    case NavKind::Protocols: page = w.ts_report(); break;
+    case NavKind::Expressions: page = w.ts_espressioni(); break;
     case NavKind::Views:
     case NavKind::Actions:
         node->setExpanded(!node->isExpanded());
-        w.dbnav->setDataSource(kindOf(node) == NavKind::Views ? dm.t_task : dm.t_azioni);
+        w.dbnav()->setDataSource(kindOf(node) == NavKind::Views ? dm.t_task : dm.t_azioni);
         break;
     default:
         if (!fromKey)
             node->setExpanded(!node->isExpanded());
         break;
     }
-    w.showPage(page ? page : w.ts_programmi);
+    w.showPage(page ? page : w.ts_programmi());
     refreshCheckout();
 }
 
 void Navigator::setHeaderTitle()
 {
-    Tf_work &w = s.work();
     QWidget *page = w.currentPage();
     if (!page)
         return;
-    if (page == w.ts_programmi)
-        w.HeaderControl1->setTitle(QStringLiteral("Program: ") + s.project().programs().loadedProgram()
-                                   + QStringLiteral("   |   ") + w.pageCaption(w.PageControl2->currentWidget()));
+    if (page == w.ts_programmi())
+        w.HeaderControl1()->setTitle(QStringLiteral("Program: ") + prj.programs().loadedProgram()
+                                   + QStringLiteral("   |   ") + w.pageCaption(w.PageControl2()->currentWidget()));
     else
-        w.HeaderControl1->setTitle(w.pageCaption(page));
+        w.HeaderControl1()->setTitle(w.pageCaption(page));
 }
 
 void Navigator::onCurrentChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous)
 {
     if (building)
         return;
-    Tf_work &w = s.work();
     // Leaving the loaded program offers its save first.
     if (previous && insideLoadedProgram(previous) && !insideLoadedProgram(current)
-        && w.currentPage() == w.ts_programmi && w.editable)
-        w.runCommand(QStringLiteral("salva_prg"));
+        && w.currentPage() == w.ts_programmi() && state.editable)
+        w.run(Command::salva_prg);
 }
 
 void Navigator::work()
 {
-    Tf_work &w = s.work();
     QWidget *page = w.currentPage();
     if (!page)
         return;
-    if (page == w.ts_programmi && w.PageControl2->currentWidget())
-        page = w.PageControl2->currentWidget();
+    if (page == w.ts_programmi() && w.PageControl2()->currentWidget())
+        page = w.PageControl2()->currentWidget();
     page->setFocus(Qt::ShortcutFocusReason);
-    if (page != w.ts_tabelle) {
+    if (page != w.ts_tabelle()) {
         if (QWidget *next = page->nextInFocusChain(); next && page->isAncestorOf(next))
             next->setFocus(Qt::TabFocusReason);
     }
@@ -544,63 +496,46 @@ void Navigator::work()
 
 void Navigator::refreshCheckout()
 {
-    Tf_work &w = s.work();
-    if (w.hasCommandHandler(QStringLiteral("refresh_bottoni_check"))) {
-        w.runCommand(QStringLiteral("refresh_bottoni_check"));
+    if (w.hasCommand(Command::refresh_bottoni_check)) {
+        w.run(Command::refresh_bottoni_check);
         return;
     }
-    Tdm_form &dm = s.dm();
-    QWidget *page = w.currentPage();
-    QString file;
-    RepositoryScripts &repo = s.project().repository();
-    if (page == w.ts_appvars) {
-        file = repo.scriptName(RepoUnit::AppVars);
-        dm.attiva_disattiva_appvars(mycheck(file));
-    } else if (page == w.ts_models) {
-        file = repo.scriptName(RepoUnit::Models);
-        dm.attiva_disattiva_models(mycheck(file));
-    } else if (page == w.ts_menu) {
-        file = repo.scriptName(RepoUnit::Menus);
-        dm.attiva_disattiva_menu(mycheck(file));
-    } else if (page == w.ts_database) {
-        file = repo.scriptName(RepoUnit::Servers);
-        dm.attiva_disattiva_dbrep(mycheck(file));
-    } else if (page == w.ts_tabelle) {
-        file = repo.scriptName(RepoUnit::Tables);
-        dm.attiva_disattiva_tables(mycheck(file));
-    } else if (page == w.ts_programmi) {
-        file = s.project().programs().loadedProgram() + QStringLiteral(".prg");
-        dm.attiva_disattiva_prg(w.editable);
+    const SaveUnitRow *row = saves.unitOfPage(w.currentPage());
+    const QStringList files = row ? row->checkoutFiles(QString()) : QStringList();
+    const QString file = files.value(0);
+    if (!file.isEmpty() && row->allowEdits) {
+        // A program's holder was looked up when it was loaded.
+        row->allowEdits(row->unit == SaveUnit::Program ? state.editable : mycheck(file));
     }
     if (file.isEmpty()) {
-        w.HeaderControl1->setCheckState(QString(), CheckImage::None);
+        w.HeaderControl1()->setCheckState(QString(), CheckImage::None);
         w.setCheckoutCommands(false, false, false);
         return;
     }
     // The developer holding the file: the one whose private folder has it.
     QString holder;
-    if (w.editable) {
-        holder = w.developer_name;
-    } else if (!w.shared_dir.isEmpty()) {
-        const QStringList devs = QDir(w.shared_dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    if (state.editable) {
+        holder = state.developer_name;
+    } else if (!state.shared_dir.isEmpty()) {
+        const QStringList devs = QDir(state.shared_dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &d : devs) {
             if (d == QLatin1String("__source__") || d == QLatin1String("bak") || !isSafeName(d))
                 continue;
-            if (!findPathCaseInsensitive(joinPath(w.shared_dir, d), file).isEmpty()) {
+            if (!findPathCaseInsensitive(joinPath(state.shared_dir, d), file).isEmpty()) {
                 holder = d;
                 break;
             }
         }
     }
-    w.checked_out = !holder.isEmpty();
+    state.checked_out = !holder.isEmpty();
     if (holder.isEmpty())
-        w.HeaderControl1->setCheckState(QStringLiteral("Unchecked"), CheckImage::Unchecked);
-    else if (w.editable)
-        w.HeaderControl1->setCheckState(QStringLiteral("Checked by me"), CheckImage::CheckedByMe);
+        w.HeaderControl1()->setCheckState(QStringLiteral("Unchecked"), CheckImage::Unchecked);
+    else if (state.editable)
+        w.HeaderControl1()->setCheckState(QStringLiteral("Checked by me"), CheckImage::CheckedByMe);
     else
-        w.HeaderControl1->setCheckState(QStringLiteral("Checked by another user : ") + holder,
+        w.HeaderControl1()->setCheckState(QStringLiteral("Checked by another user : ") + holder,
                                         CheckImage::CheckedByOther);
-    w.setCheckoutCommands(true, w.editable, w.checked_out);
+    w.setCheckoutCommands(true, state.editable, state.checked_out);
 }
 
 } // namespace kv

@@ -21,13 +21,19 @@ class QWidget;
 
 namespace kv {
 
-class ProjectSession;
+class Project;
+class SaveCommands;
+class Tdm_form;
+class Tf_work;
 struct ProgramListEntry;
+struct ProjectState;
 
 class Navigator : public QObject {
     Q_OBJECT
 public:
-    explicit Navigator(ProjectSession &session);
+    // The tree is work's supertree; the units read again on a zoom and
+    // the saves offered first are those of saves.
+    Navigator(Tf_work &work, Tdm_form &dm, Project &project, ProjectState &state, SaveCommands &saves);
 
     // Item data: the image number and the kind of a node.
     static int imageOf(const QTreeWidgetItem *item);
@@ -84,8 +90,8 @@ public:
     bool insideLoadedProgram(const QTreeWidgetItem *item) const;
 
     // Refreshes the check-out state of the object shown (the team
-    // development's handler "refresh_bottoni_check" when installed, else the
-    // state of the object's file in the private folder).
+    // development's handler of Command::refresh_bottoni_check when
+    // installed, else the state of the object's file in the private folder).
     void refreshCheckout();
     // editable := the developer's private folder holds fileName.
     bool mycheck(const QString &fileName);
@@ -95,8 +101,20 @@ public:
     // The "View fields" page: the label above the view's tables and the
     // prepared label (empty: hidden).
     std::function<void(const QString &tablesCaption, const QString &preparedLabel)> onViewShown;
-    // The menu tree of the "Menus" page is filled from t_menu.
-    std::function<void()> fillMenuTree;
+
+    // The nodes other pieces use: "Programs"; the loaded program; its
+    // "Actions" and "all" nodes; the node of the selected view or action;
+    // the node last added. Null when there is none.
+    QTreeWidgetItem *programsNode() const { return programs_node; }
+    QTreeWidgetItem *programNode() const { return program_node; }
+    QTreeWidgetItem *actionsNode() const { return actions_node; }
+    QTreeWidgetItem *allActionsNode() const { return all_actions_node; }
+    QTreeWidgetItem *currentNode() const { return current_node; }
+    QTreeWidgetItem *newNode() const { return new_node; }
+    void setCurrentNode(QTreeWidgetItem *node) { current_node = node; }
+    void setNewNode(QTreeWidgetItem *node) { new_node = node; }
+    // The program list has been scanned.
+    bool programsLoaded() const { return programs_loaded; }
 
     QAction *zoomAction() const { return zoomItem; }
     QAction *workAction() const { return workItem; }
@@ -116,7 +134,18 @@ private:
     void work();
     QTreeWidgetItem *programItem(const QTreeWidgetItem *item) const;
 
-    ProjectSession &s;
+    Tf_work &w;
+    Tdm_form &dm;
+    Project &prj;
+    ProjectState &state;
+    SaveCommands &saves;
+    QTreeWidgetItem *programs_node = nullptr;
+    QTreeWidgetItem *program_node = nullptr;
+    QTreeWidgetItem *actions_node = nullptr;
+    QTreeWidgetItem *all_actions_node = nullptr;
+    QTreeWidgetItem *current_node = nullptr;
+    QTreeWidgetItem *new_node = nullptr;
+    bool programs_loaded = false;
     QAction *zoomItem = nullptr;
     QAction *workItem = nullptr;
     QAction *exitItem = nullptr;

@@ -2,6 +2,7 @@
 
 #include "workbench/config_file.h"
 #include "workbench/main_window.h"
+#include "workbench/project_state.h"
 
 #include "platform/file_util.h"
 #include "platform/prompter.h"
@@ -50,8 +51,9 @@ void appendRow(Table &t, const std::vector<std::pair<const char *, QVariant>> &v
 
 } // namespace
 
-Tf_nuovoprogetto::Tf_nuovoprogetto(Tf_work &work, Tdm_form &dm, Project &project, QWidget *parent)
-    : QDialog(parent), work(work), dm(dm), project(project)
+Tf_nuovoprogetto::Tf_nuovoprogetto(Tf_work &work, ProjectState &state, Tdm_form &dm, Project &project,
+                                   QWidget *parent)
+    : QDialog(parent), work(work), state(state), dm(dm), project(project)
 {
     setObjectName(QStringLiteral("f_nuovoprogetto"));
     setWindowTitle(QStringLiteral("New Project"));
@@ -96,7 +98,7 @@ bool Tf_nuovoprogetto::generate()
 {
     const QString name = e_appname->text();
     const QString root = e_rootdir->text();
-    const QString developer = work.e_user->text();
+    const QString developer = work.e_user()->text();
     // The name becomes file names and the developer a folder: neither may
     // leave the project's folders.
     if (name.isEmpty() || root.isEmpty() || !isSafeName(name) || !isSafeName(developer)) {
@@ -121,9 +123,9 @@ bool Tf_nuovoprogetto::generate()
         }
     const QString shared = home + QStringLiteral("prgs/");
     const QString priv = shared + developer + QLatin1Char('/');
-    work.home_dir = home;
-    work.shared_dir = shared;
-    work.private_dir = priv;
+    state.home_dir = home;
+    state.shared_dir = shared;
+    state.private_dir = priv;
     // One level each; a folder that cannot be made is skipped (the writers
     // then report the missing folder).
     for (const QString &folder : QStringList{home + QStringLiteral("htdocs/"), home + QStringLiteral("htdocs/css"),
@@ -132,11 +134,11 @@ bool Tf_nuovoprogetto::generate()
         if (!QFileInfo(folder).isDir())
             QDir().mkdir(folder);
 
-    work.project_name = name;
-    work.OpenDialog1.fileName = home + QStringLiteral("htdocs/") + name + QStringLiteral(".php");
+    state.project_name = name;
+    work.OpenDialog1().fileName = home + QStringLiteral("htdocs/") + name + QStringLiteral(".php");
 
     // Local storage.
-    const QString temp = work.temp_dir.isEmpty() ? privateTempDir() : work.temp_dir;
+    const QString temp = state.temp_dir.isEmpty() ? privateTempDir() : state.temp_dir;
     dm.createTables(temp, name, developer);
 
     appendRow(*dm.t_applicazione, {{"dbs", QStringLiteral("db_repository.inc")},
@@ -158,10 +160,10 @@ bool Tf_nuovoprogetto::generate()
     app.exitRequested = false;
     repo.setCaches(ScriptCaches(shared, priv));
     app.app_export();
-    app.app_import(work.OpenDialog1.fileName);
+    app.app_import(work.OpenDialog1().fileName);
 
     // The writers below put their scripts into the shared folder.
-    work.private_dir = shared;
+    state.private_dir = shared;
     repo.setCaches(ScriptCaches(shared, shared));
 
     appendRow(*dm.t_servers, {{"nomeserver", QStringLiteral("default")}, {"tiposerver", QStringLiteral("sqlite3")},

@@ -14,6 +14,7 @@ namespace kv {
 class Project;
 class Tdm_form;
 class Tf_work;
+struct ProjectState;
 
 inline const char *const kNewProjectInputError = "Please input a project name and an existing directory.";
 // Generate where a file it would write already exists (the application's
@@ -25,7 +26,8 @@ inline const char *const kNewProjectExistsError =
 class Tf_nuovoprogetto : public QDialog {
     Q_OBJECT
 public:
-    Tf_nuovoprogetto(Tf_work &work, Tdm_form &dm, Project &project, QWidget *parent = nullptr);
+    Tf_nuovoprogetto(Tf_work &work, ProjectState &state, Tdm_form &dm, Project &project,
+                     QWidget *parent = nullptr);
 
     QLineEdit *e_appname = nullptr;   // "Application name"
     QLineEdit *e_rootdir = nullptr;   // "Application Root Directory "
@@ -41,6 +43,7 @@ private:
     void chooseFolder(QLineEdit *edit);
 
     Tf_work &work;
+    ProjectState &state;
     Tdm_form &dm;
     Project &project;
 };

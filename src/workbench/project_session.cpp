@@ -1,13 +1,16 @@
 #include "workbench/project_session.h"
 
+#include "workbench/completion_lists.h"
 #include "workbench/config_file.h"
 #include "workbench/frame_widgets.h"
 #include "workbench/main_window.h"
 #include "workbench/navigator.h"
 #include "workbench/new_project_dialog.h"
+#include "workbench/project_state.h"
 #include "tools/program_checker.h"
 #include "workbench/recent_projects.h"
 #include "workbench/save_commands.h"
+#include "workbench/session_context.h"
 
 #include "platform/ini_file.h"
 #include "platform/prompter.h"
@@ -19,8 +22,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
+
+#include <exception>
+#include <vector>
 
 namespace kv {
 
@@ -31,59 +38,92 @@ QString projectProgressText(const QString &project, const QString &step)
 }
 
 ProjectSession::ProjectSession(Tf_work &work, Tdm_form &dm, QObject *parent)
-    : QObject(parent), w(work), data(dm), prj(std::make_unique<Project>(dm))
+    : QObject(parent), w(work), data(dm), st(std::make_unique<ProjectState>()),
+      prj(std::make_unique<Project>(dm))
 {
-    nav = std::make_unique<Navigator>(*this);
-    save = std::make_unique<SaveCommands>(*this);
+    save = std::make_unique<SaveCommands>(w, data, *prj, *st);
+    nav = std::make_unique<Navigator>(w, data, *prj, *st, *save);
+    ctx = std::make_unique<SessionContext>(*st, w, *save, *nav);
 
     const auto caption = [this](const QString &text) {
-        if (w.edit_obj)
-            w.edit_obj->setText(text);
+        if (QAction *a = w.menuAction(Command::edit_obj))
+            a->setText(text);
     };
     prj->programs().onEditingCaption = caption;
     prj->repository().onEditingCaption = caption;
-    prj->programs().disabilitaprgtab = [this] { w.disabilitaprgtab->trigger(); };
-    prj->programs().abilitaprgtab = [this] { w.abilitaprgtab->trigger(); };
+    prj->programs().disabilitaprgtab = [this] { w.run(Command::disabilitaprgtab); };
+    prj->programs().abilitaprgtab = [this] { w.run(Command::abilitaprgtab); };
     exitProgram = [] { QCoreApplication::exit(0); };
     installCommands();
 }
 
+namespace {
+
+// The commands the session handles, with their handlers.
+std::vector<std::pair<Command, std::function<void()>>> sessionCommands(ProjectSession &s)
+{
+    return {
+        {Command::apri_progetto, [&s] { s.apri_progetto(); }},
+        {Command::chiusuraprogetto, [&s] { s.chiusuraprogetto(); }},
+        {Command::nuovoprogetto, [&s] { s.nuovoprogetto(); }},
+        {Command::recent_projects, [&s] { s.openRecentPage(); }},
+        {Command::check_prg, [&s] { s.check_prg(); }},
+        {Command::refresh_programs, [&s] { s.navigator().refreshPrograms(); }},
+        {Command::select_program, [&s] { s.navigator().selectProgramFromList(); }},
+        {Command::tree_zoom, [&s] { s.navigator().zoom(true); }},
+        {Command::tree_zoom_click, [&s] { s.navigator().zoom(false); }},
+        {Command::salva, [&s] { s.saves().salva(); }},
+        {Command::salva_prg, [&s] { s.saves().salva_prg(); }},
+        {Command::publish, [&s] { s.saves().publish(); }},
+        {Command::closing, [&s] { s.saves().closing(); }},
+        {Command::exit, [&s] { s.exit(); }},
+    };
+}
+
+} // namespace
+
 ProjectSession::~ProjectSession()
 {
-    for (const char *name : {"apri_progetto", "chiusuraprogetto", "nuovoprogetto", "check_prg", "refresh_programs",
-                             "select_program", "tree_zoom", "tree_zoom_click", "salva", "salva_prg", "publish",
-                             "closing", "exit"})
-        w.setCommandHandler(QString::fromLatin1(name), {});
+    for (const auto &c : sessionCommands(*this))
+        w.setCommand(c.first, {});
     if (data.eliminasubitemtree)
         data.eliminasubitemtree = {};
-    save.reset();
+    ctx.reset();
     nav.reset();
+    save.reset();
 }
 
 void ProjectSession::installCommands()
 {
-    const auto on = [this](const char *name, std::function<void()> fn) {
-        w.setCommandHandler(QString::fromLatin1(name), std::move(fn));
+    for (auto &c : sessionCommands(*this))
+        w.setCommand(c.first, std::move(c.second));
+
+    // The widgets of the "Login" and "Recent projects" pages.
+    const auto shown = [](const std::function<void()> &fn) {
+        try {
+            fn();
+        } catch (const SilentAbort &) {
+        } catch (const std::exception &e) {
+            prompter().error(QString::fromUtf8(e.what()));
+        }
     };
-    on("apri_progetto", [this] { apri_progetto(); });
-    on("chiusuraprogetto", [this] { chiusuraprogetto(); });
-    on("nuovoprogetto", [this] { nuovoprogetto(); });
-    on("check_prg", [this] { check_prg(); });
-    on("refresh_programs", [this] { nav->refreshPrograms(); });
-    on("select_program", [this] { nav->selectProgramFromList(); });
-    on("tree_zoom", [this] { nav->zoom(true); });
-    on("tree_zoom_click", [this] { nav->zoom(false); });
-    on("salva", [this] { save->salva(); });
-    on("salva_prg", [this] { save->salva_prg(); });
-    on("publish", [this] { save->publish(); });
-    on("closing", [this] { save->closing(); });
-    on("exit", [this] { exit(); });
+    connect(w.b_login_ok(), &QPushButton::clicked, this, [this, shown] { shown([this] { loginCompletion(); }); });
+    connect(w.b_open_recent(), &QPushButton::clicked, this, &ProjectSession::openSelectedRecent);
+    connect(w.recent_select(), &QAction::triggered, this, &ProjectSession::openSelectedRecent);
+    connect(w.recent_remove(), &QAction::triggered, this, &ProjectSession::removeSelectedRecent);
+    connect(w.list_recent(), &QTreeWidget::itemDoubleClicked, this, [this] { openSelectedRecent(); });
+}
+
+void ProjectSession::setChecker(ProgramChecker *checker)
+{
+    check = checker;
+    save->setChecker(checker);
 }
 
 Tf_nuovoprogetto &ProjectSession::newProjectDialog() const
 {
     if (!newProject) {
-        newProject = new Tf_nuovoprogetto(w, data, *prj, &w);
+        newProject = new Tf_nuovoprogetto(w, *st, data, *prj, &w);
         newProject->setWindowFlag(Qt::Window);
         newProject->setWindowModality(Qt::ApplicationModal);
     }
@@ -92,33 +132,89 @@ Tf_nuovoprogetto &ProjectSession::newProjectDialog() const
 
 void ProjectSession::setConversion(ConversionRunner *conversion) { prj->conversion = conversion; }
 
+// --- login completion and "Recent projects" -------------------------------------
+
+void ProjectSession::loginCompletion()
+{
+    if (completion)
+        completion->load(st->exe_dir);
+    if (st->ini_file && !st->demo_project.isEmpty())
+        seedRecentList(*st->ini_file, st->demo_project);
+    openRecentPage();
+}
+
+void ProjectSession::fillRecentList()
+{
+    QTreeWidget *list = w.list_recent();
+    list->clear();
+    if (!st->ini_file)
+        return;
+    for (const QString &path : readRecentList(*st->ini_file))
+        new QTreeWidgetItem(list, {recentProjectCaption(path), path});
+}
+
+void ProjectSession::openRecentPage()
+{
+    fillRecentList();
+    showRecentPage();
+}
+
+void ProjectSession::showRecentPage()
+{
+    QTreeWidget *list = w.list_recent();
+    w.showPage(w.ts_openapp());
+    if (list->topLevelItemCount() > 0)
+        list->setCurrentItem(list->topLevelItem(0));
+    w.setRecordCommandsEnabled(false);
+    list->setFocus();
+}
+
+void ProjectSession::openSelectedRecent()
+{
+    QTreeWidgetItem *row = w.list_recent()->currentItem();
+    if (!row)
+        return;
+    w.OpenDialog1().fileName = row->text(1);
+    w.run(Command::apri_progetto);
+}
+
+void ProjectSession::removeSelectedRecent()
+{
+    if (QTreeWidgetItem *row = w.list_recent()->currentItem())
+        delete row;
+}
+
 // --- progress panel --------------------------------------------------------------
 
 void ProjectSession::showProgress(const QString &step)
 {
-    const QString text = projectProgressText(w.project_name, step);
-    w.LogPanel->setText(text);
-    w.LogPanel->show();
-    w.LogPanel->raise();
-    w.LogPanel->repaint();
+    const QString text = projectProgressText(st->project_name, step);
+    QLabel *panel = w.LogPanel();
+    panel->setText(text);
+    panel->show();
+    panel->raise();
+    panel->repaint();
     Q_EMIT progressShown(text);
 }
 
 void ProjectSession::hideProgress()
 {
-    w.LogPanel->clear();
-    w.LogPanel->hide();
+    w.LogPanel()->clear();
+    w.LogPanel()->hide();
 }
 
-QString ProjectSession::progressText() const { return w.LogPanel->isHidden() ? QString() : w.LogPanel->text(); }
+QString ProjectSession::progressText() const
+{
+    return w.LogPanel()->isHidden() ? QString() : w.LogPanel()->text();
+}
 
 // --- open ------------------------------------------------------------------------------
 
 void ProjectSession::apri_progetto()
 {
-    if (!w.project_name.isEmpty())
+    if (!st->project_name.isEmpty())
         return;
-    if (w.OpenDialog1.fileName.isEmpty())
+    if (w.OpenDialog1().fileName.isEmpty())
         return;
     // Whatever happens, the panel goes, the cursor comes back and the record
     // commands are on again.
@@ -146,41 +242,42 @@ void ProjectSession::apri_progetto()
 void ProjectSession::openSteps()
 {
     showProgress(project_step::StartingUp);
-    const QString chosen = w.OpenDialog1.fileName;
-    w.developer_name = w.e_user->text();
-    const ProjectPaths p = deriveProjectPaths(chosen, w.developer_name);
-    w.project_name = p.projectName;
+    const QString chosen = w.OpenDialog1().fileName;
+    st->developer_name = w.e_user()->text();
+    const ProjectPaths p = deriveProjectPaths(chosen, st->developer_name);
+    st->project_name = p.projectName;
 
     // The recent list: the opened file first, then the rows of the page.
-    if (w.ini_file) {
+    if (st->ini_file) {
         QStringList rows;
-        for (int i = 0; i < w.list_recent->topLevelItemCount(); ++i)
-            rows << w.list_recent->topLevelItem(i)->text(1);
-        writeRecentList(*w.ini_file, rewriteRecentList(p.mainScript, rows));
+        for (int i = 0; i < w.list_recent()->topLevelItemCount(); ++i)
+            rows << w.list_recent()->topLevelItem(i)->text(1);
+        writeRecentList(*st->ini_file, rewriteRecentList(p.mainScript, rows));
     }
 
-    w.home_dir = p.homeDir;
-    w.shared_dir = p.sharedDir;
-    w.private_dir = p.privateDir;
+    st->home_dir = p.homeDir;
+    st->shared_dir = p.sharedDir;
+    st->private_dir = p.privateDir;
     if (reloadSettings)
         reloadSettings();
-    w.git_mode = w.ini_file
-                 && w.ini_file->readBool(QString::fromLatin1(cfg::kEnv), QString::fromLatin1(cfg::kGit), false)
-                 && QFileInfo(w.home_dir + QStringLiteral(".git")).isDir();
+    st->git_mode = st->ini_file
+                   && st->ini_file->readBool(QString::fromLatin1(cfg::kEnv), QString::fromLatin1(cfg::kGit), false)
+                   && QFileInfo(st->home_dir + QStringLiteral(".git")).isDir();
 
-    w.StatusBar1->setPanelText(0, QStringLiteral("   Project: ") + w.project_name);
-    w.StatusBar1->setPanelText(1, QStringLiteral("|   Home dir: ") + w.home_dir + QStringLiteral("     |   Temp dir: ")
-                                      + w.temp_dir);
-    w.StatusBar1->setPanelText(2, QStringLiteral("|   Developer: ") + w.developer_name);
+    StatusPanels *bar = w.StatusBar1();
+    bar->setPanelText(0, QStringLiteral("   Project: ") + st->project_name);
+    bar->setPanelText(1, QStringLiteral("|   Home dir: ") + st->home_dir + QStringLiteral("     |   Temp dir: ")
+                             + st->temp_dir);
+    bar->setPanelText(2, QStringLiteral("|   Developer: ") + st->developer_name);
     w.resizeStatusPanels();
     w.setProjectOpen(true);
 
-    prj->tempDir = w.temp_dir;
+    prj->tempDir = st->temp_dir;
     prj->onProgress = [this](const QString &step) {
         if (step != project_step::StartingUp)
             showProgress(step);
     };
-    prj->open(p.mainScript, w.developer_name);
+    prj->open(p.mainScript, st->developer_name);
     nav->carica_supertree(false);
     w.setProjectFrameVisible(true);
     Q_EMIT projectOpened();
@@ -214,12 +311,12 @@ void ProjectSession::closeProject()
     // The changes went with the tables: no later save (the window's close)
     // may write the emptied repository over the project's scripts.
     data.clearModifiedFlags();
-    w.project_name.clear();
-    w.PageControl1->hide();
+    st->project_name.clear();
+    w.PageControl1()->hide();
     nav->clear();
     w.setProjectFrameVisible(false);
-    w.editable = false;
-    w.checked_out = false;
+    st->editable = false;
+    st->checked_out = false;
     w.setProjectOpen(false);
     w.setProgramLoaded(false);
     w.setCheckoutCommands(false, false, false);
@@ -228,12 +325,12 @@ void ProjectSession::closeProject()
 
 void ProjectSession::nuovoprogetto()
 {
-    if (!w.project_name.isEmpty())
+    if (!st->project_name.isEmpty())
         return;
     Tf_nuovoprogetto &dlg = newProjectDialog();
     if (dlg.exec() != QDialog::Accepted)
         return;
-    w.project_name.clear();
+    st->project_name.clear();
     apri_progetto();
 }
 

@@ -1,9 +1,11 @@
-// The project life cycle in the main window: opening a project from its
-// main script or project file (with the progress panel telling each step,
-// the recent-projects list, the folders and names, the status bar, the
-// local storage and the readers), closing it, New Project, and the entry of
-// the program check (F8). Owns the project, the navigator and the saves, and
-// installs their handlers for the main window's commands.
+// The project life cycle in the main window: the login completion, the
+// "Recent projects" page, opening a project from its main script or project
+// file (with the progress panel telling each step, the recent-projects
+// list, the folders and names, the status bar, the local storage and the
+// readers), closing it, New Project, and the entry of the program check
+// (F8). Owns the project state, the project, the navigator, the saves and
+// the context the tools see, and installs their handlers for the main
+// window's commands.
 #pragma once
 
 #include <QObject>
@@ -15,6 +17,9 @@
 namespace kv {
 
 class ConversionRunner;
+class SessionContext;
+struct CompletionLists;
+struct ProjectState;
 class Navigator;
 class ProgramChecker;
 class Project;
@@ -38,13 +43,17 @@ public:
 
     Tf_work &work() const { return w; }
     Tdm_form &dm() const { return data; }
+    ProjectState &state() const { return *st; }
+    // What the tools and the designer are given: ProjectContext and
+    // WorkbenchHost.
+    SessionContext &context() const { return *ctx; }
     Project &project() const { return *prj; }
     Navigator &navigator() const { return *nav; }
     SaveCommands &saves() const { return *save; }
     Tf_nuovoprogetto &newProjectDialog() const;
 
     // The checker that F8 and "&Check and save" run (none: they skip it).
-    void setChecker(ProgramChecker *checker) { check = checker; }
+    void setChecker(ProgramChecker *checker);
     ProgramChecker *checker() const { return check; }
     void setConversion(ConversionRunner *conversion);
 
@@ -53,6 +62,27 @@ public:
     std::function<void()> reloadSettings;
     // Ends the program (an application of an older format was converted).
     std::function<void()> exitProgram;
+
+    // The completion lists the login completion loads.
+    void setCompletionLists(CompletionLists *lists) { completion = lists; }
+
+    // --- login and "Recent projects" ----------------------------------------------
+    // The login completion ("&Ok" of the hidden "Login" page, and Start):
+    // completion lists, the sample project on an empty recent list, then
+    // the "Recent projects" page. Throws FileError when a list is missing.
+    void loginCompletion();
+    // Fills the list of the "Recent projects" page from [Recent] of the
+    // configuration file.
+    void fillRecentList();
+    // Fills and shows the "Recent projects" page.
+    void openRecentPage();
+    // Shows the "Recent projects" page as it is.
+    void showRecentPage();
+    // Opens the project of the selected row of the recent list.
+    void openSelectedRecent();
+    // Removes the selected row from the recent list (the file keeps it until
+    // the next project open rewrites the list).
+    void removeSelectedRecent();
 
     // --- commands --------------------------------------------------------------
     // Opens the project of OpenDialog1's file; does nothing while one is
@@ -92,11 +122,14 @@ private:
 
     Tf_work &w;
     Tdm_form &data;
+    std::unique_ptr<ProjectState> st;
     std::unique_ptr<Project> prj;
     std::unique_ptr<Navigator> nav;
     std::unique_ptr<SaveCommands> save;
+    std::unique_ptr<SessionContext> ctx;
     mutable Tf_nuovoprogetto *newProject = nullptr;
     ProgramChecker *check = nullptr;
+    CompletionLists *completion = nullptr;
 };
 
 } // namespace kv

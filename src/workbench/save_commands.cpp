@@ -1,14 +1,15 @@
 #include "workbench/save_commands.h"
 
 #include "workbench/main_window.h"
+#include "workbench/project_state.h"
 #include "tools/program_checker.h"
-#include "workbench/project_session.h"
 
 #include "platform/prompter.h"
 #include "platform/table.h"
 #include "repository/tables/dm_form.h"
 #include "repository/app/project.h"
 
+#include <QFileInfo>
 #include <QStackedWidget>
 
 #include <exception>
@@ -30,180 +31,241 @@ void shielded(Fn &&fn)
     }
 }
 
+// Runs an action of the window before a step and its pair after it, also
+// when the step fails.
+struct ActionPair {
+    Tf_work &w;
+    Command after;
+    ActionPair(Tf_work &work, Command before, Command then) : w(work), after(then) { w.run(before); }
+    ~ActionPair() { w.run(after); }
+};
+
+QStringList withCaches(const QString &script, std::initializer_list<const char *> caches)
+{
+    QStringList files{script};
+    for (const char *c : caches)
+        files << QStringLiteral("__source__/") + QString::fromLatin1(c);
+    return files;
+}
+
 } // namespace
 
-SaveCommands::SaveCommands(ProjectSession &session) : s(session)
+SaveCommands::SaveCommands(Tf_work &work, Tdm_form &data, Project &project, ProjectState &st)
+    : w(work), dm(data), prj(project), state(st)
 {
-    Tf_work &w = s.work();
+    RepositoryScripts &repo = prj.repository();
+    const auto script = [&repo](RepoUnit u) {
+        return [&repo, u](const QString &) { return QStringList{repo.scriptName(u)}; };
+    };
+    // The order of the window's close: menus, data models, servers and
+    // databases, tables, application variables, application properties,
+    // the program.
+    rows = {
+        {SaveUnit::Menus, w.ts_menu(), &dm.menu_modified, kSaveMenuQuestion, SaveQuestion::YesNo,
+         true, true, true, true, nullptr,
+         [this] {
+             if (scarica_treemenu)
+                 scarica_treemenu();
+             prj.repository().menu_export();
+         },
+         [this] {
+             dm.attiva_disattiva_menu(true);
+             prj.repository().menu_import();
+             if (fillMenuTree)
+                 fillMenuTree();
+         },
+         [this](bool on) { dm.attiva_disattiva_menu(on); },
+         script(RepoUnit::Menus)},
+        {SaveUnit::Models, w.ts_models(), &dm.models_modified, kSaveModelsQuestion, SaveQuestion::YesNo,
+         true, true, true, true, nullptr,
+         [this] { prj.repository().models_export(); },
+         [this] {
+             dm.attiva_disattiva_models(true);
+             prj.repository().models_import();
+         },
+         [this](bool on) { dm.attiva_disattiva_models(on); },
+         [&repo](const QString &) {
+             return withCaches(repo.scriptName(RepoUnit::Models), {"models.cache", "models.md5"});
+         }},
+        {SaveUnit::Servers, w.ts_database(), &dm.servers_modified, kSaveDatabasesQuestion, SaveQuestion::YesNo,
+         true, true, true, true, nullptr,
+         [this] { prj.repository().db_export(); },
+         [this] {
+             dm.attiva_disattiva_dbrep(true);
+             prj.repository().db_import();
+         },
+         [this](bool on) { dm.attiva_disattiva_dbrep(on); },
+         script(RepoUnit::Servers)},
+        {SaveUnit::Tables, w.ts_tabelle(), &dm.tables_modified, kSaveTablesQuestion, SaveQuestion::YesNo,
+         true, true, true, true, nullptr,
+         [this] {
+             for (Table *t : {dm.t_tabelle, dm.t_campi, dm.t_indicitesta, dm.t_indici, dm.t_indicitestanu,
+                              dm.t_indicinu})
+                 if (t->isEditing())
+                     t->post();
+             prj.repository().tables_export();
+         },
+         [this] {
+             ActionPair around(w, Command::disabilitatablerep, Command::abilitatablerep);
+             prj.repository().tables_import();
+         },
+         [this](bool on) { dm.attiva_disattiva_tables(on); },
+         [&repo](const QString &) {
+             return withCaches(repo.scriptName(RepoUnit::Tables),
+                               {"tables.cache", "fields.cache", "indexes.cache", "segments.cache",
+                                "nuindexes.cache", "nusegments.cache", "tables.md5"});
+         }},
+        {SaveUnit::AppVars, w.ts_appvars(), &dm.appvars_modified, kSaveAppVarsQuestion, SaveQuestion::YesNo,
+         true, true, true, true, nullptr,
+         [this] { prj.repository().appvars_export(); },
+         [this] {
+             dm.attiva_disattiva_appvars(true);
+             prj.repository().vars_import();
+         },
+         [this](bool on) { dm.attiva_disattiva_appvars(on); },
+         script(RepoUnit::AppVars)},
+        // Not checked out: its save does not ask whether the developer
+        // holds anything, and Ctrl+S on its page does nothing.
+        {SaveUnit::Application, w.ts_applicazione(), &dm.application_modified, kSaveApplicationQuestion,
+         SaveQuestion::OkCancel, false, false, false, true, kExportTerminated,
+         [this] {
+             if (dm.t_applicazione->isEditing())
+                 dm.t_applicazione->post();
+             prj.application().app_export();
+         },
+         [this] { prj.application().appini_import(w.OpenDialog1().fileName); },
+         nullptr,
+         [](const QString &) { return QStringList(); }},
+        // Left through the navigator (Navigator offers its save), not by a
+        // page change.
+        {SaveUnit::Program, w.ts_programmi(), &dm.program_modified, nullptr, SaveQuestion::ProgramBox,
+         false, true, true, false, nullptr,
+         [this] { prj.programs().prg_exportExecute(dm.t_programmi->text(QStringLiteral("nome"))); },
+         [this] { prj.programs().prg_importExecute(prj.programs().loadedProgram()); },
+         [this](bool on) { dm.attiva_disattiva_prg(on); },
+         [this](const QString &program) {
+             const QString p = program.isEmpty() ? prj.programs().loadedProgram() : program;
+             return QStringList{p + QStringLiteral(".prg"), p + QStringLiteral(".prf")};
+         }},
+    };
+
     shownPage = w.currentPage();
-    connect(w.PageControl1, &QStackedWidget::currentChanged, this, &SaveCommands::onPageChanged);
+    connect(w.PageControl1(), &QStackedWidget::currentChanged, this, &SaveCommands::onPageChanged);
+}
+
+const SaveUnitRow *SaveCommands::unit(SaveUnit u) const
+{
+    for (const SaveUnitRow &r : rows)
+        if (r.unit == u)
+            return &r;
+    return nullptr;
+}
+
+const SaveUnitRow *SaveCommands::unitOfPage(const QWidget *page) const
+{
+    for (const SaveUnitRow &r : rows)
+        if (page && r.page == page)
+            return &r;
+    return nullptr;
 }
 
 void SaveCommands::onPageChanged()
 {
     QWidget *previous = shownPage;
-    shownPage = s.work().currentPage();
+    shownPage = w.currentPage();
     if (quiet || !previous || previous == shownPage)
         return;
     shielded([&] { pageLeft(previous); });
 }
 
-void SaveCommands::salva_prg()
+void SaveCommands::write(const SaveUnitRow &row)
 {
-    Tdm_form &dm = s.dm();
-    if (!dm.program_modified)
+    row.writer();
+    // Cleared only once the writer has returned: after a failed write the
+    // unit stays modified.
+    *row.modified = false;
+    if (row.done)
+        prompter().inform(QString::fromLatin1(row.done));
+}
+
+void SaveCommands::save(const SaveUnitRow &row)
+{
+    if (!*row.modified || (row.heldOnly && !state.editable))
         return;
-    const ProgramSaveChoice choice = askProgramSave ? askProgramSave() : kv::askProgramSave(&s.work());
-    if (choice != ProgramSaveChoice::DontSave) {
-        if (choice == ProgramSaveChoice::CheckAndSave) {
-            if (ProgramChecker *checker = s.checker()) {
-                checker->check_globale();
-                if (checker->errors_found())
-                    checker->showModal();
+    switch (row.ask) {
+    case SaveQuestion::YesNo:
+        if (prompter().askYesNo(QString::fromLatin1(row.question)) == Answer::Yes)
+            row.writer();
+        *row.modified = false;
+        break;
+    case SaveQuestion::OkCancel:
+        if (prompter().askOkCancel(QString::fromLatin1(row.question)) == Answer::Ok)
+            write(row);
+        break;
+    case SaveQuestion::ProgramBox: {
+        const ProgramSaveChoice choice = askProgramSave ? askProgramSave() : kv::askProgramSave(&w);
+        if (choice != ProgramSaveChoice::DontSave) {
+            if (choice == ProgramSaveChoice::CheckAndSave && check) {
+                check->check_globale();
+                if (check->errors_found())
+                    check->showModal();
             }
+            // Written whatever the check found.
+            row.writer();
         }
-        // Written whatever the check found.
-        s.project().programs().prg_exportExecute(dm.t_programmi->text(QStringLiteral("nome")));
+        *row.modified = false;
+        break;
     }
-    dm.program_modified = false;
+    }
 }
 
-namespace {
-
-// The pattern of the unit saves: only a unit the developer holds, only when
-// it changed; the flag is cleared once the writer has returned.
-template <typename Writer>
-void unitSave(Tf_work &w, bool &flag, const char *question, Writer &&writer)
+void SaveCommands::save(SaveUnit u)
 {
-    if (!w.editable || !flag)
-        return;
-    if (prompter().askYesNo(QString::fromLatin1(question)) == Answer::Yes)
-        writer();
-    flag = false;
-}
-
-} // namespace
-
-void SaveCommands::salva_db()
-{
-    unitSave(s.work(), s.dm().servers_modified, kSaveDatabasesQuestion,
-             [this] { s.project().repository().db_export(); });
-}
-
-void SaveCommands::salva_type()
-{
-    unitSave(s.work(), s.dm().models_modified, kSaveModelsQuestion,
-             [this] { s.project().repository().models_export(); });
-}
-
-void SaveCommands::salva_menu()
-{
-    unitSave(s.work(), s.dm().menu_modified, kSaveMenuQuestion, [this] {
-        if (scarica_treemenu)
-            scarica_treemenu();
-        s.project().repository().menu_export();
-    });
-}
-
-void SaveCommands::salva_table()
-{
-    unitSave(s.work(), s.dm().tables_modified, kSaveTablesQuestion, [this] {
-        Tdm_form &dm = s.dm();
-        for (Table *t : {dm.t_tabelle, dm.t_campi, dm.t_indicitesta, dm.t_indici, dm.t_indicitestanu, dm.t_indicinu})
-            if (t->isEditing())
-                t->post();
-        s.project().repository().tables_export();
-    });
-}
-
-void SaveCommands::salva_appvars()
-{
-    unitSave(s.work(), s.dm().appvars_modified, kSaveAppVarsQuestion,
-             [this] { s.project().repository().appvars_export(); });
+    if (const SaveUnitRow *row = unit(u))
+        save(*row);
 }
 
 void SaveCommands::publish()
 {
-    Tdm_form &dm = s.dm();
-    if (dm.t_applicazione->isEditing())
-        dm.t_applicazione->post();
-    s.project().application().app_export();
-    dm.application_modified = false;
-    prompter().inform(QString::fromLatin1(kExportTerminated));
-}
-
-void SaveCommands::saveApplicationProperties()
-{
-    if (!s.dm().application_modified)
-        return;
-    if (prompter().askOkCancel(QString::fromLatin1(kSaveApplicationQuestion)) == Answer::Ok)
-        publish();
-}
-
-void SaveCommands::saveOfPage(QWidget *page)
-{
-    Tf_work &w = s.work();
-    if (page == w.ts_appvars)
-        salva_appvars();
-    else if (page == w.ts_menu)
-        salva_menu();
-    else if (page == w.ts_models)
-        salva_type();
-    else if (page == w.ts_database)
-        salva_db();
-    else if (page == w.ts_tabelle)
-        salva_table();
-    else if (page == w.ts_programmi)
-        salva_prg();
+    if (const SaveUnitRow *row = unit(SaveUnit::Application))
+        write(*row);
 }
 
 void SaveCommands::salva()
 {
-    Tf_work &w = s.work();
     QWidget *page = w.currentPage();
     if (!page)
         return;
     struct Back {
         SaveCommands &c;
-        Tf_work &w;
         QWidget *page;
         ~Back()
         {
-            w.showPage(page);
+            c.w.showPage(page);
             c.shownPage = page;
             c.quiet = false;
         }
     };
     quiet = true;
-    Back back{*this, w, page};
-    w.showPage(w.ts_running);
-    w.ts_running->repaint();
-    saveOfPage(page);
+    Back back{*this, page};
+    w.showPage(w.ts_running());
+    w.ts_running()->repaint();
+    if (const SaveUnitRow *row = unitOfPage(page); row && row->onSaveKey)
+        save(*row);
 }
 
 void SaveCommands::pageLeft(QWidget *page)
 {
-    Tf_work &w = s.work();
-    if (page == w.ts_applicazione)
-        saveApplicationProperties();
-    else if (page != w.ts_programmi)
-        saveOfPage(page);
+    if (const SaveUnitRow *row = unitOfPage(page); row && row->onPageLeft)
+        save(*row);
 }
 
 void SaveCommands::closing()
 {
-    Tdm_form &dm = s.dm();
-    Tf_work &w = s.work();
-    // Each save asks only for a unit the developer holds; none of them can
-    // stop the close.
-    shielded([&] { salva_menu(); });
-    shielded([&] { salva_type(); });
-    shielded([&] { salva_db(); });
-    shielded([&] { salva_table(); });
-    shielded([&] { salva_appvars(); });
-    shielded([&] { saveApplicationProperties(); });
-    if (dm.program_modified && w.editable)
-        shielded([&] { salva_prg(); });
+    // In the table's order; none of the saves can stop the close.
+    for (const SaveUnitRow &row : rows)
+        if (*row.modified && (!row.heldAtClose || state.editable))
+            shielded([&] { save(row); });
 }
 
 } // namespace kv

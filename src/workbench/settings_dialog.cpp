@@ -5,6 +5,7 @@
 #include "workbench/config_file.h"
 #include "workbench/frame_widgets.h"
 #include "workbench/main_window.h"
+#include "workbench/project_state.h"
 
 #include "platform/file_util.h"
 #include "platform/ini_file.h"
@@ -108,7 +109,7 @@ QLabel *note(QWidget *parent, const QString &text)
 
 } // namespace
 
-Tf_config::Tf_config(Tf_work &work, QWidget *parent) : QDialog(parent), work(work)
+Tf_config::Tf_config(ProjectState &st, QWidget *parent) : QDialog(parent), state(st)
 {
     setObjectName(QStringLiteral("f_config"));
     setWindowTitle(QStringLiteral("Settings"));
@@ -245,15 +246,15 @@ QStringList Tf_config::colourBoxNames() const
 void Tf_config::showEvent(QShowEvent *e)
 {
     carica_ini();
-    e_iniFile->setText(work.ini_file ? QFileInfo(work.ini_file->fileName()).absoluteFilePath() : QString());
+    e_iniFile->setText(state.ini_file ? QFileInfo(state.ini_file->fileName()).absoluteFilePath() : QString());
     QDialog::showEvent(e);
 }
 
 void Tf_config::carica_ini()
 {
-    if (!work.ini_file)
+    if (!state.ini_file)
         return;
-    const IniFile &ini = *work.ini_file;
+    const IniFile &ini = *state.ini_file;
     const QString env = QString::fromLatin1(cfg::kEnv);
     e_def_user->setText(ini.readString(env, QString::fromLatin1(cfg::kDefaultUser),
                                        QString::fromLatin1(kDefaultDeveloper)));
@@ -286,9 +287,9 @@ void Tf_config::carica_ini()
 
 bool Tf_config::save()
 {
-    if (!work.ini_file)
+    if (!state.ini_file)
         return false;
-    IniFile &ini = *work.ini_file;
+    IniFile &ini = *state.ini_file;
     const QString env = QString::fromLatin1(cfg::kEnv);
     try {
         IniFile::Batch batch(ini);
@@ -299,8 +300,8 @@ bool Tf_config::save()
         ini.writeBool(env, QString::fromLatin1(cfg::kCvsVersioning), e_cvs->isChecked());
         ini.writeBool(env, QString::fromLatin1(cfg::kGit), e_git->isChecked());
         // Git mode needs an open project whose home folder is a git work tree.
-        work.git_mode = e_git->isChecked() && !work.home_dir.isEmpty()
-                        && QFileInfo(joinPath(work.home_dir, QStringLiteral(".git"))).isDir();
+        state.git_mode = e_git->isChecked() && !state.home_dir.isEmpty()
+                        && QFileInfo(joinPath(state.home_dir, QStringLiteral(".git"))).isDir();
         ini.writeString(QString::fromLatin1(cfg::kEditor), QString::fromLatin1(cfg::kBrackets),
                         bracketsValue(e_brackets->currentIndex()));
         // The main window keeps its temporary folder until the next start.
@@ -387,7 +388,7 @@ TAboutBox::TAboutBox(Tf_work &work, const QString &exePath, QWidget *parent)
 
 void TAboutBox::refresh()
 {
-    version->setText(aboutVersionLine(work.tool_version, QFileInfo(exePath).lastModified().date()));
+    version->setText(aboutVersionLine(work.tool_version(), QFileInfo(exePath).lastModified().date()));
 }
 
 void TAboutBox::showEvent(QShowEvent *e)

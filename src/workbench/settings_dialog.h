@@ -18,6 +18,7 @@ namespace kv {
 
 class ColourBox;
 class Tf_work;
+struct ProjectState;
 
 // One colour box of the "Actions" page: its name (the key in
 // [Operators_color]), caption, and the colour "&Default" gives it.
@@ -39,7 +40,7 @@ QString normaliseTempDirEntry(const QString &typed);
 class Tf_config : public QDialog {
     Q_OBJECT
 public:
-    explicit Tf_config(Tf_work &work, QWidget *parent = nullptr);
+    explicit Tf_config(ProjectState &state, QWidget *parent = nullptr);
 
     QLineEdit *e_iniFile = nullptr;
     QTabWidget *pages = nullptr;
@@ -78,7 +79,7 @@ private:
     void chooseFile(QLineEdit *edit);
     void chooseFolder(QLineEdit *edit);
 
-    Tf_work &work;
+    ProjectState &state;
     QHash<QString, ColourBox *> boxes;
 };
 

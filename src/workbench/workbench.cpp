@@ -6,6 +6,7 @@
 #include "workbench/main_window.h"
 #include "workbench/message_box_prompter.h"
 #include "workbench/project_session.h"
+#include "workbench/project_state.h"
 #include "workbench/settings_dialog.h"
 
 #include "repository/tables/dm_form.h"
@@ -69,18 +70,19 @@ void Workbench::createBeforeLogin()
     // file and the folders in it.
     d->work = std::make_unique<Tf_work>();
     Tf_work &w = *d->work;
-    w.exe_dir = folderOf(cfg.exePath);
-    w.demo_project = cfg.demoProject;
-    w.setCompletionLists(&d->lists);
     w.setRepository(d->dm.get());
+    // The session holds the project state the dialogs below are given.
+    d->session = std::make_unique<ProjectSession>(w, *d->dm);
+    ProjectState &state = d->session->state();
+    state.exe_dir = folderOf(cfg.exePath);
+    state.demo_project = cfg.demoProject;
+    d->session->setCompletionLists(&d->lists);
 
-    d->config = new Tf_config(w, &w);
+    d->config = new Tf_config(state, &w);
     d->config->setWindowFlag(Qt::Window);
     d->config->setWindowModality(Qt::ApplicationModal);
 
-    w.setCommandHandler(QStringLiteral("preferences"), [this] { d->config->exec(); });
-
-    d->session = std::make_unique<ProjectSession>(w, *d->dm);
+    w.setCommand(Command::preferences, [this] { d->config->exec(); });
     d->session->reloadSettings = [this] { d->config->carica_ini(); };
 }
 
@@ -88,7 +90,7 @@ bool Workbench::login()
 {
     createBeforeLogin();
     if (!d->loginBox) {
-        d->loginBox = new Tf_login(*d->work, cfg.exePath, cfg.args, cfg.systemTemp, d->work.get());
+        d->loginBox = new Tf_login(*d->work, *d->session, cfg.exePath, cfg.args, cfg.systemTemp, d->work.get());
         d->loginBox->setWindowFlag(Qt::Window);
     }
     d->loginBox->exec();
@@ -104,7 +106,7 @@ void Workbench::createAfterLogin()
     Tf_work &w = *d->work;
     d->about = new TAboutBox(w, cfg.exePath, &w);
     d->about->setWindowFlag(Qt::Window);
-    w.setCommandHandler(QStringLiteral("about"), [this] { d->about->exec(); });
+    w.setCommand(Command::about, [this] { d->about->exec(); });
 }
 
 int Workbench::run()
@@ -112,7 +114,7 @@ int Workbench::run()
     if (cfg.demoProject.isEmpty())
         cfg.demoProject = qEnvironmentVariable("KVSTUDIO_DEMO");
     createBeforeLogin();
-    d->work->demo_project = cfg.demoProject;
+    d->session->state().demo_project = cfg.demoProject;
     if (!login())
         return 0;
     createAfterLogin();
@@ -146,7 +148,7 @@ Tf_login &Workbench::f_login() const
         // Created on demand so that a test can prepare it without showing it.
         auto *self = const_cast<Workbench *>(this);
         self->createBeforeLogin();
-        d->loginBox = new Tf_login(*d->work, cfg.exePath, cfg.args, cfg.systemTemp, d->work.get());
+        d->loginBox = new Tf_login(*d->work, *d->session, cfg.exePath, cfg.args, cfg.systemTemp, d->work.get());
         d->loginBox->setWindowFlag(Qt::Window);
     }
     return *d->loginBox;

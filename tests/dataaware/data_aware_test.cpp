@@ -198,7 +198,7 @@ TEST(DataGrid, ARefusedPostShowsItsMessageAndIsCancelled)
 TEST(DataGrid, TypingIntoACellUsesTheTable)
 {
     Form f;
-    TableModel model(&f.t, {{QStringLiteral("label"), QStringLiteral("Label")}, {QStringLiteral("n")}});
+    TableModel model(&f.t, {{QStringLiteral("label"), QStringLiteral("Label")}, {QStringLiteral("n"), QString()}});
     DataGrid grid;
     grid.setTableModel(&model);
     grid.resize(400, 200);

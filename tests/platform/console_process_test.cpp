@@ -168,8 +168,9 @@ TEST(ConsoleProcess, RunBatchPassesEachArgumentAsOneWord)
 TEST(ConsoleProcess, PhpBesideTheExecutableComesFirst)
 {
     // No php beside the test programs: the one on the PATH.
-    if (!QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath("php")))
+    if (!QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath("php"))) {
         EXPECT_EQ(phpExecutable(), php());
+    }
 
     QTemporaryDir exeDir;
     EXPECT_EQ(phpExecutableIn(exeDir.path()), php());

@@ -296,6 +296,7 @@ TEST(TableXml, MalformedPacketsAreRefusedAndChangeNothing)
         {"not xml", "hello"},
         {"other root", "<ROOT/>"},
         {"unterminated", head},
+        {"unterminated declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"" + head + tail},
         {"bad entity", head + "<ROW nome=\"&bogus;\"/>" + tail},
         {"bad number", head + "<ROW n=\"12x\"/>" + tail},
         {"number out of range", head + "<ROW n=\"99999999999\"/>" + tail},

@@ -42,12 +42,12 @@ TEST(TableModel, ShowsVisibleRowsAndChosenColumns)
     EXPECT_FALSE(all.flags(all.index(0, 3)) & Qt::ItemIsEditable) << "calculated columns are read-only";
     EXPECT_TRUE(all.flags(all.index(0, 2)) & Qt::ItemIsUserCheckable);
 
-    TableModel some(&f.t, {{QStringLiteral("posizione"), QStringLiteral("Position")}, {QStringLiteral("nomeform")}});
+    TableModel some(&f.t, {{QStringLiteral("posizione"), QStringLiteral("Position")}, {QStringLiteral("nomeform"), QString()}});
     EXPECT_EQ(some.columnCount(), 2);
     EXPECT_EQ(some.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Position"));
     EXPECT_EQ(some.headerData(1, Qt::Horizontal).toString(), QStringLiteral("nomeform"));
     EXPECT_EQ(some.data(some.index(2, 0)).toInt(), 3);
-    EXPECT_THROW(TableModel(&f.t, {{QStringLiteral("nosuch")}}), TableError);
+    EXPECT_THROW(TableModel(&f.t, {{QStringLiteral("nosuch"), QString()}}), TableError);
 
     f.t.setFilter([](const Table &t, int row) { return t.rowValue(row, 1).toInt() != 2; });
     f.t.setFiltered(true);

@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cstring>
@@ -81,6 +82,47 @@ struct SignalLog {
     }
 };
 
+// The states a table may be in when its rows are replaced wholesale.
+struct TableState {
+    const char *what;
+    std::function<void(Table &)> setUp;
+};
+
+std::vector<TableState> tableStates()
+{
+    static const std::vector<QVariantList> old = {{s("Z"), 1, s("z1")}, {s("Z"), 2, s("z2")}, {s("A"), 7, s("a7")}};
+    return {
+        {"filled table, current row last", [](Table &t) {
+             t.appendRows(old);
+             t.last();
+         }},
+        {"empty table", [](Table &) {}},
+        {"closed table", [](Table &t) { t.close(); }},
+        {"read-only table", [](Table &t) {
+             t.appendRows(old);
+             t.setReadOnly(true);
+         }},
+        {"pending insert", [](Table &t) {
+             t.appendRows(old);
+             t.insert();
+             t.setValue(s("prg"), s("Q"));
+         }},
+        {"pending edit", [](Table &t) {
+             t.appendRows(old);
+             t.last();
+             t.edit();
+             t.setValue(s("name"), s("zz"));
+         }},
+        {"controls disabled", [](Table &t) {
+             t.appendRows(old);
+             t.disableControls();
+         }},
+    };
+}
+
+// A list as one text, one item a line, for readable failures.
+std::string lines(const QStringList &list) { return list.join(QLatin1Char('\n')).toStdString(); }
+
 QString errorOf(const std::function<void()> &fn)
 {
     try {
@@ -95,33 +137,8 @@ QString errorOf(const std::function<void()> &fn)
 
 TEST(TableBulkReplace, PreparedContentGivesWhatEmptyAndAppendGive)
 {
-    const std::vector<QVariantList> old = {{s("Z"), 1, s("z1")}, {s("Z"), 2, s("z2")}};
     const std::vector<QVariantList> rows = sampleRows();
-    struct Case {
-        const char *what;
-        std::function<void(Table &)> setUp;
-    };
-    const Case cases[] = {
-        {"filled table", [&](Table &t) { t.appendRows(old); }},
-        {"empty table", [](Table &) {}},
-        {"closed table", [](Table &t) { t.close(); }},
-        {"read-only table", [&](Table &t) {
-             t.appendRows(old);
-             t.setReadOnly(true);
-         }},
-        {"pending insert", [&](Table &t) {
-             t.appendRows(old);
-             t.insert();
-             t.setValue(s("prg"), s("Q"));
-         }},
-        {"pending edit", [&](Table &t) {
-             t.appendRows(old);
-             t.last();
-             t.edit();
-             t.setValue(s("name"), s("zz"));
-         }},
-    };
-    for (const Case &c : cases) {
+    for (const TableState &c : tableStates()) {
         SCOPED_TRACE(c.what);
         auto a = makeTable(), b = makeTable();
         c.setUp(*a);
@@ -149,6 +166,98 @@ TEST(TableBulkReplace, PreparedContentGivesWhatEmptyAndAppendGive)
         b->first();
         const Table::Bookmark bm = b->bookmark();
         EXPECT_TRUE(b->bookmarkValid(bm));
+    }
+}
+
+TEST(TableBulkReplace, EveryBulkPathLeavesWhatEmptyAndAppendLeave)
+{
+    // Every way of replacing the rows wholesale leaves rows, order, current
+    // row, bof/eof, state and signals as emptyTable followed by appendRows
+    // of the same rows (in the order a file holds them) leaves them, from
+    // any state before; a linked detail ends on the same range.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString xmlPath = dir.filePath(s("rows.xml")), binPath = dir.filePath(s("rows.bin"));
+    using Path = std::function<void(Table &)>;
+    struct PathCase {
+        const char *what;
+        Path replace;
+    };
+    QByteArray xml, bin;
+    std::vector<QVariantList> fill;
+    const PathCase paths[] = {
+        {"loadFromXml", [&](Table &t) { t.loadFromXml(xml); }},
+        {"loadFromBinary", [&](Table &t) { t.loadFromBinary(bin); }},
+        {"loadFromXmlFile", [&](Table &t) { t.loadFromXmlFile(xmlPath); }},
+        {"loadFromBinaryFile", [&](Table &t) { t.loadFromBinaryFile(binPath); }},
+        {"prepareRows", [&](Table &t) { t.replaceRows(t.prepareRows(fill)); }},
+        {"prepareBinary", [&](Table &t) { t.replaceRows(t.prepareBinary(bin)); }},
+        {"prepareBinaryFile", [&](Table &t) { t.replaceRows(t.prepareBinaryFile(binPath)); }},
+    };
+    const struct {
+        const char *what;
+        std::vector<QVariantList> rows;
+    } fills[] = {
+        {"three rows", {{s("B"), 1, s("b1")}, {s("A"), 2, s("a2")}, {s("A"), 1, s("a1")}}},
+        {"rows converted and cut", sampleRows()},
+        {"no rows", {}},
+    };
+
+    // A master under test with a detail linked to its current row.
+    struct Side {
+        std::unique_ptr<Table> t = makeTable();
+        Table detail{s("t_detail"), {textCol(s("prg"), 8), intCol(s("n"))}};
+        Side()
+        {
+            detail.setOrder({s("prg"), s("n")});
+            detail.open();
+            detail.appendRows({{s("A"), 1}, {s("A"), 2}, {s("B"), 1}, {s("Z"), 1}});
+            detail.setMasterLink(t.get(), {s("prg")}, {s("prg")});
+        }
+    };
+    for (const auto &f : fills) {
+        auto src = makeTable();
+        src->appendRows(f.rows);
+        fill.clear();
+        for (int row : src->allRowsInOrder())
+            fill.push_back(src->storedValues(row));
+        xml = src->saveToXml();
+        bin = src->saveToBinary();
+        src->saveToXmlFile(xmlPath);
+        src->saveToBinaryFile(binPath);
+        for (const TableState &state : tableStates()) {
+            Side ref;
+            state.setUp(*ref.t);
+            SignalLog refLog(*ref.t);
+            ref.t->emptyTable();
+            ref.t->appendRows(fill);
+            if (ref.t->controlsDisabled())
+                ref.t->enableControls();
+            const std::string want = lines(dump(*ref.t)), wantDetail = lines(dump(ref.detail));
+            const std::string wantLog = lines(refLog.log);
+            if (!fill.empty()) {
+                EXPECT_FALSE(ref.t->bof());
+                EXPECT_FALSE(ref.t->eof());
+                EXPECT_EQ(ref.t->recNo(), 0);
+            }
+            for (const PathCase &path : paths) {
+                SCOPED_TRACE(std::string(f.what) + ", " + state.what + ", " + path.what);
+                Side side;
+                state.setUp(*side.t);
+                SignalLog log(*side.t);
+                path.replace(*side.t);
+                if (side.t->controlsDisabled())
+                    side.t->enableControls();
+                EXPECT_EQ(lines(dump(*side.t)), want);
+                EXPECT_EQ(lines(log.log), wantLog);
+                EXPECT_EQ(lines(dump(side.detail)), wantDetail);
+                // The keys work on the new rows.
+                side.t->setReadOnly(false);
+                if (!fill.empty()) {
+                    EXPECT_THROW(side.t->appendRows({fill.front()}), TableError);
+                }
+            }
+        }
     }
 }
 

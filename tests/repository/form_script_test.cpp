@@ -523,10 +523,12 @@ TEST(FormScriptLines, WrittenAndReadBack)
         const std::vector<QVariantList> controls = {controlRow(P, lat("F"), lat("c"), lat(c.type), c.values)};
         const QStringList lines = writeForms(forms, controls, P);
         const QString text = joined(lines);
-        if (*c.line)
+        if (*c.line) {
             EXPECT_TRUE(text.contains(lat(c.line))) << text.toStdString();
-        if (*c.absent)
+        }
+        if (*c.absent) {
             EXPECT_FALSE(text.contains(lat("$ctrl_c->") + lat(c.absent) + lat("("))) << text.toStdString();
+        }
         allLines << lines.mid(1, lines.size() - 2);
         const ReadBack r = readForms(text, P, declaredOf(forms));
         ASSERT_EQ(r.controls.size(), 1u);

@@ -727,8 +727,9 @@ TEST_F(RenameCascades, TakenOrEmptyNameRewritesNothing)
             refused = true;
         }
         EXPECT_EQ(others(c.table), rest);
-        if (!refused)
+        if (!refused) {
             EXPECT_THROW(c.table->post(), TableError);
+        }
         if (c.table->isEditing())
             c.table->cancel();
         EXPECT_EQ(snapshot(dm), before);

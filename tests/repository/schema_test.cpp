@@ -184,10 +184,12 @@ TEST_F(CreatedTables, EveryTableIsCreatedOpenAndEmptyButTheLookupLists)
         } else {
             EXPECT_EQ(t->master(), nullptr);
         }
-        if (!s.dataSource.isEmpty())
+        if (!s.dataSource.isEmpty()) {
             EXPECT_EQ(dm.tableOfDataSource(s.dataSource), t);
-        if (s.scope != TableScope::Lookup)
+        }
+        if (s.scope != TableScope::Lookup) {
             EXPECT_EQ(t->totalRowCount(), 0);
+        }
     }
     EXPECT_EQ(kvtest::column(*dm.tab_ope, "operazione"), Tdm_form::operationKinds());
     EXPECT_EQ(Tdm_form::operationKinds().size(), 14);

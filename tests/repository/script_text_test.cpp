@@ -85,8 +85,9 @@ TEST(ScriptTextCodec, EncodeThenDecodeKeepsReferencesAndLiterals)
     for (const QString &v : values) {
         EXPECT_EQ(decodifica_expression(prepara_expression(v, P, true), P), v) << v.toStdString();
         EXPECT_EQ(decodifica_expression(prepara_expression(v, P, false), P), v) << v.toStdString();
-        if (!v.isEmpty())
+        if (!v.isEmpty()) {
             EXPECT_EQ(decodifica_css(prepara_css(v, P)), v) << v.toStdString();
+        }
     }
 }
 

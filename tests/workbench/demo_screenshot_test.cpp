@@ -19,14 +19,14 @@ TEST_F(DemoScreenshotTest, DemoWithAProgramLoadedIsDrawn)
     const QString home = root.path() + "/demo/";
     copyFolder(QDir::cleanPath(QStringLiteral(KV_FIXTURES "/../../demo")), home);
     start();
-    work().e_user->setText("supervisor");
+    work().e_user()->setText("supervisor");
     openThroughRecentPage(home + "htdocs/demo.php");
-    ASSERT_EQ(work().project_name, "demo");
+    ASSERT_EQ(state().project_name, "demo");
     ASSERT_TRUE(dm().elenco_prg->locate({"nome"}, {"orders"}));
-    work().runCommand("select_program");
-    ASSERT_TRUE(work().program_node);
-    EXPECT_EQ(work().program_node->text(0), "orders");
-    work().supertree->expandAll();
+    work().run(Command::select_program);
+    ASSERT_TRUE(nav().programNode());
+    EXPECT_EQ(nav().programNode()->text(0), "orders");
+    work().supertree()->expandAll();
     work().resize(1200, 800);
     QApplication::processEvents();
 

@@ -39,21 +39,21 @@ TEST_F(FrameTest, PagesAndCaptions)
         {"ts_variabili_prg", "Variables"}, {"ts_parametri", "Parameters"},
         {"ts_report", "Protocols"}, {"ts_io", "I/O Resources"},
     };
-    ASSERT_EQ(f.PageControl1->count(), int(std::size(top)));
-    for (int i = 0; i < f.PageControl1->count(); ++i) {
-        EXPECT_EQ(f.PageControl1->widget(i)->objectName(), QString::fromLatin1(top[i].first));
-        EXPECT_EQ(f.pageCaption(f.PageControl1->widget(i)), QString::fromLatin1(top[i].second));
+    ASSERT_EQ(f.PageControl1()->count(), int(std::size(top)));
+    for (int i = 0; i < f.PageControl1()->count(); ++i) {
+        EXPECT_EQ(f.PageControl1()->widget(i)->objectName(), QString::fromLatin1(top[i].first));
+        EXPECT_EQ(f.pageCaption(f.PageControl1()->widget(i)), QString::fromLatin1(top[i].second));
     }
-    ASSERT_EQ(f.PageControl2->count(), int(std::size(program)));
-    EXPECT_EQ(f.PageControl2->parentWidget(), f.ts_programmi);
-    for (int i = 0; i < f.PageControl2->count(); ++i) {
-        EXPECT_EQ(f.PageControl2->widget(i)->objectName(), QString::fromLatin1(program[i].first));
-        EXPECT_EQ(f.pageCaption(f.PageControl2->widget(i)), QString::fromLatin1(program[i].second));
+    ASSERT_EQ(f.PageControl2()->count(), int(std::size(program)));
+    EXPECT_EQ(f.PageControl2()->parentWidget(), f.ts_programmi());
+    for (int i = 0; i < f.PageControl2()->count(); ++i) {
+        EXPECT_EQ(f.PageControl2()->widget(i)->objectName(), QString::fromLatin1(program[i].first));
+        EXPECT_EQ(f.pageCaption(f.PageControl2()->widget(i)), QString::fromLatin1(program[i].second));
     }
-    EXPECT_EQ(f.ts_running->findChild<QLabel *>()->text(), QStringLiteral("Work in progress. Please wait."));
+    EXPECT_EQ(f.ts_running()->findChild<QLabel *>()->text(), QStringLiteral("Work in progress. Please wait."));
     // Creation: the page control is hidden.
-    EXPECT_TRUE(f.PageControl1->isHidden());
-    EXPECT_EQ(f.HeaderControl1->sectionText(0), QStringLiteral("Navigator"));
+    EXPECT_TRUE(f.PageControl1()->isHidden());
+    EXPECT_EQ(f.HeaderControl1()->sectionText(0), QStringLiteral("Navigator"));
 }
 
 TEST_F(FrameTest, ShowingAProgramPageShowsTheProgramPageToo)
@@ -61,17 +61,17 @@ TEST_F(FrameTest, ShowingAProgramPageShowsTheProgramPageToo)
     Tf_work &f = make().f_work();
     f.show();
     f.setProjectFrameVisible(true);
-    f.showPage(f.ts_azioni);
-    EXPECT_EQ(f.PageControl1->currentWidget(), f.ts_programmi);
-    EXPECT_EQ(f.PageControl2->currentWidget(), f.ts_azioni);
-    EXPECT_EQ(f.HeaderControl1->sectionText(1), QStringLiteral("Actions"));
-    EXPECT_TRUE(f.ts_azioni->isVisible());
-    f.showPage(f.ts_tabelle);
-    EXPECT_EQ(f.HeaderControl1->sectionText(1), QStringLiteral("Tables"));
+    f.showPage(f.ts_azioni());
+    EXPECT_EQ(f.PageControl1()->currentWidget(), f.ts_programmi());
+    EXPECT_EQ(f.PageControl2()->currentWidget(), f.ts_azioni());
+    EXPECT_EQ(f.HeaderControl1()->sectionText(1), QStringLiteral("Actions"));
+    EXPECT_TRUE(f.ts_azioni()->isVisible());
+    f.showPage(f.ts_tabelle());
+    EXPECT_EQ(f.HeaderControl1()->sectionText(1), QStringLiteral("Tables"));
     // Closing the project hides the frame again.
     f.setProjectFrameVisible(false);
-    EXPECT_FALSE(f.PageControl1->isVisible());
-    EXPECT_FALSE(f.HeaderControl1->isVisible());
+    EXPECT_FALSE(f.PageControl1()->isVisible());
+    EXPECT_FALSE(f.HeaderControl1()->isVisible());
     EXPECT_FALSE(f.navigatorVisible());
 }
 
@@ -93,21 +93,21 @@ TEST(StatusPanels, WidthRule)
 TEST_F(FrameTest, ResizeKeepsTheFolderPanelInStep)
 {
     Tf_work &f = make().f_work();
-    f.e_user->setText(QStringLiteral("dev1"));
+    f.e_user()->setText(QStringLiteral("dev1"));
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    f.StatusBar1->setPanelText(0, QStringLiteral("   Project: shop"));
-    f.StatusBar1->setPanelText(1, QStringLiteral("|   Home dir: /apps/shop/"));
+    f.StatusBar1()->setPanelText(0, QStringLiteral("   Project: shop"));
+    f.StatusBar1()->setPanelText(1, QStringLiteral("|   Home dir: /apps/shop/"));
     f.resizeStatusPanels();
-    const QFontMetrics fm(f.StatusBar1->font());
+    const QFontMetrics fm(f.StatusBar1()->font());
     for (int width : {1200, 700}) {
         f.resize(width, 600);
         QApplication::processEvents();
-        const int barWidth = f.StatusBar1->width();
-        const PanelWidths w = statusPanelWidths(barWidth, fm.horizontalAdvance(f.StatusBar1->panelText(0)),
-                                                fm.horizontalAdvance(f.StatusBar1->panelText(2)));
-        EXPECT_EQ(f.StatusBar1->panelWidth(0), w.project) << width;
-        EXPECT_EQ(f.StatusBar1->panelWidth(1), w.folders) << width;
+        const int barWidth = f.StatusBar1()->width();
+        const PanelWidths w = statusPanelWidths(barWidth, fm.horizontalAdvance(f.StatusBar1()->panelText(0)),
+                                                fm.horizontalAdvance(f.StatusBar1()->panelText(2)));
+        EXPECT_EQ(f.StatusBar1()->panelWidth(0), w.project) << width;
+        EXPECT_EQ(f.StatusBar1()->panelWidth(1), w.folders) << width;
     }
 }
 
@@ -127,31 +127,31 @@ TEST_F(RecentPageTest, OpenSelectAndRemove)
     wb->f_login().prepare();
     Tf_work &f = wb->f_work();
     QStringList opened;
-    f.setCommandHandler(QStringLiteral("apri_progetto"), [&] { opened << f.OpenDialog1.fileName; });
+    f.setCommand(Command::apri_progetto, [&] { opened << f.OpenDialog1().fileName; });
     f.show();
-    f.openRecentPage();
+    wb->session().openRecentPage();
     // Keys 1 to 50 only; a name without a dot is its own caption.
-    ASSERT_EQ(f.list_recent->topLevelItemCount(), 3);
-    EXPECT_EQ(f.list_recent->topLevelItem(2)->text(0), QStringLiteral("last"));
-    EXPECT_EQ(f.list_recent->columnCount(), 2);
-    EXPECT_EQ(f.list_recent->headerItem()->text(0), QStringLiteral("Project"));
-    EXPECT_EQ(f.list_recent->headerItem()->text(1), QStringLiteral("Path"));
+    ASSERT_EQ(f.list_recent()->topLevelItemCount(), 3);
+    EXPECT_EQ(f.list_recent()->topLevelItem(2)->text(0), QStringLiteral("last"));
+    EXPECT_EQ(f.list_recent()->columnCount(), 2);
+    EXPECT_EQ(f.list_recent()->headerItem()->text(0), QStringLiteral("Project"));
+    EXPECT_EQ(f.list_recent()->headerItem()->text(1), QStringLiteral("Path"));
 
     // "&Open" opens the selected row's path.
-    f.list_recent->setCurrentItem(f.list_recent->topLevelItem(1));
-    QTest::mouseClick(f.b_open_recent, Qt::LeftButton);
+    f.list_recent()->setCurrentItem(f.list_recent()->topLevelItem(1));
+    QTest::mouseClick(f.b_open_recent(), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{QStringLiteral("/apps/crm/htdocs/crm.q7p")});
     // Enter on the list is "&Select".
-    f.list_recent->setFocus();
-    f.list_recent->setCurrentItem(f.list_recent->topLevelItem(0));
+    f.list_recent()->setFocus();
+    f.list_recent()->setCurrentItem(f.list_recent()->topLevelItem(0));
     QApplication::setActiveWindow(&f);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    QTest::keyClick(f.list_recent, Qt::Key_Return);
+    QTest::keyClick(f.list_recent(), Qt::Key_Return);
     EXPECT_EQ(opened.last(), QStringLiteral("/apps/shop/htdocs/shop.php"));
     // "&Remove" takes the row out of the list, not out of the file.
-    f.recent_remove->trigger();
-    EXPECT_EQ(f.list_recent->topLevelItemCount(), 2);
-    EXPECT_EQ(f.list_recent->topLevelItem(0)->text(0), QStringLiteral("crm"));
+    f.recent_remove()->trigger();
+    EXPECT_EQ(f.list_recent()->topLevelItemCount(), 2);
+    EXPECT_EQ(f.list_recent()->topLevelItem(0)->text(0), QStringLiteral("crm"));
     EXPECT_EQ(kvtest::readFile(exeDir + QStringLiteral("kvstudio.ini")), ini);
 }
 
@@ -164,28 +164,32 @@ TEST_F(RecentPageTest, MenuCommandsReachTheirHandlers)
     wb->f_login().start();
     Tf_work &f = wb->f_work();
     QStringList ran;
-    for (const char *name : {"exit", "closing", "check_prg", "cross_reference", "salva", "filtro",
-                             "refresh_checked", "nuovoprogetto", "chiusuraprogetto", "preferences"})
-        f.setCommandHandler(QString::fromLatin1(name), [&ran, name] { ran << QString::fromLatin1(name); });
+    const std::pair<Command, const char *> handled[] = {
+        {Command::exit, "exit"}, {Command::closing, "closing"}, {Command::check_prg, "check_prg"},
+        {Command::cross_reference, "cross_reference"}, {Command::salva, "salva"}, {Command::filtro, "filtro"},
+        {Command::refresh_checked, "refresh_checked"}, {Command::nuovoprogetto, "nuovoprogetto"},
+        {Command::chiusuraprogetto, "chiusuraprogetto"}, {Command::preferences, "preferences"}};
+    for (const auto &[command, name] : handled)
+        f.setCommand(command, [&ran, name = name] { ran << QString::fromLatin1(name); });
     f.setProjectOpen(true);
     f.setProgramLoaded(true);
     f.setCheckoutCommands(true, true, true);
-    for (const char *item : {"esci", "check_prg", "cross_reference", "salva", "chiusuraprogetto",
-                             "preferences", "checked_objects"})
-        f.menuActions.value(QString::fromLatin1(item))->trigger();
-    f.filtro->trigger();
+    for (Command item : {Command::esci, Command::check_prg, Command::cross_reference, Command::salva,
+                         Command::chiusuraprogetto, Command::preferences, Command::checked_objects})
+        f.menuAction(item)->trigger();
+    f.menuAction(Command::filtro)->trigger();
     EXPECT_EQ(ran, QStringList({"exit", "check_prg", "cross_reference", "salva", "chiusuraprogetto",
                                 "preferences", "refresh_checked", "filtro"}));
-    EXPECT_EQ(f.currentPage(), f.ts_cvs);
+    EXPECT_EQ(f.currentPage(), f.ts_cvs());
     // "Recent projects" switches the record commands off again.
     f.setRecordCommandsEnabled(true);
     f.setProjectOpen(false);
-    f.menuActions.value(QStringLiteral("recent_projects"))->trigger();
-    EXPECT_EQ(f.currentPage(), f.ts_openapp);
-    EXPECT_FALSE(f.create->isEnabled());
+    f.menuAction(Command::recent_projects)->trigger();
+    EXPECT_EQ(f.currentPage(), f.ts_openapp());
+    EXPECT_FALSE(f.menuAction(Command::create)->isEnabled());
     // An error of a handler is shown, not thrown.
-    f.setCommandHandler(QStringLiteral("check_prg"), [] { throw std::runtime_error("check failed"); });
-    f.menuActions.value(QStringLiteral("check_prg"))->trigger();
+    f.setCommand(Command::check_prg, [] { throw std::runtime_error("check failed"); });
+    f.menuAction(Command::check_prg)->trigger();
     EXPECT_EQ(prompts.lastText(), QStringLiteral("check failed"));
     // Closing the window runs the close saves and never refuses.
     ran.clear();
@@ -204,7 +208,7 @@ TEST_F(RecentPageTest, PreferencesOpensTheSettingsDialog)
         wasShown = wb->f_config().isVisible();
         wb->f_config().reject();
     });
-    f.menuActions.value(QStringLiteral("preferences"))->trigger();
+    f.menuAction(Command::preferences)->trigger();
     EXPECT_TRUE(wasShown);
     EXPECT_EQ(wb->f_config().e_def_user->text(), QStringLiteral("Nina"));
 }
@@ -232,17 +236,17 @@ TEST_F(ApplicationPageTest, EditsShowAndChangeTheApplicationRow)
     app.setValue(QStringLiteral("q7_alias"), QString(root.path() + QStringLiteral("/rt/")));
     app.setValue(QStringLiteral("validate"), 2);
     app.post();
-    EXPECT_EQ(f.db_titolo->text(), QStringLiteral("Shop"));
-    EXPECT_EQ(f.db_validate->currentText(), QStringLiteral("Mixed"));
-    EXPECT_TRUE(f.gb_repository_files->isHidden());
+    EXPECT_EQ(f.db_titolo()->text(), QStringLiteral("Shop"));
+    EXPECT_EQ(f.db_validate()->currentText(), QStringLiteral("Mixed"));
+    EXPECT_TRUE(f.gb_repository_files()->isHidden());
 
     // The runtime lookup reads the runtime folder from the page.
     writeFile(root.path() + QStringLiteral("/rt/kvrnt.php"), "<?php");
-    EXPECT_EQ(f.getKelvoRuntime(), root.path() + QStringLiteral("/rt/kvrnt.php"));
+    EXPECT_EQ(wb->session().context().getKelvoRuntime(), root.path() + QStringLiteral("/rt/kvrnt.php"));
 
     // Choosing a validation stores its number.
-    f.db_validate->setCurrentIndex(0);
-    Q_EMIT f.db_validate->activated(0);
+    f.db_validate()->setCurrentIndex(0);
+    Q_EMIT f.db_validate()->activated(0);
     app.post();
     EXPECT_EQ(app.asInt(QStringLiteral("validate")), 0);
 }

@@ -47,10 +47,10 @@ TEST_F(LoginTest, NoConfigurationFileCreatesTheTemplateAndSaysSo)
 
     // Read back: the proposed developer, the design size, the open file.
     EXPECT_EQ(login.e_user->text(), QStringLiteral("supervisor"));
-    EXPECT_EQ(w.f_work().e_res_x->text(), QStringLiteral("1024"));
-    EXPECT_EQ(w.f_work().e_res_y->text(), QStringLiteral("768"));
-    ASSERT_TRUE(w.f_work().ini_file);
-    EXPECT_EQ(w.f_work().ini_file->fileName(), ini);
+    EXPECT_EQ(w.f_work().e_res_x()->text(), QStringLiteral("1024"));
+    EXPECT_EQ(w.f_work().e_res_y()->text(), QStringLiteral("768"));
+    ASSERT_TRUE(w.session().state().ini_file);
+    EXPECT_EQ(w.session().state().ini_file->fileName(), ini);
     EXPECT_FALSE(login.started);
     // The colours of the template reach the Settings dialog's boxes.
     w.f_config().carica_ini();
@@ -76,10 +76,10 @@ TEST_F(LoginTest, ExistingFileIsReadNotRewritten)
     // default_user proposed in lower case
     EXPECT_EQ(w.f_login().e_user->text(), QStringLiteral("devone"));
     // temp_dir as stored, a folder field with its "/"
-    EXPECT_EQ(w.f_work().temp_dir, QStringLiteral("/var/tmp/km/"));
+    EXPECT_EQ(w.session().state().temp_dir, QStringLiteral("/var/tmp/km/"));
     // given and missing design sizes
-    EXPECT_EQ(w.f_work().e_res_x->text(), QStringLiteral("1280"));
-    EXPECT_EQ(w.f_work().e_res_y->text(), QStringLiteral("768"));
+    EXPECT_EQ(w.f_work().e_res_x()->text(), QStringLiteral("1280"));
+    EXPECT_EQ(w.f_work().e_res_y()->text(), QStringLiteral("768"));
 }
 
 TEST_F(LoginTest, ArgumentChoosesTheConfigurationFile)
@@ -89,7 +89,7 @@ TEST_F(LoginTest, ArgumentChoosesTheConfigurationFile)
     Workbench &w = make({QStringLiteral("team.ini")});
     w.f_login().prepare();
     EXPECT_EQ(w.f_login().e_user->text(), QStringLiteral("second"));
-    EXPECT_EQ(w.f_work().ini_file->fileName(), exeDir + QStringLiteral("team.ini"));
+    EXPECT_EQ(w.session().state().ini_file->fileName(), exeDir + QStringLiteral("team.ini"));
 }
 
 TEST_F(LoginTest, EmptyTempDirGivesThePrivateFolder)
@@ -97,7 +97,7 @@ TEST_F(LoginTest, EmptyTempDirGivesThePrivateFolder)
     writeFile(exeDir + QStringLiteral("kvstudio.ini"), "[Q7_ENV]\r\ntemp_dir=\r\n");
     Workbench &w = make();
     w.f_login().prepare();
-    const QString t = w.f_work().temp_dir;
+    const QString t = w.session().state().temp_dir;
     ASSERT_FALSE(t.isEmpty());
     EXPECT_TRUE(t.startsWith(sysTemp + QLatin1Char('/')));
     EXPECT_TRUE(t.endsWith(QLatin1Char('/')));
@@ -110,9 +110,9 @@ TEST_F(LoginTest, TempDirAlreadySetIsKept)
 {
     writeFile(exeDir + QStringLiteral("kvstudio.ini"), "[Q7_ENV]\r\ntemp_dir=/var/tmp/other/\r\n");
     Workbench &w = make();
-    w.f_work().temp_dir = QStringLiteral("/already/set/");
+    w.session().state().temp_dir = QStringLiteral("/already/set/");
     w.f_login().prepare();
-    EXPECT_EQ(w.f_work().temp_dir, QStringLiteral("/already/set/"));
+    EXPECT_EQ(w.session().state().temp_dir, QStringLiteral("/already/set/"));
 }
 
 TEST_F(LoginTest, StartShowsOnlyTheRecentProjectsPage)
@@ -136,33 +136,34 @@ TEST_F(LoginTest, StartShowsOnlyTheRecentProjectsPage)
     EXPECT_FALSE(login.isVisible());
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Kelvo Modrin"));
-    EXPECT_EQ(f.e_user->text(), QStringLiteral("anna"));
-    EXPECT_EQ(f.tool_version, QStringLiteral("3.0"));
-    EXPECT_EQ(f.version_major, 3);
+    EXPECT_EQ(f.e_user()->text(), QStringLiteral("anna"));
+    EXPECT_EQ(f.tool_version(), QStringLiteral("3.0"));
+    EXPECT_EQ(f.version_major(), 3);
     // Only the "Recent projects" page: no header, no navigator.
-    EXPECT_TRUE(f.PageControl1->isVisible());
-    EXPECT_EQ(f.PageControl1->currentWidget(), f.ts_openapp);
-    EXPECT_FALSE(f.HeaderControl1->isVisible());
-    EXPECT_FALSE(f.supertree->isVisible());
+    EXPECT_TRUE(f.PageControl1()->isVisible());
+    EXPECT_EQ(f.PageControl1()->currentWidget(), f.ts_openapp());
+    EXPECT_FALSE(f.HeaderControl1()->isVisible());
+    EXPECT_FALSE(f.supertree()->isVisible());
     EXPECT_FALSE(f.navigatorVisible());
-    EXPECT_TRUE(f.ts_openapp->isVisible());
+    EXPECT_TRUE(f.ts_openapp()->isVisible());
     for (QWidget *p : f.pages())
-        if (p != f.ts_openapp)
+        if (p != f.ts_openapp()) {
             EXPECT_FALSE(p->isVisible()) << p->objectName().toStdString();
+        }
     // Its list: the non-empty keys in number order, captions cut at the first dot.
-    ASSERT_EQ(f.list_recent->topLevelItemCount(), 2);
-    EXPECT_EQ(f.list_recent->topLevelItem(0)->text(0), QStringLiteral("shop"));
-    EXPECT_EQ(f.list_recent->topLevelItem(0)->text(1), QStringLiteral("/p/shop/htdocs/shop.old.php"));
-    EXPECT_EQ(f.list_recent->topLevelItem(1)->text(0), QStringLiteral("crm"));
-    EXPECT_EQ(f.list_recent->currentItem(), f.list_recent->topLevelItem(0));
+    ASSERT_EQ(f.list_recent()->topLevelItemCount(), 2);
+    EXPECT_EQ(f.list_recent()->topLevelItem(0)->text(0), QStringLiteral("shop"));
+    EXPECT_EQ(f.list_recent()->topLevelItem(0)->text(1), QStringLiteral("/p/shop/htdocs/shop.old.php"));
+    EXPECT_EQ(f.list_recent()->topLevelItem(1)->text(0), QStringLiteral("crm"));
+    EXPECT_EQ(f.list_recent()->currentItem(), f.list_recent()->topLevelItem(0));
     // The status bar.
-    EXPECT_EQ(f.StatusBar1->panelText(0), QString());
-    EXPECT_EQ(f.StatusBar1->panelText(1), QString());
-    EXPECT_EQ(f.StatusBar1->panelText(2), QStringLiteral("|   Developer: anna"));
+    EXPECT_EQ(f.StatusBar1()->panelText(0), QString());
+    EXPECT_EQ(f.StatusBar1()->panelText(1), QString());
+    EXPECT_EQ(f.StatusBar1()->panelText(2), QStringLiteral("|   Developer: anna"));
     // The record commands are off on this page.
-    EXPECT_FALSE(f.create->isEnabled());
-    EXPECT_FALSE(f.delete_->isEnabled());
-    EXPECT_FALSE(f.cancel->isEnabled());
+    EXPECT_FALSE(f.menuAction(Command::create)->isEnabled());
+    EXPECT_FALSE(f.menuAction(Command::delete_)->isEnabled());
+    EXPECT_FALSE(f.menuAction(Command::cancel)->isEnabled());
     // The completion lists were loaded.
     EXPECT_EQ(w.completionLists().completion_items,
               QStringList({QStringLiteral("q7_alpha"), QStringLiteral("q7_beta")}));
@@ -181,7 +182,7 @@ TEST_F(LoginTest, EnterInTheDeveloperEditStarts)
     login.e_user->setText(QStringLiteral("bob"));
     QTest::keyClick(login.e_user, Qt::Key_Return);
     EXPECT_TRUE(login.started);
-    EXPECT_EQ(w.f_work().StatusBar1->panelText(2), QStringLiteral("|   Developer: bob"));
+    EXPECT_EQ(w.f_work().StatusBar1()->panelText(2), QStringLiteral("|   Developer: bob"));
 }
 
 TEST_F(LoginTest, MissingCompletionListKeepsTheBoxOpen)
@@ -202,7 +203,7 @@ TEST_F(LoginTest, MissingCompletionListKeepsTheBoxOpen)
     writeCompletionLists();
     login.start();
     EXPECT_FALSE(login.isVisible());
-    EXPECT_EQ(w.f_work().currentPage(), w.f_work().ts_openapp);
+    EXPECT_EQ(w.f_work().currentPage(), w.f_work().ts_openapp());
 }
 
 TEST_F(LoginTest, ClosingTheBoxWithoutStartEndsTheProgram)
@@ -241,10 +242,10 @@ TEST_F(LoginTest, ApplicationObjectOrderAndFreshSets)
         EXPECT_NO_THROW(w.aboutBox());
     }
     wb->f_login().prepare();
-    ASSERT_TRUE(wb->f_work().ini_file);
+    ASSERT_TRUE(wb->session().state().ini_file);
     make();
     EXPECT_EQ(Workbench::current(), wb.get());
-    EXPECT_FALSE(wb->f_work().ini_file);   // a fresh set knows nothing of the last one
+    EXPECT_FALSE(wb->session().state().ini_file);   // a fresh set knows nothing of the last one
     wb.reset();
     EXPECT_EQ(Workbench::current(), nullptr);
 }
@@ -270,7 +271,7 @@ TEST_F(LoginTest, DeveloperNameThatCannotBeAFolderIsRefusedAtStart)
         EXPECT_FALSE(login.started) << name.toStdString();
         EXPECT_TRUE(login.isVisible()) << name.toStdString();
         EXPECT_FALSE(w.f_work().isVisible()) << name.toStdString();
-        EXPECT_TRUE(w.f_work().e_user->text().isEmpty()) << name.toStdString();
+        EXPECT_TRUE(w.f_work().e_user()->text().isEmpty()) << name.toStdString();
     }
     // A proper name then starts as usual.
     prompts.clear();
@@ -279,7 +280,7 @@ TEST_F(LoginTest, DeveloperNameThatCannotBeAFolderIsRefusedAtStart)
     EXPECT_TRUE(prompts.log.empty());
     EXPECT_TRUE(login.started);
     EXPECT_FALSE(login.isVisible());
-    EXPECT_EQ(w.f_work().e_user->text(), QStringLiteral("carla"));
+    EXPECT_EQ(w.f_work().e_user()->text(), QStringLiteral("carla"));
 }
 
 TEST_F(LoginTest, UnwritableExecutableFolderPutsTheNewFileInTheUserFolder)
@@ -302,8 +303,8 @@ TEST_F(LoginTest, UnwritableExecutableFolderPutsTheNewFileInTheUserFolder)
         EXPECT_EQ(prompts.log[0].text,
                   QStringLiteral("KELVO MODRIN\nNo INI configuration file found.\nNew one created in ")
                       + userIni);
-        ASSERT_TRUE(w.f_work().ini_file);
-        EXPECT_EQ(w.f_work().ini_file->fileName(), userIni);
+        ASSERT_TRUE(w.session().state().ini_file);
+        EXPECT_EQ(w.session().state().ini_file->fileName(), userIni);
         EXPECT_EQ(login.e_user->text(), QStringLiteral("supervisor"));
     }
     // The next start finds it there, and creates nothing.
@@ -353,7 +354,7 @@ TEST_F(RuntimeMessageTest, GetKelvoRuntimeFallsThroughAndTells)
         {false, false, true, beside},
         {false, false, false, QString()},
     };
-    f.db_q7_alias->setText(appFolder + QLatin1Char('/'));
+    f.db_q7_alias()->setText(appFolder + QLatin1Char('/'));
     for (const Step &s : steps) {
         for (const QString &p : QStringList{stored, appFolder + QStringLiteral("/kvrnt.php"), beside})
             QFile::remove(p);
@@ -361,7 +362,7 @@ TEST_F(RuntimeMessageTest, GetKelvoRuntimeFallsThroughAndTells)
         if (s.inApp) writeFile(appFolder + QStringLiteral("/kvrnt.php"), "<?php");
         if (s.beside) writeFile(beside, "<?php");
         prompts.clear();
-        EXPECT_EQ(f.getKelvoRuntime(), s.expected);
+        EXPECT_EQ(w.session().context().getKelvoRuntime(), s.expected);
         if (s.expected.isEmpty()) {
             ASSERT_EQ(prompts.log.size(), 1u);
             EXPECT_EQ(prompts.log[0].kind, QStringLiteral("inform"));

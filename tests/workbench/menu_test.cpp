@@ -120,7 +120,7 @@ TEST_F(MenuTest, ItemsCaptionsKeysAndStatesThroughALogin)
 TEST_F(MenuTest, ExitHintHasItsShortAndLongParts)
 {
     Workbench &w = make();
-    QAction *exit = w.f_work().menuActions.value(QStringLiteral("esci"));
+    QAction *exit = w.f_work().menuAction(Command::esci);
     ASSERT_TRUE(exit);
     EXPECT_EQ(exit->toolTip(), QStringLiteral("Exit"));
     EXPECT_EQ(exit->statusTip(), QStringLiteral("Quits the application"));
@@ -142,27 +142,27 @@ TEST(MenuRules, CheckoutStates)
         s.editable = c.editable;
         s.checkedOut = c.checkedOut;
         const auto e = menuEnabledStates(s);
-        EXPECT_EQ(e.value("check_out"), c.out);
-        EXPECT_EQ(e.value("salva"), c.save);
-        EXPECT_EQ(e.value("check_in"), c.in);
-        EXPECT_EQ(e.value("un_check"), c.un);
+        EXPECT_EQ(e.value(Command::check_out), c.out);
+        EXPECT_EQ(e.value(Command::salva), c.save);
+        EXPECT_EQ(e.value(Command::check_in), c.in);
+        EXPECT_EQ(e.value(Command::un_check), c.un);
     }
 }
 
 TEST(MenuRules, CheckedObjectsStaysOnAfterTheProjectCloses)
 {
     FrameState s;
-    EXPECT_FALSE(menuEnabledStates(s).value("checked_objects"));
+    EXPECT_FALSE(menuEnabledStates(s).value(Command::checked_objects));
     s.projectOpen = true;
     s.projectWasOpened = true;
-    EXPECT_TRUE(menuEnabledStates(s).value("checked_objects"));
+    EXPECT_TRUE(menuEnabledStates(s).value(Command::checked_objects));
     s.projectOpen = false;
     const auto e = menuEnabledStates(s);
-    EXPECT_TRUE(e.value("checked_objects"));
-    EXPECT_FALSE(e.value("chiusuraprogetto"));
-    EXPECT_TRUE(e.value("apri_progetto"));
-    EXPECT_TRUE(e.value("nuovoprogetto"));
-    EXPECT_TRUE(e.value("recent_projects"));
+    EXPECT_TRUE(e.value(Command::checked_objects));
+    EXPECT_FALSE(e.value(Command::chiusuraprogetto));
+    EXPECT_TRUE(e.value(Command::apri_progetto));
+    EXPECT_TRUE(e.value(Command::nuovoprogetto));
+    EXPECT_TRUE(e.value(Command::recent_projects));
 }
 
 } // namespace

@@ -150,7 +150,7 @@ protected:
         main = copyProject("project_nav", "nav");
         start();
         openThroughRecentPage(main);
-        ASSERT_EQ(work().project_name, "nav");
+        ASSERT_EQ(state().project_name, "nav");
     }
     QString main;
 };
@@ -158,8 +158,8 @@ protected:
 TEST_F(NavigatorTest, OpenListsTheDevelopersProgramsAndEveryProgramInTheList)
 {
     EXPECT_EQ(nav().dump(), QString(kTopLevel) + "  batchy [21]\n  cycle [17]\n");
-    EXPECT_TRUE(work().programs_loaded);
-    EXPECT_TRUE(work().programs_node->isExpanded());
+    EXPECT_TRUE(nav().programsLoaded());
+    EXPECT_TRUE(nav().programsNode()->isExpanded());
     // The list: the private programs first, then the shared ones the
     // developer does not hold (cycle only once, from the private folder).
     const auto &list = session().project().programList();
@@ -174,8 +174,8 @@ TEST_F(NavigatorTest, OpenListsTheDevelopersProgramsAndEveryProgramInTheList)
     EXPECT_EQ(l.text("tipo"), "Interface");
     EXPECT_EQ(l.text("data_modifica").size(), 19);
     // The "Programs" page shows the list.
-    EXPECT_EQ(work().currentPage(), work().ts_programs);
-    EXPECT_EQ(work().dbgrid_programs->model()->rowCount(), 4);
+    EXPECT_EQ(work().currentPage(), work().ts_programs());
+    EXPECT_EQ(work().dbgrid_programs()->model()->rowCount(), 4);
 }
 
 TEST_F(NavigatorTest, ZoomOnAProgramLoadsItWithItsSubTree)
@@ -184,22 +184,22 @@ TEST_F(NavigatorTest, ZoomOnAProgramLoadsItWithItsSubTree)
     zoomOn(programNode("cycle"));
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
     EXPECT_EQ(nav().dump(), QString(kTopLevel) + "  batchy [21]\n" + kCycleTree);
-    EXPECT_EQ(f.program_node, programNode("cycle"));
-    EXPECT_EQ(f.actions_node, nodeAt({"Programs", "cycle", "Actions"}));
-    EXPECT_EQ(f.all_actions_node, nodeAt({"Programs", "cycle", "Actions", "all"}));
-    EXPECT_TRUE(f.program_node->isExpanded());
-    EXPECT_EQ(f.edit_obj->text(), "Program cycle from user script");
-    EXPECT_TRUE(f.editable);
-    EXPECT_EQ(f.currentPage(), f.ts_programmi);
-    EXPECT_EQ(f.PageControl2->currentWidget(), f.ts_prg_prop);
-    EXPECT_EQ(f.HeaderControl1->sectionText(1), "Program: cycle   |   Properties");
-    EXPECT_TRUE(f.menuActions.value("check_prg")->isEnabled());
-    EXPECT_EQ(f.HeaderControl1->sectionText(2), "Checked by me");
+    EXPECT_EQ(nav().programNode(), programNode("cycle"));
+    EXPECT_EQ(nav().actionsNode(), nodeAt({"Programs", "cycle", "Actions"}));
+    EXPECT_EQ(nav().allActionsNode(), nodeAt({"Programs", "cycle", "Actions", "all"}));
+    EXPECT_TRUE(nav().programNode()->isExpanded());
+    EXPECT_EQ(f.menuAction(Command::edit_obj)->text(), "Program cycle from user script");
+    EXPECT_TRUE(state().editable);
+    EXPECT_EQ(f.currentPage(), f.ts_programmi());
+    EXPECT_EQ(f.PageControl2()->currentWidget(), f.ts_prg_prop());
+    EXPECT_EQ(f.HeaderControl1()->sectionText(1), "Program: cycle   |   Properties");
+    EXPECT_TRUE(f.menuAction(Command::check_prg)->isEnabled());
+    EXPECT_EQ(f.HeaderControl1()->sectionText(2), "Checked by me");
     EXPECT_EQ(dm().t_programmi->text("nome"), "cycle");
 
     // Zooming on it again reads the cache the first load wrote.
     zoomOn(programNode("cycle"));
-    EXPECT_EQ(f.edit_obj->text(), "Program cycle from user cache");
+    EXPECT_EQ(f.menuAction(Command::edit_obj)->text(), "Program cycle from user cache");
     EXPECT_EQ(nav().dump(), QString(kTopLevel) + "  batchy [21]\n" + kCycleTree);
 }
 
@@ -208,14 +208,14 @@ TEST_F(NavigatorTest, ViewModelsFromTheProgramListGetTheReducedTree)
     Tf_work &f = work();
     zoomOn(programNode("cycle"));
     // Back to the "Programs" page, choose the row, Enter in the grid.
-    zoomOn(f.programs_node);
-    EXPECT_EQ(f.currentPage(), f.ts_programs);
+    zoomOn(nav().programsNode());
+    EXPECT_EQ(f.currentPage(), f.ts_programs());
     // Leaving the program dropped its sub-tree.
     EXPECT_EQ(programNode("cycle")->childCount(), 0);
     ASSERT_TRUE(dm().elenco_prg->locate({"nome"}, {"_q7viewmodels"}));
-    f.dbgrid_programs->setFocus();
+    f.dbgrid_programs()->setFocus();
     QApplication::processEvents();
-    QTest::keyClick(f.dbgrid_programs, Qt::Key_Return);
+    QTest::keyClick(f.dbgrid_programs(), Qt::Key_Return);
 
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
     EXPECT_EQ(nav().dump(), QString(kTopLevel) +
@@ -226,20 +226,20 @@ TEST_F(NavigatorTest, ViewModelsFromTheProgramListGetTheReducedTree)
                                 "    Expressions [16]\n"
                                 "  batchy [21]\n"
                                 "  cycle [17]\n");
-    EXPECT_EQ(f.program_node, programNode("_q7viewmodels"));
-    EXPECT_EQ(f.supertree->currentItem(), f.program_node);
-    EXPECT_EQ(f.actions_node, nullptr);
-    EXPECT_EQ(f.edit_obj->text(), "Program _q7viewmodels from global script");
+    EXPECT_EQ(nav().programNode(), programNode("_q7viewmodels"));
+    EXPECT_EQ(f.supertree()->currentItem(), nav().programNode());
+    EXPECT_EQ(nav().actionsNode(), nullptr);
+    EXPECT_EQ(f.menuAction(Command::edit_obj)->text(), "Program _q7viewmodels from global script");
     // Not in the developer's folder.
-    EXPECT_FALSE(f.editable);
-    EXPECT_EQ(f.HeaderControl1->sectionText(2), "Unchecked");
+    EXPECT_FALSE(state().editable);
+    EXPECT_EQ(f.HeaderControl1()->sectionText(2), "Unchecked");
 
     // A shared program with the other type from the list: its own image.
     dm().elenco_prg->locate({"nome"}, {"plain"});
-    f.runCommand("select_program");
+    f.run(Command::select_program);
     EXPECT_EQ(Navigator::imageOf(programNode("plain")), 21);
     EXPECT_EQ(programNode("_q7viewmodels")->childCount(), 0);
-    EXPECT_EQ(f.program_node, f.programs_node->child(0));
+    EXPECT_EQ(nav().programNode(), nav().programsNode()->child(0));
 }
 
 TEST_F(NavigatorTest, ZoomsInsideTheProgramShowTheirPages)
@@ -259,13 +259,13 @@ TEST_F(NavigatorTest, ZoomsInsideTheProgramShowTheirPages)
     zoomOn(programNode("cycle"));
 
     zoomOn(nodeAt({"Programs", "cycle", "Views", "totals"}));
-    EXPECT_EQ(f.currentPage(), f.ts_programmi);
-    EXPECT_EQ(f.PageControl2->currentWidget(), f.ts_main);
+    EXPECT_EQ(f.currentPage(), f.ts_programmi());
+    EXPECT_EQ(f.PageControl2()->currentWidget(), f.ts_main());
     EXPECT_EQ(dm().t_task->text("nome"), "totals");
     EXPECT_EQ(tablesCaption, "Tables in view totals");
     EXPECT_EQ(preparedLabel, " Optimized for multiple reading && writing ");
-    EXPECT_EQ(f.dbnav->dataSource(), dm().t_task);
-    EXPECT_EQ(f.HeaderControl1->sectionText(1), "Program: cycle   |   View fields");
+    EXPECT_EQ(f.dbnav()->dataSource(), dm().t_task);
+    EXPECT_EQ(f.HeaderControl1()->sectionText(1), "Program: cycle   |   View fields");
 
     // Unticking both prepared boxes of the view shown gives its node the
     // plain image; ticking one brings the other back.
@@ -276,18 +276,18 @@ TEST_F(NavigatorTest, ZoomsInsideTheProgramShowTheirPages)
     EXPECT_EQ(Navigator::imageOf(totals), 34);
 
     zoomOn(nodeAt({"Programs", "cycle", "Views", "lines", "View properties"}));
-    EXPECT_EQ(f.PageControl2->currentWidget(), f.ts_taskprop);
+    EXPECT_EQ(f.PageControl2()->currentWidget(), f.ts_taskprop());
     EXPECT_EQ(dm().t_task->text("nome"), "lines");
-    EXPECT_EQ(f.current_node, nodeAt({"Programs", "cycle", "Views", "lines"}));
+    EXPECT_EQ(nav().currentNode(), nodeAt({"Programs", "cycle", "Views", "lines"}));
 
     const struct { const char *node; QWidget *page; } pages[] = {
-        {"Program properties", f.ts_prg_prop}, {"Parameters", f.ts_parametri}, {"Variables", f.ts_variabili_prg},
-        {"Forms", f.ts_form}, {"I/O Files", f.ts_io}, {"Protocols", f.ts_report}, {"Expressions", f.ts_espressioni},
+        {"Program properties", f.ts_prg_prop()}, {"Parameters", f.ts_parametri()}, {"Variables", f.ts_variabili_prg()},
+        {"Forms", f.ts_form()}, {"I/O Files", f.ts_io()}, {"Protocols", f.ts_report()}, {"Expressions", f.ts_espressioni()},
     };
     for (const auto &p : pages) {
         zoomOn(nodeAt({"Programs", "cycle", p.node}));
-        EXPECT_EQ(f.PageControl2->currentWidget(), p.page) << p.node;
-        EXPECT_EQ(f.currentPage(), f.ts_programmi) << p.node;
+        EXPECT_EQ(f.PageControl2()->currentWidget(), p.page) << p.node;
+        EXPECT_EQ(f.currentPage(), f.ts_programmi()) << p.node;
     }
 
     // "Actions" from the key opens and closes; the record navigator goes to
@@ -296,11 +296,11 @@ TEST_F(NavigatorTest, ZoomsInsideTheProgramShowTheirPages)
     const bool expanded = actions->isExpanded();
     zoomOn(actions);
     EXPECT_NE(actions->isExpanded(), expanded);
-    EXPECT_EQ(f.dbnav->dataSource(), dm().t_azioni);
+    EXPECT_EQ(f.dbnav()->dataSource(), dm().t_azioni);
 
     // An action of a call tree: the "Actions" page on that action.
     zoomOn(nodeAt({"Programs", "cycle", "Actions", "start", "a"}));
-    EXPECT_EQ(f.PageControl2->currentWidget(), f.ts_azioni);
+    EXPECT_EQ(f.PageControl2()->currentWidget(), f.ts_azioni());
     EXPECT_EQ(dm().t_azioni->text("azione"), "a");
     EXPECT_EQ(shownAction, "a");
     EXPECT_TRUE(shownState.catchTicked);
@@ -308,7 +308,7 @@ TEST_F(NavigatorTest, ZoomsInsideTheProgramShowTheirPages)
     zoomOn(nodeAt({"Programs", "cycle", "Actions", "all", "c"}));
     EXPECT_EQ(dm().t_azioni->text("azione"), "c");
     EXPECT_FALSE(shownState.catchControlsVisible);
-    EXPECT_EQ(f.dbnav->dataSource(), dm().t_azioni);
+    EXPECT_EQ(f.dbnav()->dataSource(), dm().t_azioni);
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
 }
 
@@ -316,24 +316,24 @@ TEST_F(NavigatorTest, ApplicationNodesReadTheirUnitAgain)
 {
     Tf_work &f = work();
     const struct { QStringList node; QWidget *page; } cases[] = {
-        {{"Application", "Properties"}, f.ts_applicazione}, {{"Application", "Data models"}, f.ts_models},
-        {{"Application", "Variables"}, f.ts_appvars},       {{"Application", "Menus"}, f.ts_menu},
-        {{"Connectivity", "Servers/Databases"}, f.ts_database}, {{"Connectivity", "Tables"}, f.ts_tabelle},
+        {{"Application", "Properties"}, f.ts_applicazione()}, {{"Application", "Data models"}, f.ts_models()},
+        {{"Application", "Variables"}, f.ts_appvars()},       {{"Application", "Menus"}, f.ts_menu()},
+        {{"Connectivity", "Servers/Databases"}, f.ts_database()}, {{"Connectivity", "Tables"}, f.ts_tabelle()},
     };
     for (const auto &c : cases) {
         zoomOn(nodeAt(c.node));
         EXPECT_EQ(f.currentPage(), c.page) << c.node.join('/').toStdString();
-        EXPECT_EQ(f.HeaderControl1->sectionText(1), f.pageCaption(c.page));
+        EXPECT_EQ(f.HeaderControl1()->sectionText(1), f.pageCaption(c.page));
     }
     // Read again: a model edited in the table is back as in the script.
     zoomOn(nodeAt({"Application", "Data models"}));
     ASSERT_TRUE(dm().t_modelli->locate({"idmodello"}, {"code_model"}));
     EXPECT_EQ(dm().t_modelli->text("maschera"), "C10");
     // The developer holds none of the units: read-only, "Unchecked".
-    EXPECT_FALSE(f.editable);
+    EXPECT_FALSE(state().editable);
     EXPECT_TRUE(dm().t_modelli->isReadOnly());
-    EXPECT_EQ(f.HeaderControl1->sectionText(2), "Unchecked");
-    EXPECT_TRUE(f.menuActions.value("check_out")->isEnabled());
+    EXPECT_EQ(f.HeaderControl1()->sectionText(2), "Unchecked");
+    EXPECT_TRUE(f.menuAction(Command::check_out)->isEnabled());
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
 }
 
@@ -342,11 +342,11 @@ TEST_F(NavigatorTest, RefreshScansAgainAndForgetsTheLoadedProgram)
     Tf_work &f = work();
     zoomOn(programNode("cycle"));
     // A new program appears in the developer's folder.
-    copyFile(f.shared_dir + "plain.prg", f.private_dir + "plain.prg");
-    copyFile(f.shared_dir + "plain.prf", f.private_dir + "plain.prf");
-    zoomOn(f.programs_node);
-    QTest::mouseClick(f.b_refresh_programs, Qt::LeftButton);
-    EXPECT_EQ(f.program_node, nullptr);
+    copyFile(state().shared_dir + "plain.prg", state().private_dir + "plain.prg");
+    copyFile(state().shared_dir + "plain.prf", state().private_dir + "plain.prf");
+    zoomOn(nav().programsNode());
+    QTest::mouseClick(f.b_refresh_programs(), Qt::LeftButton);
+    EXPECT_EQ(nav().programNode(), nullptr);
     EXPECT_EQ(nav().dump(), QString(kTopLevel) + "  batchy [21]\n  cycle [17]\n  plain [21]\n");
     EXPECT_EQ(dm().elenco_prg->recordCount(), 4);
 }

@@ -90,13 +90,13 @@ TEST_F(ProjectBadScriptTest, ABadRepositoryScriptEndsClosedWithItsErrorAndTheNex
             EXPECT_TRUE(pp.log[0].text.contains(part)) << pp.log[0].text.toStdString();
         EXPECT_FALSE(pp.cursorAtError);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(f.project_name, QString());
-        EXPECT_FALSE(f.LogPanel->isVisible());
-        EXPECT_FALSE(f.PageControl1->isVisible());
+        EXPECT_EQ(state().project_name, QString());
+        EXPECT_FALSE(f.LogPanel()->isVisible());
+        EXPECT_FALSE(f.PageControl1()->isVisible());
         EXPECT_FALSE(f.navigatorVisible());
-        EXPECT_FALSE(f.menuActions.value("chiusuraprogetto")->isEnabled());
-        EXPECT_TRUE(f.menuActions.value("apri_progetto")->isEnabled());
-        EXPECT_TRUE(f.menuActions.value("recent_projects")->isEnabled());
+        EXPECT_FALSE(f.menuAction(Command::chiusuraprogetto)->isEnabled());
+        EXPECT_TRUE(f.menuAction(Command::apri_progetto)->isEnabled());
+        EXPECT_TRUE(f.menuAction(Command::recent_projects)->isEnabled());
         EXPECT_EQ(dm().t_applicazione->totalRowCount(), 0);
         EXPECT_EQ(dm().tableRef(QLatin1String(c.emptyTable)).totalRowCount(), 0);
         EXPECT_EQ(dm().elenco_prg->totalRowCount(), 0);
@@ -104,16 +104,16 @@ TEST_F(ProjectBadScriptTest, ABadRepositoryScriptEndsClosedWithItsErrorAndTheNex
         // The next open works, and its close offers nothing of the failed one.
         pp.clear();
         openThroughRecentPage(good);
-        EXPECT_EQ(f.project_name, "nav");
+        EXPECT_EQ(state().project_name, "nav");
         EXPECT_TRUE(f.navigatorVisible());
         EXPECT_TRUE(dm().t_servers->locate({"nomeserver"}, {"default"}));
         EXPECT_TRUE(dm().t_variabili_app->locate({"alias"}, {"_area"}));
         EXPECT_TRUE(dm().t_menu->locate({"id"}, {"main"}));
         EXPECT_TRUE(dm().t_tabelle->locate({"Nome"}, {"orders"}));
         EXPECT_TRUE(pp.log.empty()) << pp.texts().join('|').toStdString();
-        f.runCommand("chiusuraprogetto");
+        f.run(Command::chiusuraprogetto);
         EXPECT_TRUE(pp.log.empty()) << pp.texts().join('|').toStdString();
-        EXPECT_EQ(f.project_name, QString());
+        EXPECT_EQ(state().project_name, QString());
     }
 }
 

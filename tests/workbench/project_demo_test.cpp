@@ -40,9 +40,9 @@ protected:
         files.sort();
 
         start();
-        work().e_user->setText(developer);
+        work().e_user()->setText(developer);
         openThroughRecentPage(home + "htdocs/" + name + ".php");
-        ASSERT_EQ(work().project_name, name);
+        ASSERT_EQ(state().project_name, name);
         EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
 
         Project &p = session().project();
@@ -65,10 +65,10 @@ protected:
         for (const ProgramListEntry &e : p.programList()) {
             SCOPED_TRACE(e.name.toStdString());
             ASSERT_TRUE(dm().elenco_prg->locate({"nome"}, {e.name}));
-            work().runCommand("select_program");
+            work().run(Command::select_program);
             EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
             ASSERT_EQ(p.programs().loadedProgram(), e.name);
-            EXPECT_EQ(work().program_node->text(0), e.name);
+            EXPECT_EQ(nav().programNode()->text(0), e.name);
             const ProgramScripts s = p.programs().buildScripts();
             const QString side = e.isPrivate ? "prgs/" + developer + "/" : QStringLiteral("prgs/");
             same(side + e.name + ".prg", s.prgBytes());
@@ -93,7 +93,7 @@ TEST_F(DemoProjectTest, DemoOpensAndIsWhatTheWritersWrite)
     EXPECT_EQ(dm().t_applicazione->text("startprg"), "customers");
     // orders: a call tree with its catch action.
     dm().elenco_prg->locate({"nome"}, {"orders"});
-    work().runCommand("select_program");
+    work().run(Command::select_program);
     const QString tree = nav().dump();
     EXPECT_TRUE(tree.contains("      start [29]\n"
                               "        load_lines [29]\n"
@@ -126,13 +126,13 @@ TEST_F(DemoRecentTest, AnEmptyRecentListOffersTheDemo)
     wb->f_login().prepare();
     wb->f_login().start();
     Tf_work &f = work();
-    ASSERT_EQ(f.list_recent->topLevelItemCount(), 1);
-    EXPECT_EQ(f.list_recent->topLevelItem(0)->text(0), "demo");
-    EXPECT_EQ(f.list_recent->topLevelItem(0)->text(1), main);
+    ASSERT_EQ(f.list_recent()->topLevelItemCount(), 1);
+    EXPECT_EQ(f.list_recent()->topLevelItem(0)->text(0), "demo");
+    EXPECT_EQ(f.list_recent()->topLevelItem(0)->text(1), main);
     EXPECT_EQ(IniFile(iniPath).readString("Recent", "app1"), main);
     // Open it from there.
-    QTest::mouseClick(f.b_open_recent, Qt::LeftButton);
-    EXPECT_EQ(f.project_name, "demo");
+    QTest::mouseClick(f.b_open_recent(), Qt::LeftButton);
+    EXPECT_EQ(state().project_name, "demo");
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
 }
 

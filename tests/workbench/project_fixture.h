@@ -16,6 +16,7 @@
 #include "workbench/navigator.h"
 #include "tools/program_checker.h"
 #include "workbench/project_session.h"
+#include "workbench/project_state.h"
 #include "workbench/save_commands.h"
 
 #include <QAbstractButton>
@@ -115,6 +116,7 @@ protected:
     kv::Tdm_form &dm() const { return wb->dm_form(); }
     kv::ProjectSession &session() const { return wb->session(); }
     kv::Navigator &nav() const { return wb->session().navigator(); }
+    kv::ProjectState &state() const { return wb->session().state(); }
 
     // A copy of a fixture project under root as <name>/, its main script
     // renamed to mainName (the INI follows the project name).
@@ -141,15 +143,15 @@ protected:
     void openThroughRecentPage(const QString &mainScript)
     {
         kv::Tf_work &f = work();
-        f.openRecentPage();
+        session().openRecentPage();
         QTreeWidgetItem *row = nullptr;
-        for (int i = 0; i < f.list_recent->topLevelItemCount(); ++i)
-            if (f.list_recent->topLevelItem(i)->text(1) == mainScript)
-                row = f.list_recent->topLevelItem(i);
+        for (int i = 0; i < f.list_recent()->topLevelItemCount(); ++i)
+            if (f.list_recent()->topLevelItem(i)->text(1) == mainScript)
+                row = f.list_recent()->topLevelItem(i);
         if (!row)
-            row = new QTreeWidgetItem(f.list_recent, {kv::projectNameOf(mainScript), mainScript});
-        f.list_recent->setCurrentItem(row);
-        QTest::mouseClick(f.b_open_recent, Qt::LeftButton);
+            row = new QTreeWidgetItem(f.list_recent(), {kv::projectNameOf(mainScript), mainScript});
+        f.list_recent()->setCurrentItem(row);
+        QTest::mouseClick(f.b_open_recent(), Qt::LeftButton);
     }
 
     // Selects a node and zooms on it with Enter, as the developer does.
@@ -161,21 +163,21 @@ protected:
             QApplication::setActiveWindow(&work());
             ASSERT_TRUE(QTest::qWaitForWindowActive(&work()));
         }
-        work().supertree->setFocus();
+        work().supertree()->setFocus();
         QApplication::processEvents();
-        work().supertree->setCurrentItem(item);
-        QTest::keyClick(work().supertree, Qt::Key_Return);
+        work().supertree()->setCurrentItem(item);
+        QTest::keyClick(work().supertree(), Qt::Key_Return);
     }
 
     QTreeWidgetItem *programNode(const QString &name) const
     {
-        return kv::Navigator::childNamed(work().programs_node, name);
+        return kv::Navigator::childNamed(nav().programsNode(), name);
     }
 
     // The node reached by a path of texts from the top level.
     QTreeWidgetItem *nodeAt(const QStringList &path) const
     {
-        QTreeWidget *t = work().supertree;
+        QTreeWidget *t = work().supertree();
         QTreeWidgetItem *cur = nullptr;
         for (int i = 0; i < t->topLevelItemCount(); ++i)
             if (t->topLevelItem(i)->text(0) == path.value(0))

@@ -79,18 +79,18 @@ TEST_F(ProjectLifeCycleTest, OpenFromTheRecentPageDerivesNamesFoldersAndSteps)
     QObject::connect(&session(), &ProjectSession::progressShown, [&](const QString &t) {
         steps << t;
         // The panel is up and shows the step while it runs.
-        EXPECT_TRUE(f.LogPanel->isVisible());
-        EXPECT_EQ(f.LogPanel->text(), t);
+        EXPECT_TRUE(f.LogPanel()->isVisible());
+        EXPECT_EQ(f.LogPanel()->text(), t);
     });
     openThroughRecentPage(main);
 
     const QString home = root.path() + QStringLiteral("/shop/");
-    EXPECT_EQ(f.project_name, "shop");
-    EXPECT_EQ(f.developer_name, "dev");
-    EXPECT_EQ(f.home_dir, home);
-    EXPECT_EQ(f.shared_dir, home + "prgs/");
-    EXPECT_EQ(f.private_dir, home + "prgs/dev/");
-    EXPECT_EQ(f.OpenDialog1.fileName, main);
+    EXPECT_EQ(state().project_name, "shop");
+    EXPECT_EQ(state().developer_name, "dev");
+    EXPECT_EQ(state().home_dir, home);
+    EXPECT_EQ(state().shared_dir, home + "prgs/");
+    EXPECT_EQ(state().private_dir, home + "prgs/dev/");
+    EXPECT_EQ(f.OpenDialog1().fileName, main);
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
 
     EXPECT_EQ(steps, QStringList({projectProgressText("", "Starting up"),
@@ -99,7 +99,7 @@ TEST_F(ProjectLifeCycleTest, OpenFromTheRecentPageDerivesNamesFoldersAndSteps)
                                   projectProgressText("shop", "Project variables"),
                                   projectProgressText("shop", "Project tables"),
                                   projectProgressText("shop", "Project programs")}));
-    EXPECT_FALSE(f.LogPanel->isVisible());
+    EXPECT_FALSE(f.LogPanel()->isVisible());
     EXPECT_EQ(session().progressText(), QString());
 
     // The recent list: the opened file first, its old row's number unused.
@@ -110,26 +110,26 @@ TEST_F(ProjectLifeCycleTest, OpenFromTheRecentPageDerivesNamesFoldersAndSteps)
     EXPECT_EQ(ini.readString("Recent", "app4"), "/old/two/htdocs/two.php");
 
     // git is on in the settings but the home folder has no ".git".
-    EXPECT_FALSE(f.git_mode);
+    EXPECT_FALSE(state().git_mode);
 
-    EXPECT_EQ(f.StatusBar1->panelText(0), "   Project: shop");
-    EXPECT_EQ(f.StatusBar1->panelText(1), "|   Home dir: " + home + "     |   Temp dir: " + f.temp_dir);
-    EXPECT_EQ(f.StatusBar1->panelText(2), "|   Developer: dev");
+    EXPECT_EQ(f.StatusBar1()->panelText(0), "   Project: shop");
+    EXPECT_EQ(f.StatusBar1()->panelText(1), "|   Home dir: " + home + "     |   Temp dir: " + state().temp_dir);
+    EXPECT_EQ(f.StatusBar1()->panelText(2), "|   Developer: dev");
 
     // Menus and frame.
-    const auto on = [&](const char *item) { return f.menuActions.value(item)->isEnabled(); };
-    EXPECT_FALSE(on("nuovoprogetto"));
-    EXPECT_FALSE(on("apri_progetto"));
-    EXPECT_FALSE(on("recent_projects"));
-    EXPECT_TRUE(on("chiusuraprogetto"));
-    EXPECT_TRUE(on("checked_objects"));
-    EXPECT_TRUE(f.create->isEnabled());
-    EXPECT_TRUE(f.delete_->isEnabled());
-    EXPECT_TRUE(f.cancel->isEnabled());
-    EXPECT_TRUE(f.PageControl1->isVisible());
-    EXPECT_TRUE(f.HeaderControl1->isVisible());
+    const auto on = [&](Command item) { return f.menuAction(item)->isEnabled(); };
+    EXPECT_FALSE(on(Command::nuovoprogetto));
+    EXPECT_FALSE(on(Command::apri_progetto));
+    EXPECT_FALSE(on(Command::recent_projects));
+    EXPECT_TRUE(on(Command::chiusuraprogetto));
+    EXPECT_TRUE(on(Command::checked_objects));
+    EXPECT_TRUE(f.menuAction(Command::create)->isEnabled());
+    EXPECT_TRUE(f.menuAction(Command::delete_)->isEnabled());
+    EXPECT_TRUE(f.menuAction(Command::cancel)->isEnabled());
+    EXPECT_TRUE(f.PageControl1()->isVisible());
+    EXPECT_TRUE(f.HeaderControl1()->isVisible());
     EXPECT_TRUE(f.navigatorVisible());
-    EXPECT_EQ(f.currentPage(), f.ts_programs);
+    EXPECT_EQ(f.currentPage(), f.ts_programs());
 
     // The repository was read: application row, the fixture's table after
     // the system tables, the operation kinds.
@@ -139,14 +139,14 @@ TEST_F(ProjectLifeCycleTest, OpenFromTheRecentPageDerivesNamesFoldersAndSteps)
     EXPECT_EQ(dm().tab_tipi_file->recordCount(), 3);
     // Local storage files, named after project, developer and storage name.
     for (const char *storage : {"application", "programs", "operations", "tmp_callparams", "programslist"})
-        EXPECT_TRUE(QFile::exists(f.temp_dir + "shop_dev_" + storage + ".cds")) << storage;
+        EXPECT_TRUE(QFile::exists(state().temp_dir + "shop_dev_" + storage + ".cds")) << storage;
 
     // A second open while this one is open does nothing.
     const QString other = copyProject("project_nav", "other");
-    f.OpenDialog1.fileName = other;
-    f.runCommand("apri_progetto");
-    EXPECT_EQ(f.project_name, "shop");
-    EXPECT_EQ(f.home_dir, home);
+    f.OpenDialog1().fileName = other;
+    f.run(Command::apri_progetto);
+    EXPECT_EQ(state().project_name, "shop");
+    EXPECT_EQ(state().home_dir, home);
 }
 
 TEST_F(ProjectLifeCycleTest, GitModeNeedsTheGitFolder)
@@ -155,15 +155,15 @@ TEST_F(ProjectLifeCycleTest, GitModeNeedsTheGitFolder)
     QDir().mkpath(root.path() + "/nav/.git");
     start("git=1\r\n");
     openThroughRecentPage(main);
-    EXPECT_TRUE(work().git_mode);
-    work().runCommand("chiusuraprogetto");
+    EXPECT_TRUE(state().git_mode);
+    work().run(Command::chiusuraprogetto);
 
     // With the setting off the folder alone does not do.
     IniFile(iniPath).writeString("Q7_ENV", "git", "0");
-    work().ini_file->reload();
+    state().ini_file->reload();
     openThroughRecentPage(main);
-    EXPECT_EQ(work().project_name, "nav");
-    EXPECT_FALSE(work().git_mode);
+    EXPECT_EQ(state().project_name, "nav");
+    EXPECT_FALSE(state().git_mode);
 }
 
 TEST_F(ProjectLifeCycleTest, CloseOffersThePendingSavesThenEmptiesTheRepository)
@@ -173,15 +173,15 @@ TEST_F(ProjectLifeCycleTest, CloseOffersThePendingSavesThenEmptiesTheRepository)
     openThroughRecentPage(main);
     Tf_work &f = work();
     zoomOn(programNode("cycle"));
-    ASSERT_EQ(f.program_node, programNode("cycle"));
-    ASSERT_TRUE(f.editable);
+    ASSERT_EQ(nav().programNode(), programNode("cycle"));
+    ASSERT_TRUE(state().editable);
     // Unsaved changes everywhere.
     dm().t_task->edit();
     dm().t_task->setValue("righevis", 33);
     dm().t_task->post();
     ASSERT_TRUE(dm().program_modified);
     dm().menu_modified = dm().tables_modified = dm().application_modified = true;
-    const QByteArray prfBefore = readFile(f.private_dir + "cycle.prf");
+    const QByteArray prfBefore = readFile(state().private_dir + "cycle.prf");
 
     // The questions of the window's close, in its order, the program last;
     // every answer declines and nothing is written.
@@ -192,32 +192,32 @@ TEST_F(ProjectLifeCycleTest, CloseOffersThePendingSavesThenEmptiesTheRepository)
         EXPECT_EQ(w->windowTitle(), "Program has been modified");
         clickButton(w, "Do&n't save");
     });
-    f.menuActions.value("chiusuraprogetto")->trigger();
+    f.menuAction(Command::chiusuraprogetto)->trigger();
     EXPECT_EQ(prompts.texts(), QStringList({"Save Menu changes?", "Save Tables changes?",
                                             "Save Application properties changes"}));
     EXPECT_EQ(answer.answered, 1);
     EXPECT_EQ(boxAt, 3u);
-    EXPECT_EQ(readFile(f.private_dir + "cycle.prf"), prfBefore);
-    EXPECT_EQ(f.project_name, QString());
+    EXPECT_EQ(readFile(state().private_dir + "cycle.prf"), prfBefore);
+    EXPECT_EQ(state().project_name, QString());
     for (Table *t : {dm().t_applicazione, dm().t_tabelle, dm().t_programmi, dm().t_task, dm().t_azioni,
                      dm().t_operazioni, dm().t_menu, dm().t_modelli, dm().t_servers})
         EXPECT_EQ(t->totalRowCount(), 0) << t->name().toStdString();
-    EXPECT_EQ(f.supertree->topLevelItemCount(), 0);
-    EXPECT_EQ(f.programs_node, nullptr);
-    EXPECT_EQ(f.program_node, nullptr);
-    EXPECT_FALSE(f.PageControl1->isVisible());
-    EXPECT_FALSE(f.HeaderControl1->isVisible());
+    EXPECT_EQ(f.supertree()->topLevelItemCount(), 0);
+    EXPECT_EQ(nav().programsNode(), nullptr);
+    EXPECT_EQ(nav().programNode(), nullptr);
+    EXPECT_FALSE(f.PageControl1()->isVisible());
+    EXPECT_FALSE(f.HeaderControl1()->isVisible());
     EXPECT_FALSE(f.navigatorVisible());
-    EXPECT_FALSE(f.menuActions.value("chiusuraprogetto")->isEnabled());
-    EXPECT_TRUE(f.menuActions.value("apri_progetto")->isEnabled());
-    EXPECT_TRUE(f.menuActions.value("recent_projects")->isEnabled());
-    EXPECT_TRUE(f.menuActions.value("nuovoprogetto")->isEnabled());
-    EXPECT_FALSE(f.menuActions.value("check_prg")->isEnabled());
+    EXPECT_FALSE(f.menuAction(Command::chiusuraprogetto)->isEnabled());
+    EXPECT_TRUE(f.menuAction(Command::apri_progetto)->isEnabled());
+    EXPECT_TRUE(f.menuAction(Command::recent_projects)->isEnabled());
+    EXPECT_TRUE(f.menuAction(Command::nuovoprogetto)->isEnabled());
+    EXPECT_FALSE(f.menuAction(Command::check_prg)->isEnabled());
 
     // And it opens again, reading the scripts as they were.
     prompts.clear();
     openThroughRecentPage(main);
-    EXPECT_EQ(f.project_name, "nav");
+    EXPECT_EQ(state().project_name, "nav");
     zoomOn(programNode("cycle"));
     EXPECT_EQ(dm().t_task->asInt("righevis"), 10);
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
@@ -260,25 +260,25 @@ TEST_F(ProjectLifeCycleTest, AFailedOpenEndsClosedAndTheNextOpenWorks)
         EXPECT_TRUE(pp.log[0].text.contains(c.named)) << pp.log[0].text.toStdString();
         EXPECT_FALSE(pp.cursorAtError);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(f.project_name, QString());
-        EXPECT_FALSE(f.LogPanel->isVisible());
-        EXPECT_FALSE(f.PageControl1->isVisible());
+        EXPECT_EQ(state().project_name, QString());
+        EXPECT_FALSE(f.LogPanel()->isVisible());
+        EXPECT_FALSE(f.PageControl1()->isVisible());
         EXPECT_FALSE(f.navigatorVisible());
-        EXPECT_FALSE(f.HeaderControl1->isVisible());
-        EXPECT_FALSE(f.menuActions.value("chiusuraprogetto")->isEnabled());
-        EXPECT_TRUE(f.menuActions.value("apri_progetto")->isEnabled());
-        EXPECT_TRUE(f.menuActions.value("recent_projects")->isEnabled());
-        EXPECT_TRUE(f.menuActions.value("nuovoprogetto")->isEnabled());
-        EXPECT_TRUE(f.create->isEnabled());
+        EXPECT_FALSE(f.HeaderControl1()->isVisible());
+        EXPECT_FALSE(f.menuAction(Command::chiusuraprogetto)->isEnabled());
+        EXPECT_TRUE(f.menuAction(Command::apri_progetto)->isEnabled());
+        EXPECT_TRUE(f.menuAction(Command::recent_projects)->isEnabled());
+        EXPECT_TRUE(f.menuAction(Command::nuovoprogetto)->isEnabled());
+        EXPECT_TRUE(f.menuAction(Command::create)->isEnabled());
         EXPECT_EQ(dm().t_applicazione->totalRowCount(), 0);
 
         // The next open works, and its close offers nothing of the failed one.
         pp.clear();
         openThroughRecentPage(main);
-        EXPECT_EQ(f.project_name, "nav");
+        EXPECT_EQ(state().project_name, "nav");
         EXPECT_TRUE(f.navigatorVisible());
         EXPECT_TRUE(dm().t_tabelle->locate({"Nome"}, {"orders"}));
-        f.runCommand("chiusuraprogetto");
+        f.run(Command::chiusuraprogetto);
         EXPECT_TRUE(pp.log.empty()) << pp.texts().join('|').toStdString();
     }
 }
@@ -308,7 +308,7 @@ TEST_F(ProjectLifeCycleTest, NewProjectGeneratesAProjectThatOpens)
         QTest::mouseClick(d->b_generate, Qt::LeftButton);
         ++step;
     });
-    f.menuActions.value("nuovoprogetto")->trigger();
+    f.menuAction(Command::nuovoprogetto)->trigger();
     EXPECT_EQ(step, 2);
     ASSERT_GE(prompts.log.size(), 1u);
     EXPECT_EQ(prompts.log[0].kind, "error");
@@ -332,17 +332,17 @@ TEST_F(ProjectLifeCycleTest, NewProjectGeneratesAProjectThatOpens)
     EXPECT_TRUE(QDir(home + "prgs/dev").entryList(QDir::Files).isEmpty());
 
     // Then it was opened for the developer.
-    EXPECT_EQ(f.project_name, "fresh");
-    EXPECT_EQ(f.home_dir, home);
-    EXPECT_EQ(f.private_dir, home + "prgs/dev/");
-    EXPECT_EQ(f.OpenDialog1.fileName, home + "htdocs/fresh.php");
+    EXPECT_EQ(state().project_name, "fresh");
+    EXPECT_EQ(state().home_dir, home);
+    EXPECT_EQ(state().private_dir, home + "prgs/dev/");
+    EXPECT_EQ(f.OpenDialog1().fileName, home + "htdocs/fresh.php");
     EXPECT_TRUE(f.navigatorVisible());
     EXPECT_EQ(dm().t_applicazione->text("titolo"), "fresh");
     EXPECT_EQ(dm().t_applicazione->text("q7_alias"), "/kelvo");
     EXPECT_TRUE(dm().t_servers->locate({"nomeserver"}, {"default"}));
     EXPECT_TRUE(dm().t_menu->locate({"id"}, {"base"}));
     EXPECT_EQ(IniFile(iniPath).readString("Recent", "app1"), home + "htdocs/fresh.php");
-    EXPECT_TRUE(f.ini_file->readString("Recent", "app1") == home + "htdocs/fresh.php");
+    EXPECT_TRUE(state().ini_file->readString("Recent", "app1") == home + "htdocs/fresh.php");
 }
 
 TEST_F(ProjectLifeCycleTest, NewProjectOverAnExistingApplicationIsRefusedAndWritesNothing)
@@ -381,7 +381,7 @@ TEST_F(ProjectLifeCycleTest, NewProjectOverAnExistingApplicationIsRefusedAndWrit
                                                "root directory.").arg(c.name, c.existing))
             << prompts.log[0].text.toStdString();
         EXPECT_EQ(snapshot(), before);
-        EXPECT_EQ(work().project_name, QString());
+        EXPECT_EQ(state().project_name, QString());
     }
 }
 
@@ -405,9 +405,9 @@ TEST_F(ProjectLifeCycleTest, CheckProgramRunsTheCheckerAndAsksAboutUnusedExpress
     Tf_work &f = work();
     FakeChecker checker;
     session().setChecker(&checker);
-    EXPECT_FALSE(f.menuActions.value("check_prg")->isEnabled());
+    EXPECT_FALSE(f.menuAction(Command::check_prg)->isEnabled());
     zoomOn(programNode("cycle"));
-    QAction *check = f.menuActions.value("check_prg");
+    QAction *check = f.menuAction(Command::check_prg);
     ASSERT_TRUE(check->isEnabled());
 
     prompts.answers = {Answer::No};

@@ -77,9 +77,9 @@ protected:
         // Stand-ins for the grids of the pages: each points the navigator
         // at its table when entered.
         auto grid = [&f](Table *t, const char *name) {
-            auto *e = new QLineEdit(f.ts_applicazione);
+            auto *e = new QLineEdit(f.ts_applicazione());
             e->setObjectName(QString::fromLatin1(name));
-            f.ts_applicazione->layout()->addWidget(e);
+            f.ts_applicazione()->layout()->addWidget(e);
             f.bindToNavigator(e, t);
             return e;
         };
@@ -87,12 +87,12 @@ protected:
         gridViews = grid(views.get(), "grid_views");
         gridActions = grid(actions.get(), "grid_actions");
         gridFields = grid(fields.get(), "grid_fields");
-        f.supertree->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("Programs")}));
+        f.supertree()->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("Programs")}));
         f.show();
         f.setProjectFrameVisible(true);
         f.setProjectOpen(true);
         f.setRecordCommandsEnabled(true);
-        f.showPage(f.ts_applicazione);
+        f.showPage(f.ts_applicazione());
         QApplication::setActiveWindow(&f);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
         return f;
@@ -112,24 +112,25 @@ TEST_F(RecordKeysTest, F4RoutesByTheDataSourceEntered)
     struct Case { QWidget *grid; const char *expected; };
     const Case cases[] = {
         {gridPrograms, "newProgram"}, {gridViews, "newView"}, {gridActions, "newAction"},
-        {f.supertree, "navigatorNew"},
+        {f.supertree(), "navigatorNew"},
     };
     for (const Case &c : cases) {
         commands.calls.clear();
-        f.insert_requested = false;
+        wb->dm_form().insert_requested = false;
         enter(c.grid);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
         EXPECT_EQ(commands.calls, QStringList{QString::fromLatin1(c.expected)}) << c.expected;
-        if (c.grid != f.supertree)
-            EXPECT_TRUE(f.insert_requested) << c.expected;
+        if (c.grid != f.supertree()) {
+            EXPECT_TRUE(wb->dm_form().insert_requested) << c.expected;
+        }
     }
     // Entering the tree clears the navigator's data source.
-    EXPECT_EQ(f.dbnav->dataSource(), nullptr);
+    EXPECT_EQ(f.dbnav()->dataSource(), nullptr);
 
     // Any other grid: a plain new record of its table.
     commands.calls.clear();
     enter(gridFields);
-    EXPECT_EQ(f.dbnav->dataSource(), fields.get());
+    EXPECT_EQ(f.dbnav()->dataSource(), fields.get());
     QTest::keyClick(gridFields, Qt::Key_F4);
     EXPECT_TRUE(commands.calls.isEmpty());
     EXPECT_EQ(fields->state(), EditState::Insert);
@@ -160,8 +161,8 @@ TEST_F(RecordKeysTest, F3AsksBeforeDeleting)
     EXPECT_EQ(fields->text(QStringLiteral("nome")), QStringLiteral("row1"));
     // In the tree F3 is the tree's "Delete", without the record question.
     prompts.clear();
-    enter(f.supertree);
-    QTest::keyClick(f.supertree, Qt::Key_F3);
+    enter(f.supertree());
+    QTest::keyClick(f.supertree(), Qt::Key_F3);
     EXPECT_EQ(commands.calls, QStringList{QStringLiteral("navigatorDelete")});
     EXPECT_TRUE(prompts.log.empty());
     EXPECT_EQ(fields->recordCount(), 2);
@@ -170,8 +171,8 @@ TEST_F(RecordKeysTest, F3AsksBeforeDeleting)
 TEST_F(RecordKeysTest, KeysDoNothingWhileTheRecordCommandsAreOff)
 {
     Tf_work &f = frame();
-    f.openRecentPage();                    // switches the record commands off
-    EXPECT_FALSE(f.create->isEnabled());
+    wb->session().openRecentPage();       // switches the record commands off
+    EXPECT_FALSE(f.menuAction(Command::create)->isEnabled());
     enter(gridFields);
     QTest::keyClick(gridFields, Qt::Key_F4);
     QTest::keyClick(gridFields, Qt::Key_F3);
@@ -206,7 +207,7 @@ TEST_F(RecordKeysTest, TheRepositoryTablesAreTheCreateTargets)
     for (const Case &c : cases) {
         commands.calls.clear();
         dm.insert_requested = false;
-        f.dbnav->setDataSource(c.table);
+        f.dbnav()->setDataSource(c.table);
         f.createRecord();
         EXPECT_EQ(commands.calls, QStringList{QString::fromLatin1(c.expected)});
         // The repository's insert rules read the request.
@@ -219,13 +220,13 @@ TEST_F(RecordKeysTest, CtrlTabOnAPageGoesToTheNavigator)
     Tf_work &f = frame();
     enter(gridFields);
     QTest::keyClick(gridFields, Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::focusWidget(), f.supertree);
-    EXPECT_EQ(f.dbnav->dataSource(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), f.supertree());
+    EXPECT_EQ(f.dbnav()->dataSource(), nullptr);
     // Not when the navigator is hidden.
     enter(gridFields);
-    f.supertree->hide();
+    f.supertree()->hide();
     QTest::keyClick(gridFields, Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_NE(QApplication::focusWidget(), f.supertree);
+    EXPECT_NE(QApplication::focusWidget(), f.supertree());
 }
 
 TEST_F(RecordKeysTest, TheProgramListGridTargetsTheLoadedProgram)
@@ -235,25 +236,25 @@ TEST_F(RecordKeysTest, TheProgramListGridTargetsTheLoadedProgram)
     Tdm_form &dm = wb->dm_form();
     dm.createTables();
     dm.elenco_prg->appendRecord({QStringLiteral("orders"), QString(), QStringLiteral("prgs/"), QStringLiteral("sales")});
-    ASSERT_TRUE(f.dbgrid_programs);
-    EXPECT_EQ(f.ds_elenco_prg->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Program"));
-    EXPECT_EQ(f.ds_elenco_prg->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Last update"));
+    ASSERT_TRUE(f.dbgrid_programs());
+    EXPECT_EQ(f.ds_elenco_prg()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Program"));
+    EXPECT_EQ(f.ds_elenco_prg()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Last update"));
     f.setObjectCommands(&commands);
     f.show();
     f.setProjectFrameVisible(true);
     f.setRecordCommandsEnabled(true);
-    f.showPage(f.ts_programs);
+    f.showPage(f.ts_programs());
     QApplication::setActiveWindow(&f);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    enter(f.dbgrid_programs);
+    enter(f.dbgrid_programs());
     // The navigator points at the loaded program's row, not at the list.
-    EXPECT_EQ(f.dbnav->dataSource(), dm.t_programmi);
-    QTest::keyClick(f.dbgrid_programs, Qt::Key_F4);
+    EXPECT_EQ(f.dbnav()->dataSource(), dm.t_programmi);
+    QTest::keyClick(f.dbgrid_programs(), Qt::Key_F4);
     EXPECT_EQ(commands.calls, QStringList{QStringLiteral("newProgram")});
     // Enter selects the row's program.
     bool selected = false;
-    f.setCommandHandler(QStringLiteral("select_program"), [&selected] { selected = true; });
-    QTest::keyClick(f.dbgrid_programs, Qt::Key_Return);
+    f.setCommand(Command::select_program, [&selected] { selected = true; });
+    QTest::keyClick(f.dbgrid_programs(), Qt::Key_Return);
     EXPECT_TRUE(selected);
 }
 
@@ -261,19 +262,19 @@ TEST_F(RecordKeysTest, HeaderSectionsReact)
 {
     Tf_work &f = frame();
     bool refreshed = false;
-    f.setCommandHandler(QStringLiteral("refresh_checked"), [&refreshed] { refreshed = true; });
+    f.setCommand(Command::refresh_checked, [&refreshed] { refreshed = true; });
     EXPECT_TRUE(f.navigatorVisible());
-    QTest::mouseClick(f.HeaderControl1->navigatorSection(), Qt::LeftButton);
+    QTest::mouseClick(f.HeaderControl1()->navigatorSection(), Qt::LeftButton);
     EXPECT_FALSE(f.navigatorVisible());
-    QTest::mouseClick(f.HeaderControl1->navigatorSection(), Qt::LeftButton);
+    QTest::mouseClick(f.HeaderControl1()->navigatorSection(), Qt::LeftButton);
     EXPECT_TRUE(f.navigatorVisible());
 
-    f.HeaderControl1->setCheckState(QStringLiteral("Checked by me"), CheckImage::CheckedByMe);
-    QTest::mouseClick(f.HeaderControl1->stateSection(), Qt::LeftButton);
-    EXPECT_EQ(f.currentPage(), f.ts_cvs);
-    EXPECT_EQ(f.HeaderControl1->sectionText(1), QStringLiteral("Checked objects"));
-    EXPECT_EQ(f.HeaderControl1->sectionText(2), QString());
-    EXPECT_EQ(f.HeaderControl1->checkImage(), CheckImage::None);
+    f.HeaderControl1()->setCheckState(QStringLiteral("Checked by me"), CheckImage::CheckedByMe);
+    QTest::mouseClick(f.HeaderControl1()->stateSection(), Qt::LeftButton);
+    EXPECT_EQ(f.currentPage(), f.ts_cvs());
+    EXPECT_EQ(f.HeaderControl1()->sectionText(1), QStringLiteral("Checked objects"));
+    EXPECT_EQ(f.HeaderControl1()->sectionText(2), QString());
+    EXPECT_EQ(f.HeaderControl1()->checkImage(), CheckImage::None);
     EXPECT_TRUE(refreshed);
 }
 

@@ -32,7 +32,7 @@ protected:
             copyFile(shared + f, priv + f);
         start();
         openThroughRecentPage(main);
-        ASSERT_EQ(work().project_name, "nav");
+        ASSERT_EQ(state().project_name, "nav");
     }
 
     void editView(const char *view, int rows)
@@ -55,7 +55,7 @@ TEST_F(SaveFlowTest, EditSaveCloseAndReopenKeepsTheEditInTheScripts)
     openNav();
     Tf_work &f = work();
     zoomOn(programNode("cycle"));
-    ASSERT_TRUE(f.editable);
+    ASSERT_TRUE(state().editable);
     const QByteArray sharedPrf = readFile(shared + "cycle.prf");
     editView("orders", 25);
     ASSERT_TRUE(dm().program_modified);
@@ -74,7 +74,7 @@ TEST_F(SaveFlowTest, EditSaveCloseAndReopenKeepsTheEditInTheScripts)
         }
         clickButton(box, "&Save (no check)");
     });
-    f.supertree->setCurrentItem(nodeAt({"Connectivity", "Tables"}));
+    f.supertree()->setCurrentItem(nodeAt({"Connectivity", "Tables"}));
     ASSERT_EQ(answer.answered, 1);
     EXPECT_EQ(seen.mid(0, 2), QStringList({"Program has been modified", "Save program changes?"}));
     QStringList buttons = seen.mid(2);
@@ -94,11 +94,11 @@ TEST_F(SaveFlowTest, EditSaveCloseAndReopenKeepsTheEditInTheScripts)
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
 
     // Close and open again: the edit comes back, from the cache the save wrote.
-    f.runCommand("chiusuraprogetto");
+    f.run(Command::chiusuraprogetto);
     openThroughRecentPage(main);
     zoomOn(programNode("cycle"));
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
-    EXPECT_EQ(f.edit_obj->text(), "Program cycle from user cache");
+    EXPECT_EQ(f.menuAction(Command::edit_obj)->text(), "Program cycle from user cache");
     ASSERT_TRUE(dm().t_task->locate({"nome"}, {"orders"}));
     EXPECT_EQ(dm().t_task->asInt("righevis"), 25);
     // And the tree is the same as before the edit.
@@ -138,7 +138,7 @@ TEST_F(SaveFlowTest, TheThreeAnswersOfTheProgramSave)
                 QTest::keyClick(w, Qt::Key_Escape);
         });
         // Ctrl+S on the "Program" page.
-        QAction *save = f.menuActions.value("salva");
+        QAction *save = f.menuAction(Command::salva);
         ASSERT_TRUE(save->isEnabled());
         save->trigger();
         EXPECT_EQ(answer.answered, 1);
@@ -146,11 +146,11 @@ TEST_F(SaveFlowTest, TheThreeAnswersOfTheProgramSave)
         EXPECT_FALSE(dm().program_modified);
         EXPECT_EQ(readFile(priv + "cycle.prf").contains(QByteArray(QByteArray("$task_lines->righe_vis = ") + QByteArray::number(rows) + ";")),
                   c.written);
-        EXPECT_EQ(f.currentPage(), f.ts_programmi);
+        EXPECT_EQ(f.currentPage(), f.ts_programmi());
     }
     // Not modified: no question at all.
     ModalAnswerer none([](QWidget *w) { clickButton(w, "Do&n't save"); });
-    f.menuActions.value("salva")->trigger();
+    f.menuAction(Command::salva)->trigger();
     QTest::qWait(50);
     EXPECT_EQ(none.answered, 0);
     session().setChecker(nullptr);
@@ -159,9 +159,8 @@ TEST_F(SaveFlowTest, TheThreeAnswersOfTheProgramSave)
 TEST_F(SaveFlowTest, UnitSavesAskOnlyForUnitsTheDeveloperHolds)
 {
     openNav({"file_repository.inc", "mod_repository.inc"});
-    Tf_work &f = work();
     zoomOn(nodeAt({"Connectivity", "Tables"}));
-    ASSERT_TRUE(f.editable);
+    ASSERT_TRUE(state().editable);
     ASSERT_TRUE(dm().t_tabelle->locate({"Nome"}, {"orders"}));
     dm().t_tabelle->edit();
     dm().t_tabelle->setValue("Nome_fisico", "orders_v2");
@@ -177,7 +176,7 @@ TEST_F(SaveFlowTest, UnitSavesAskOnlyForUnitsTheDeveloperHolds)
     EXPECT_FALSE(readFile(shared + "file_repository.inc").contains("orders_v2"));
 
     // No: nothing written, the flag cleared all the same.
-    ASSERT_TRUE(f.editable);
+    ASSERT_TRUE(state().editable);
     ASSERT_TRUE(dm().t_modelli->locate({"idmodello"}, {"code_model"}));
     dm().t_modelli->edit();
     dm().t_modelli->setValue("maschera", "C12");
@@ -195,7 +194,7 @@ TEST_F(SaveFlowTest, UnitSavesAskOnlyForUnitsTheDeveloperHolds)
     // A unit the developer does not hold: no question, the flag stays.
     prompts.clear();
     zoomOn(nodeAt({"Application", "Menus"}));
-    ASSERT_FALSE(f.editable);
+    ASSERT_FALSE(state().editable);
     dm().menu_modified = true;
     zoomOn(nodeAt({"Application", "Variables"}));
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
@@ -207,11 +206,11 @@ TEST_F(SaveFlowTest, CtrlSSavesThePageShownBehindTheWorkInProgressPage)
     openNav({"file_repository.inc"});
     Tf_work &f = work();
     // On "Recent projects" it does nothing.
-    f.openRecentPage();
+    session().openRecentPage();
     dm().tables_modified = true;
     session().saves().salva();
     EXPECT_TRUE(prompts.log.empty());
-    EXPECT_EQ(f.currentPage(), f.ts_openapp);
+    EXPECT_EQ(f.currentPage(), f.ts_openapp());
     EXPECT_TRUE(dm().tables_modified);
 
     zoomOn(nodeAt({"Connectivity", "Tables"}));
@@ -229,15 +228,15 @@ TEST_F(SaveFlowTest, CtrlSSavesThePageShownBehindTheWorkInProgressPage)
     } pp;
     pp.f = &f;
     PrompterScope scope(pp);
-    QAction *save = f.menuActions.value("salva");
+    QAction *save = f.menuAction(Command::salva);
     ASSERT_TRUE(save->isEnabled());
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(pp.log.size(), 1u);
     EXPECT_EQ(pp.log[0].text, "Save Tables changes?");
-    EXPECT_EQ(pp.pageAtQuestion, f.ts_running);
-    EXPECT_EQ(f.currentPage(), f.ts_tabelle);
+    EXPECT_EQ(pp.pageAtQuestion, f.ts_running());
+    EXPECT_EQ(f.currentPage(), f.ts_tabelle());
     EXPECT_FALSE(dm().tables_modified);
-    EXPECT_EQ(f.ts_running->findChild<QLabel *>()->text(), "Work in progress. Please wait.");
+    EXPECT_EQ(f.ts_running()->findChild<QLabel *>()->text(), "Work in progress. Please wait.");
 }
 
 TEST_F(SaveFlowTest, PublishAndLeavingTheApplicationProperties)
@@ -245,7 +244,7 @@ TEST_F(SaveFlowTest, PublishAndLeavingTheApplicationProperties)
     openNav();
     Tf_work &f = work();
     zoomOn(nodeAt({"Application", "Properties"}));
-    ASSERT_EQ(f.currentPage(), f.ts_applicazione);
+    ASSERT_EQ(f.currentPage(), f.ts_applicazione());
     Table &app = *dm().t_applicazione;
     app.edit();
     app.setValue("titolo", "Renamed app");
@@ -254,7 +253,7 @@ TEST_F(SaveFlowTest, PublishAndLeavingTheApplicationProperties)
 
     // Leaving with Cancel: the flag stays.
     prompts.answers = {Answer::Cancel};
-    zoomOn(f.programs_node);
+    zoomOn(nav().programsNode());
     ASSERT_EQ(prompts.log.size(), 1u);
     EXPECT_EQ(prompts.log[0].kind, "okcancel");
     EXPECT_EQ(prompts.log[0].text, "Save Application properties changes");
@@ -268,7 +267,7 @@ TEST_F(SaveFlowTest, PublishAndLeavingTheApplicationProperties)
     app.setValue("titolo", "Renamed app");
     app.post();
     prompts.clear();
-    QTest::mouseClick(f.b_publish, Qt::LeftButton);
+    QTest::mouseClick(f.b_publish(), Qt::LeftButton);
     ASSERT_EQ(prompts.log.size(), 1u);
     EXPECT_EQ(prompts.log[0].kind, "inform");
     EXPECT_EQ(prompts.log[0].text, "Export terminated");
@@ -303,7 +302,7 @@ TEST_F(CloseOrderTest, QuestionsComeInTheirFixedOrderAndNeverStopTheClose)
              "var_repository.inc"});
     Tf_work &f = work();
     zoomOn(programNode("cycle"));
-    ASSERT_TRUE(f.editable);
+    ASSERT_TRUE(state().editable);
     editView("orders", 12);
     setAllFlags();
     const QByteArray prf = readFile(priv + "cycle.prf");
@@ -335,8 +334,8 @@ TEST_F(CloseOrderTest, WithAnObjectNotHeldOnlyTheApplicationPropertiesAreOffered
     Tf_work &f = work();
     // The object shown last is a program the developer does not hold.
     dm().elenco_prg->locate({"nome"}, {"plain"});
-    f.runCommand("select_program");
-    ASSERT_FALSE(f.editable);
+    f.run(Command::select_program);
+    ASSERT_FALSE(state().editable);
     setAllFlags();
     dm().program_modified = true;
     prompts.defaultAnswer = Answer::Cancel;
@@ -355,7 +354,7 @@ TEST_F(CloseOrderTest, MenusBeforeTablesAndYesWritesThem)
     openNav({"menu_repository.inc", "file_repository.inc"});
     Tf_work &f = work();
     zoomOn(nodeAt({"Connectivity", "Tables"}));
-    ASSERT_TRUE(f.editable);
+    ASSERT_TRUE(state().editable);
     dm().menu_modified = dm().tables_modified = true;
     QFile::remove(priv + "menu_repository.inc.written");
     const QByteArray menuBefore = readFile(priv + "menu_repository.inc");
@@ -379,7 +378,7 @@ TEST_F(CloseOrderTest, AClosedProjectOffersNothingWhenTheWindowCloses)
     // Close project asks (all declined); the window's close then has
     // nothing left to offer.
     prompts.defaultAnswer = Answer::No;
-    f.runCommand("chiusuraprogetto");
+    f.run(Command::chiusuraprogetto);
     EXPECT_EQ(prompts.log.size(), 6u) << prompts.texts().join('|').toStdString();
     prompts.clear();
     prompts.defaultAnswer = Answer::Yes;
@@ -400,7 +399,7 @@ TEST_P(WaysOutTest, OfferTheSameSavesInTheSameOrder)
              "var_repository.inc"});
     Tf_work &f = work();
     zoomOn(programNode("cycle"));
-    ASSERT_TRUE(f.editable);
+    ASSERT_TRUE(state().editable);
     editView("orders", 12);
     setAllFlags();
     int exits = 0;
@@ -415,8 +414,8 @@ TEST_P(WaysOutTest, OfferTheSameSavesInTheSameOrder)
     });
     switch (GetParam()) {
     case Way::WindowClose: f.close(); break;
-    case Way::Exit: f.menuActions.value("esci")->trigger(); break;
-    case Way::CloseProject: f.menuActions.value("chiusuraprogetto")->trigger(); break;
+    case Way::Exit: f.menuAction(Command::esci)->trigger(); break;
+    case Way::CloseProject: f.menuAction(Command::chiusuraprogetto)->trigger(); break;
     }
     EXPECT_EQ(prompts.texts(), QStringList({"Save Menu changes?", "Save data models changes?", "Save Databases changes?",
                                             "Save Tables changes?", "Save Application variables changes",
@@ -428,8 +427,9 @@ TEST_P(WaysOutTest, OfferTheSameSavesInTheSameOrder)
                  || dm().appvars_modified || dm().application_modified || dm().program_modified);
     EXPECT_EQ(exits, GetParam() == Way::Exit ? 1 : 0);
     EXPECT_EQ(f.isVisible(), GetParam() == Way::CloseProject);
-    if (GetParam() == Way::CloseProject)
-        EXPECT_EQ(f.project_name, QString());
+    if (GetParam() == Way::CloseProject) {
+        EXPECT_EQ(state().project_name, QString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WaysOutTest, ::testing::Values(Way::WindowClose, Way::Exit, Way::CloseProject),
@@ -447,7 +447,7 @@ TEST_F(CloseOrderTest, AFailingWriterKeepsItsFlagNamesItsFileAndTheCloseGoesOn)
     openNav({"menu_repository.inc", "file_repository.inc"});
     Tf_work &f = work();
     zoomOn(nodeAt({"Connectivity", "Tables"}));
-    ASSERT_TRUE(f.editable);
+    ASSERT_TRUE(state().editable);
     // The menus script's place is taken by a folder: no write can replace
     // it, whoever runs the program.
     const QString menus = priv + "menu_repository.inc";

@@ -101,9 +101,9 @@ TEST_F(SettingsTest, SaveWritesEveryKey)
     EXPECT_EQ(ini.readString("Operators_color", "cl_box_call"), QStringLiteral("clBlack"));
     EXPECT_EQ(ini.readSection("Operators_color").size(), 14);
     // The running window keeps its temporary folder until the next start.
-    EXPECT_NE(wb->f_work().temp_dir, QStringLiteral("/var/tmp/km/"));
+    EXPECT_NE(wb->session().state().temp_dir, QStringLiteral("/var/tmp/km/"));
     // No project open: git mode stays off.
-    EXPECT_FALSE(wb->f_work().git_mode);
+    EXPECT_FALSE(wb->session().state().git_mode);
 }
 
 TEST_F(SettingsTest, SaveWithoutChangesKeepsEveryValue)
@@ -166,7 +166,7 @@ TEST_F(SettingsTest, EmptyTempFolderIsStoredEmpty)
 TEST_F(SettingsTest, GitModeNeedsAGitFolderInTheHome)
 {
     Tf_config &c = open("[Q7_ENV]\r\n");
-    Tf_work &f = wb->f_work();
+    ProjectState &f = wb->session().state();
     const QString home = root.path() + QStringLiteral("/shop/");
     QDir().mkpath(home);
     f.home_dir = home;

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "platform/prompter.h"
+#include "workbench/project_session.h"
+#include "workbench/project_state.h"
+#include "workbench/session_context.h"
 #include "workbench/workbench.h"
 
 #include <QApplication>

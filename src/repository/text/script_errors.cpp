@@ -23,22 +23,16 @@ static std::string errorText(const QString &msg, const QString &file, int line, 
     return t.toStdString();
 }
 
-ScriptError::ScriptError(const QString &message)
-    : std::runtime_error(message.toStdString()), msg(message)
-{
-}
+ScriptError::ScriptError(const QString &message) : Error(message) {}
 
 ScriptError::ScriptError(const QString &message, const QString &file, int line, const QString &statement)
-    : std::runtime_error(errorText(message, file, line, statement)), msg(message), fil(file),
-      stmt(statement), lin(line)
+    : Error(errorText(message, file, line, statement), message), fil(file), stmt(statement), lin(line)
 {
 }
 
 ScriptError ScriptError::at(const QString &file, int line, const QString &statement) const
 {
-    return ScriptError(msg, file, line, statement);
+    return ScriptError(message(), file, line, statement);
 }
-
-QString ScriptError::text() const { return QString::fromStdString(what()); }
 
 } // namespace kv

@@ -15,13 +15,14 @@
 // read back as before wherever PHP itself would give the same value.
 #pragma once
 
+#include "platform/error.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <QVarLengthArray>
 
-#include <stdexcept>
 #include <vector>
 
 namespace kv {
@@ -31,20 +32,19 @@ namespace kv {
 // A script that cannot be read into the repository: a value that does not
 // convert, a statement that breaks a rule, a file that cannot be opened.
 // what() names the file, the line and the statement when they are known.
-class ScriptError : public std::runtime_error {
+class ScriptError : public Error {
 public:
     explicit ScriptError(const QString &message);
     ScriptError(const QString &message, const QString &file, int line,
                 const QString &statement);
-    const QString &message() const { return msg; }
+    // message() is the message without the place.
     const QString &file() const { return fil; }
     int line() const { return lin; }
     const QString &statement() const { return stmt; }
     // The same error with the place filled in (keeps the message).
     ScriptError at(const QString &file, int line, const QString &statement) const;
-    QString text() const;   // what() as QString
 private:
-    QString msg, fil, stmt;
+    QString fil, stmt;
     int lin = 0;
 };
 
