@@ -8,7 +8,7 @@ kv_install_deps
 JOBS="$(nproc)"
 BUILD="$ROOT/build"
 export QT_QPA_PLATFORM=offscreen
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 
 FUZZ="$ROOT/build-fuzz"

@@ -18,6 +18,7 @@ class Tf_config;
 class Tf_login;
 class Tf_work;
 class TAboutBox;
+class WorkbenchChooser;
 struct CompletionLists;
 
 class Workbench {
@@ -54,6 +55,9 @@ public:
     CompletionLists &completionLists() const;
     // The project life cycle, navigator and saves of the main window.
     ProjectSession &session() const;
+    // The selection helpers of the main window (the Chooser of the tools,
+    // the checker and the designer).
+    WorkbenchChooser &chooser() const;
     const Setup &setup() const { return cfg; }
 
 private:
