@@ -181,7 +181,7 @@ bool ReferenceTests::errcss(const QString &value) const
     if (value.isEmpty())
         return false;
     if (!value.startsWith(kExpRef))
-        return !cssLower.contains(value.toLower());
+        return missingSheet.isEmpty() && !cssLower.contains(value.toLower());
     return errexp(secondWordNumber(value), false);
 }
 
@@ -250,6 +250,12 @@ bool ReferenceTests::errprgname(const QString &program) const
     const QString file = program + QStringLiteral(".prg");
     const auto exists = [&file](const QString &dir) { return !dir.isEmpty() && QFileInfo(dir + file).isFile(); };
     return !exists(in.privateDir) && !exists(in.sharedDir);
+}
+
+bool ReferenceTests::hasParameter(const QString &idText) const
+{
+    int n = 0;
+    return canonicalInt(idText, n) && parameters.contains(n);
 }
 
 bool ReferenceTests::errio(const QString &name) const { return !ios.contains(name); }
