@@ -52,7 +52,6 @@ Findings check_var(const CheckRun &run)
     return out;
 }
 
-Findings check_form(const CheckRun &) { return {}; }
 Findings check_azioni(const CheckRun &) { return {}; }
 Findings check_io(const CheckRun &) { return {}; }
 Findings check_protocol(const CheckRun &) { return {}; }
