@@ -1,11 +1,11 @@
 #include "checker/reference_tests.h"
 
 #include "checker/table_read.h"
+#include "platform/file_util.h"
 #include "platform/text.h"
 #include "repository/tables/dm_form.h"
 #include "repository/text/script_text.h"
 
-#include <QFileInfo>
 
 namespace kv {
 
@@ -248,7 +248,10 @@ bool ReferenceTests::errprgname(const QString &program) const
         || program.contains(QLatin1String("..")) || program.contains(QChar(0)))
         return true;
     const QString file = program + QStringLiteral(".prg");
-    const auto exists = [&file](const QString &dir) { return !dir.isEmpty() && QFileInfo(dir + file).isFile(); };
+    // The exact name, else its one case-insensitive match.
+    const auto exists = [&file](const QString &dir) {
+        return !dir.isEmpty() && !findFileCaseInsensitive(dir, file).isEmpty();
+    };
     return !exists(in.privateDir) && !exists(in.sharedDir);
 }
 

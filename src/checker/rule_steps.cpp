@@ -52,8 +52,4 @@ Findings check_var(const CheckRun &run)
     return out;
 }
 
-Findings check_azioni(const CheckRun &) { return {}; }
-Findings check_io(const CheckRun &) { return {}; }
-Findings check_protocol(const CheckRun &) { return {}; }
-
 } // namespace kv
