@@ -1,6 +1,7 @@
 // The frame of the check: the summary lines, a second run, a step that
 // fails, and a check and a search that leave the repository as it was.
 #include "checker_fixture.h"
+#include "repository_snapshot.h"
 
 #include <stdexcept>
 
@@ -17,29 +18,6 @@ Findings fails(const CheckRun &) { throw std::runtime_error("boom"); }
 
 class ProgramCheckTest : public CheckerFixture {};
 
-// Everything of the repository a run could change.
-struct Snapshot {
-    std::vector<QByteArray> contents;
-    std::vector<Table::Bookmark> rows;
-    std::vector<int> states;
-    std::vector<bool> filtered, linked;
-    std::vector<bool> flags;
-
-    explicit Snapshot(const Tdm_form &dm)
-    {
-        for (const Table *t : dm.tables()) {
-            contents.push_back(t->isActive() ? t->saveToXml() : QByteArray());
-            rows.push_back(t->bookmark());
-            states.push_back(int(t->state()));
-            filtered.push_back(t->isFiltered());
-            linked.push_back(t->linkActive());
-        }
-        flags = {dm.menu_modified, dm.application_modified, dm.appvars_modified, dm.models_modified,
-                 dm.servers_modified, dm.tables_modified, dm.program_modified, dm.program_loading,
-                 dm.bulk_loading};
-    }
-    bool operator==(const Snapshot &) const = default;
-};
 
 } // namespace
 
