@@ -2,6 +2,7 @@
 // views: each fixture holds one faulty row per rule beside clean rows, and
 // the step gives exactly the findings expected, in the order of the walk.
 #include "checker/rule_steps.h"
+#include "checker/rule_support.h"
 #include "rule_fixture.h"
 
 using namespace kv;
@@ -184,6 +185,33 @@ TEST_F(ViewRules, FieldsAndFormulaLines)
          {"Aggregate function: Field nothing does not exists. View:A", "view A aggregation COUNT nothing"},
          {"Aggregate function: Result var nv does not exists. View:A", "view A aggregation COUNT nothing"}});
     EXPECT_TRUE(dm.t_variabili_prg->isFiltered());
+}
+
+} // namespace
+
+namespace {
+
+TEST(RuleSupport, MessagesAndLines)
+{
+    // A value holding a placeholder's text is not expanded again; unknown
+    // placeholders and lone brackets stay as written.
+    EXPECT_EQ(fillMessage("View <view>, <tabella> <other> a<b", {{L("<view>"), L("<tabella>")}, {L("<tabella>"), L("t")}}),
+              L("View <tabella>, t <other> a<b"));
+    EXPECT_EQ(fillMessage("Expression <value> not found", {{L("<value>"), L("")}}), L("Expression  not found"));
+    struct Case {
+        const char *text;
+        QStringList lines;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\nb\rc\r\n", {"a", "b", "c"}},
+        {"\r\n", {""}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(textLines(L(c.text)), c.lines) << c.text;
 }
 
 } // namespace
