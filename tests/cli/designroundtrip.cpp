@@ -12,7 +12,7 @@
 // refused before anything is written. Exits with 0 when everything was
 // written, 1 with the error's text on standard error, 2 on a wrong command
 // line.
-#include "tool_main.h"
+#include "cli_support.h"
 
 #include "designer/areaform.h"
 
@@ -38,6 +38,18 @@
 using namespace kv;
 
 namespace {
+
+// The console prompter, noting whether an error was shown (a save that
+// failed shows its error and keeps the designer open).
+class FailureWatch : public kvcli::ConsolePrompter {
+public:
+    void error(const QString &text) override
+    {
+        kvcli::ConsolePrompter::error(text);
+        failed = true;
+    }
+    bool failed = false;
+};
 
 // The developer holds the program: it was checked before the visit.
 class HeldHost : public WorkbenchHost {
@@ -77,42 +89,55 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    return kvtool::runOnProject(
-        "designroundtrip", args, 4, "<main script> <developer> <out dir> <program>...",
-        [&](Project &project, kvtool::ConsolePrompter &console) {
-            Tdm_form &dm = project.repositoryData();
-            const QStringList programs = args.mid(3);
-            for (const QString &p : programs)
-                if (!holds(project, p))
-                    throw std::runtime_error(
-                        QString("The developer " + args.at(1) + " does not hold the program " + p).toStdString());
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: designroundtrip <main script> <developer> <out dir> <program>...\n");
+        return 2;
+    }
+    kvcli::toolName = "designroundtrip";
+    FailureWatch console;
+    PrompterScope scope(console);
+    try {
+        QTemporaryDir storage;
+        auto dm = makeRepository();
+        Project project(*dm);
+        kvcli::openProject(project, storage, args.at(0), args.at(1));
+        const QStringList programs = args.mid(3);
+        for (const QString &p : programs)
+            if (!holds(project, p))
+                throw std::runtime_error(
+                    QString("The developer " + args.at(1) + " does not hold the program " + p).toStdString());
 
-            FixedProjectContext ctx;
-            ctx.home = project.paths().homeDir;
-            ctx.held = true;
-            ctx.design = QSize(1024, 768);
-            HeldHost host;
-            const QString out = ensureTrailingSlash(args.at(2));
-            for (const QString &p : programs) {
-                ProgramLoader &loader = project.programs();
-                const ProgramLoadResult r = loader.prg_importExecute(p);
-                if (!r.loaded())
-                    throw std::runtime_error(unknownProgramMessage(p).toStdString());
-                tickAllForms(dm);
-                design::Tf_areaform designer(dm, ctx, host);
-                designer.FormShow();
-                if (!designer.FormClose() || console.failed)
-                    throw std::runtime_error(QString("The forms of " + p + " could not be saved").toStdString());
-                const ProgramScripts s = loader.buildScripts();
-                for (const auto &[path, bytes] :
-                     {std::pair{r.prgPath, s.prgBytes()}, std::pair{r.prfPath, s.prfBytes()}}) {
-                    const QString rel = QDir(project.paths().homeDir).relativeFilePath(path);
-                    if (!isSafeRelativePath(rel))
-                        throw std::runtime_error(
-                            QString("The file " + path + " lies outside the project folder").toStdString());
-                    makePath(QFileInfo(out + rel).absolutePath());
-                    writeFileAtomic(out + rel, bytes);
-                }
+        FixedProjectContext ctx;
+        ctx.home = project.paths().homeDir;
+        ctx.held = true;
+        ctx.design = QSize(1024, 768);
+        HeldHost host;
+        const QString out = ensureTrailingSlash(args.at(2));
+        for (const QString &p : programs) {
+            ProgramLoader &loader = project.programs();
+            const ProgramLoadResult r = loader.prg_importExecute(p);
+            if (!r.loaded())
+                throw std::runtime_error(unknownProgramMessage(p).toStdString());
+            tickAllForms(*dm);
+            design::Tf_areaform designer(*dm, ctx, host);
+            designer.FormShow();
+            if (!designer.FormClose() || console.failed)
+                throw std::runtime_error(QString("The forms of " + p + " could not be saved").toStdString());
+            const ProgramScripts s = loader.buildScripts();
+            for (const auto &[path, bytes] : {std::pair{r.prgPath, s.prgBytes()}, std::pair{r.prfPath, s.prfBytes()}}) {
+                const QString rel = QDir(project.paths().homeDir).relativeFilePath(path);
+                if (!isSafeRelativePath(rel))
+                    throw std::runtime_error(
+                        QString("The file " + path + " lies outside the project folder").toStdString());
+                makePath(QFileInfo(out + rel).absolutePath());
+                writeFileAtomic(out + rel, bytes);
             }
-        });
+        }
+        return 0;
+    } catch (const std::exception &e) {
+        kvcli::printError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        kvcli::printError(QStringLiteral("Unknown error"));
+    }
+    return 1;
 }

@@ -10,8 +10,7 @@
 //
 // Exits with 0 when everything was read and written, 1 with the error's text
 // on standard error when anything failed, 2 on a wrong command line.
-#include "tool_main.h"
-
+#include "cli_support.h"
 #include "platform/file_util.h"
 #include "platform/prompter.h"
 #include "repository/app/app_scripts.h"
@@ -33,10 +32,9 @@
 #include <stdexcept>
 
 using namespace kv;
+using kvcli::printError;
 
 namespace {
-
-using kvtool::printError;
 
 class Roundtrip {
 public:
@@ -135,15 +133,29 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    return kvtool::runOnProject("roundtrip", app.arguments().mid(1), 3,
-                                "<main script> <developer> <output folder> [programs...]",
-                                [&](Project &project, kvtool::ConsolePrompter &) {
-                                    const QStringList args = app.arguments().mid(1);
-                                    Roundtrip rt(project, args.at(2));
-                                    rt.writeApplication();
-                                    const QStringList programs =
-                                        args.size() > 3 ? args.mid(3) : project.programNames();
-                                    for (const QString &p : programs)
-                                        rt.writeProgram(p);
-                                });
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: roundtrip <main script> <developer> <output folder> [programs...]\n");
+        return 2;
+    }
+    kvcli::toolName = "roundtrip";
+    kvcli::ConsolePrompter console;
+    PrompterScope scope(console);
+    try {
+        QTemporaryDir storage;
+        auto dm = makeRepository();
+        Project project(*dm);
+        kvcli::openProject(project, storage, args.at(0), args.at(1));
+        Roundtrip rt(project, args.at(2));
+        rt.writeApplication();
+        const QStringList programs = args.size() > 3 ? args.mid(3) : project.programNames();
+        for (const QString &p : programs)
+            rt.writeProgram(p);
+        return 0;
+    } catch (const std::exception &e) {
+        printError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        printError(QStringLiteral("Unknown error"));
+    }
+    return 1;
 }
