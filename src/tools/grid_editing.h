@@ -1,0 +1,23 @@
+// Ends the in-place editing of a grid from outside: the open editor's text
+// is handed to the model and the editor closed, as leaving the cell would.
+#pragma once
+
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
+#include <QApplication>
+
+namespace kv {
+
+inline void endGridEditing(QAbstractItemView *grid)
+{
+    QWidget *editor = QApplication::focusWidget();
+    if (!editor || editor == grid || !grid->isAncestorOf(editor))
+        return;
+    QAbstractItemDelegate *d = grid->itemDelegateForIndex(grid->currentIndex());
+    if (!d)
+        return;
+    Q_EMIT d->commitData(editor);
+    Q_EMIT d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+} // namespace kv
