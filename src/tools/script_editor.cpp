@@ -169,11 +169,13 @@ int Tf_editorphp::caretIndex() const
 void Tf_editorphp::setCaretIndex(int index)
 {
     Editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, bytePosition(index));
+    caretMoved();
 }
 
 void Tf_editorphp::selectRange(int from, int to)
 {
     Editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, bytePosition(from), long(bytePosition(to)));
+    caretMoved();
 }
 
 void Tf_editorphp::aggiornavar()
