@@ -21,3 +21,21 @@ inline void endGridEditing(QAbstractItemView *grid)
 }
 
 } // namespace kv
+
+#include <QStyledItemDelegate>
+
+namespace kv {
+
+// Draws a zero (an expression number left unset) as an empty cell.
+class ZeroAsEmptyDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        if (value.isValid() && value.toString() == QLatin1String("0"))
+            return {};
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+};
+
+} // namespace kv
