@@ -148,17 +148,7 @@ bool Tf_parametri::edit(const QString &calledProgramPath, const QString &lines, 
 
 void Tf_parametri::endEditing()
 {
-    endGridEditing(ParamsGrid);
-    Table &t = *dm_.tmp_callparams;
-    if (t.isEditing()) {
-        try {
-            if (!runCancellable([&] { t.post(); }))
-                runCancellable([&] { t.cancel(); });
-        } catch (const TableError &e) {
-            prompter().error(e.message());
-            runCancellable([&] { t.cancel(); });
-        }
-    }
+    postGridEdit(ParamsGrid, *dm_.tmp_callparams);
 }
 
 std::vector<CallParamRow> Tf_parametri::rows() const

@@ -20,6 +20,11 @@ inline void endGridEditing(QAbstractItemView *grid)
     Q_EMIT d->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+class Table;
+// Ends the grid's editing, then posts the pending change of t; a refusal is
+// shown and the change cancelled, a silent one just cancelled.
+void postGridEdit(QAbstractItemView *grid, Table &t);
+
 } // namespace kv
 
 #include <QStyledItemDelegate>
