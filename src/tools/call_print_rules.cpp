@@ -1,6 +1,7 @@
 #include "tools/call_print_rules.h"
 
 #include "platform/file_util.h"
+#include "platform/parallel.h"
 #include "platform/text.h"
 #include "repository/program/program_script_prg.h"
 #include "repository/text/script_text.h"
@@ -11,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 namespace kv {
 
@@ -151,31 +153,60 @@ CallParamResult composeCallParameters(const std::vector<CallParamRow> &rows)
 std::vector<OutputProgram> outputResourceTree(const QString &privateDir, const QString &sharedDir,
                                               QStringList *unreadable)
 {
-    std::vector<OutputProgram> out;
+    // The files to read: the private folder's, then the shared folder's
+    // whose program is not held privately.
+    struct Entry {
+        QString program, folder, path;
+        ProgramDeclaration declaration;
+        QString error;
+    };
+    std::vector<Entry> entries;
+    std::vector<size_t> groupEnd;
     QSet<QString> seen;
     for (const QString &folder : {privateDir, sharedDir}) {
-        if (folder.isEmpty())
-            continue;
-        QStringList files = QDir(folder).entryList({S("*.prg")}, QDir::Files, QDir::Name);
+        if (!folder.isEmpty())
+            for (const QString &name : QDir(folder).entryList({S("*.prg")}, QDir::Files, QDir::Name)) {
+                const QString program = programOfFile(name);
+                if (seen.contains(program))
+                    continue;
+                seen.insert(program);
+                entries.push_back({program, folder, joinPath(folder, name), {}, {}});
+            }
+        groupEnd.push_back(entries.size());
+    }
+    // Each declaration is read on its own; the reads run side by side in
+    // slices, every failure kept with its file.
+    const size_t slices = std::min<size_t>(entries.size(), 32);
+    std::vector<std::function<void()>> tasks;
+    for (size_t k = 0; k < slices; ++k)
+        tasks.push_back([&entries, k, slices] {
+            for (size_t i = k; i < entries.size(); i += slices) {
+                try {
+                    entries[i].declaration = readProgramDeclaration(entries[i].path);
+                } catch (const Error &e) {
+                    entries[i].error = e.message();
+                }
+            }
+        });
+    runAll(tasks);
+
+    std::vector<OutputProgram> out;
+    size_t begin = 0;
+    for (size_t end : groupEnd) {
         std::vector<OutputProgram> group;
-        for (const QString &name : files) {
-            const QString program = programOfFile(name);
-            if (seen.contains(program))
-                continue;
-            seen.insert(program);
-            const QString path = joinPath(folder, name);
-            try {
-                const ProgramDeclaration d = readProgramDeclaration(path);
-                if (!d.outputs.isEmpty())
-                    group.push_back({program, d.outputs, folder});
-            } catch (const Error &e) {
+        for (size_t i = begin; i < end; ++i) {
+            const Entry &e = entries[i];
+            if (!e.error.isEmpty()) {
                 if (unreadable)
-                    *unreadable << path + S(": ") + e.message();
+                    *unreadable << e.path + S(": ") + e.error;
+            } else if (!e.declaration.outputs.isEmpty()) {
+                group.push_back({e.program, e.declaration.outputs, e.folder});
             }
         }
         std::stable_sort(group.begin(), group.end(),
                          [](const OutputProgram &a, const OutputProgram &b) { return a.program < b.program; });
         out.insert(out.end(), group.begin(), group.end());
+        begin = end;
     }
     return out;
 }
