@@ -28,6 +28,11 @@ void OneExpressionCheck::start(const QString &tempDir, const QString &returnText
         done({returnRefusedText()}, false);
         return;
     }
+    // Without a project there is no temporary folder to write into.
+    if (tempDir.isEmpty()) {
+        done({QStringLiteral("No temporary folder: the expression is not checked.")}, false);
+        return;
+    }
     try {
         // A link planted under the file's name is removed, never written through.
         const QString file = PhpRunner::oneExpressionFile(tempDir);

@@ -205,6 +205,12 @@ TEST_F(ExpressionDialogTest, ModalRoundTripKeepsTypedReturnOnEsc)
         EXPECT_EQ(x.m_script->toPlainText(), t.text("estesa").replace("\r\n", "\n"));
         QTest::keyClick(x.dbgrid1, Qt::Key_F10);
         screenshot(x, "expression_dialog");
+        // Switching to "Check result" checks the current expression.
+        x.pages->setCurrentIndex(1);
+        EXPECT_TRUE(x.checkRunning());
+        waitCheck();
+        EXPECT_TRUE(memo().startsWith("No syntax errors")) << memo().toStdString();
+        x.pages->setCurrentIndex(0);
         // Typing a new return text in the grid, then Esc.
         x.dbgrid1->edit(x.dbgrid1->currentIndex());
         QTest::keyClicks(QApplication::focusWidget(), "$a * 2");
