@@ -228,7 +228,7 @@ TEST_F(ExpressionDialogTest, ProgramNotHeldRefusesEveryWriteOnce)
 {
     f.dm.attiva_disattiva_prg(false);
     f.dm.program_modified = false;
-    const int rows = t.recordCount();
+    const QByteArray before = t.saveToXml();
     ASSERT_TRUE(t.locate({"idexp"}, {3}));
     answerNextModal([](QWidget *w) {
         auto *e = static_cast<Tf_editorphp *>(w);
@@ -241,8 +241,15 @@ TEST_F(ExpressionDialogTest, ProgramNotHeldRefusesEveryWriteOnce)
     d->deleteExpression();
     const QString msg = "Table t_espressioni is read-only: The program is not checked out: check it out to change it.";
     EXPECT_EQ(prompter.texts(), QStringList({msg, msg, "Delete record?", msg}));
-    EXPECT_EQ(t.recordCount(), rows);
-    EXPECT_EQ(t.text("return"), "$a");
+    // Script editor refused too; the table is as it was.
+    answerNextModal([](QWidget *w) {
+        auto *e = static_cast<Tf_editorphp *>(w);
+        e->setScript("$changed = 1;");
+        e->accept();
+    });
+    d->modifica_exp();
+    EXPECT_EQ(prompter.log.size(), 5u);
+    EXPECT_EQ(t.saveToXml(), before);
     EXPECT_FALSE(f.dm.program_modified);
     waitCheck();
 }

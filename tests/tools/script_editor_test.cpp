@@ -75,6 +75,13 @@ TEST_F(ScriptEditorTest, CompletionFollowsTheBracketRule)
     QTest::keyClick(e->Editor, Qt::Key_Return);
     EXPECT_EQ(e->script(), "count()");
     EXPECT_EQ(e->caretIndex(), 6);
+    // A bracket takes the entry too; its "(" is not typed twice.
+    context.brackets = "O";
+    open("");
+    QTest::keyClicks(e->Editor, "q7");
+    QTest::keyClick(e->Editor, Qt::Key_Space, Qt::ControlModifier);
+    QTest::keyClicks(e->Editor, "($x)");
+    EXPECT_EQ(e->script(), "q7val($x)");
 }
 
 TEST_F(ScriptEditorTest, VariablesBeforeTheCaretAtTheEndOfTheList)
