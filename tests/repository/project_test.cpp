@@ -77,6 +77,14 @@ TEST(ProjectPaths, DerivedFromTheMainScriptAndTheDeveloper)
     const ProjectPaths p = deriveProjectPaths(tmp.path() + L1("/shop/htdocs/shop.old.php"), L1("dev"));
     EXPECT_EQ(p.homeDir, tmp.path() + L1("/shop/"));
     EXPECT_EQ(p.privateDir, tmp.path() + L1("/shop/prgs/dev/"));
+    // A developer folder spelt in another letter case is the developer's
+    // own; with two such folders the name is taken as given.
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + L1("/shop/prgs/Dev")));
+    EXPECT_EQ(deriveProjectPaths(tmp.path() + L1("/shop/htdocs/shop.php"), L1("dev")).privateDir,
+              tmp.path() + L1("/shop/prgs/Dev/"));
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + L1("/shop/prgs/DEV")));
+    EXPECT_EQ(deriveProjectPaths(tmp.path() + L1("/shop/htdocs/shop.php"), L1("dev")).privateDir,
+              tmp.path() + L1("/shop/prgs/dev/"));
 
     // Names that would leave their folder.
     for (const char *dev : {"", "..", "a/b", "../x", "a\\b"})
@@ -264,21 +272,7 @@ struct RunResult {
 RunResult runRoundtrip(const QStringList &args)
 {
     RunResult r;
-    const QString exe = QStringLiteral(KV_BUILD_DIR "/tests/roundtrip");
-    if (!QFileInfo(exe).isExecutable()) {
-        r.err = L1("no ") + exe + L1(": build the roundtrip target");
-        return r;
-    }
-    QProcess proc;
-    proc.start(exe, args);
-    if (!proc.waitForFinished(120000)) {
-        r.err = L1("did not finish: ") + proc.errorString();
-        proc.kill();
-        proc.waitForFinished();
-        return r;
-    }
-    r.exitCode = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
-    r.err = QString::fromLocal8Bit(proc.readAllStandardError());
+    r.exitCode = runRoundtripTool(args, r.err);
     return r;
 }
 
