@@ -273,7 +273,6 @@ QString startReportDesigner(const QString &designer, const QString &reportFile)
     QProcess p;
     p.setProgram(designer);
     p.setArguments({reportFile});
-    QString why;
     if (!p.startDetached())
         return S("Cannot start the report designer %1: %2").arg(designer, p.errorString());
     return QString();
