@@ -149,6 +149,18 @@ TEST_F(ExpressionDialogTest, OneRunAtATimeAndALinkIsReplaced)
     EXPECT_FALSE(QFileInfo(context.temp + "check_exp.tmp").isSymLink());
 }
 
+TEST_F(ExpressionDialogTest, ARunPastTheTimeLimitIsReported)
+{
+    d->checker().runner().setInterpreter(QStringLiteral(KV_FIXTURES "/stub_php/slow_lint.sh"));
+    d->checker().runner().setTimeLimit(200);
+    ASSERT_TRUE(t.locate({"idexp"}, {1}));
+    d->check_exp();   // the first run sleeps past the limit
+    waitCheck();
+    EXPECT_FALSE(memo().isEmpty());
+    EXPECT_FALSE(memo().startsWith("No syntax errors"));
+    EXPECT_EQ(d->memoColour(), Tf_sceltaexpr::alarmColour());
+}
+
 TEST_F(ExpressionDialogTest, ScriptAndReturnGoThroughTheEditor)
 {
     ASSERT_TRUE(t.locate({"idexp"}, {3}));
