@@ -9,9 +9,12 @@
 #include "workbench/project_state.h"
 #include "workbench/session_context.h"
 #include "workbench/settings_dialog.h"
+#include "workbench/view_pages.h"
 #include "workbench/workbench_chooser.h"
 
 #include "tools/expression_dialog.h"
+#include "tools/sql_formula_dialog.h"
+#include "tools/view_model_list_dialog.h"
 
 #include "repository/tables/dm_form.h"
 #include "repository/tables/repository_setup.h"
@@ -98,6 +101,18 @@ void Workbench::createBeforeLogin()
     // Expression selection, a child of the main window like the other forms.
     QPointer<Tf_sceltaexpr> expressions = new Tf_sceltaexpr(*d->dm, d->session->context(), *d->chooser, &w);
     d->chooser->dialogs().expression = [expressions] { return expressions && expressions->choose(); };
+    // The view editors; the table, index and field selections plug in here
+    // once their dialogs are built (until then those zooms change nothing).
+    ViewZoomDialogs viewDialogs;
+    WorkbenchChooser *chooser = d->chooser.get();
+    viewDialogs.sqlFormula = [chooser] { return chooser->sqlFormula().editField(); };
+    viewDialogs.viewModel = [chooser](const QString &mode, const QString &view) {
+        Tf_scelta_campiview &list = chooser->viewModelList();
+        list.list_mode = mode;
+        list.view_model_name = view;
+        return list.exec() == QDialog::Accepted ? list.selectedEntry() : QString();
+    };
+    new ViewPages(w, *d->dm, *d->chooser, d->session->context(), std::move(viewDialogs));
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });

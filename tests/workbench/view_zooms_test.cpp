@@ -6,6 +6,7 @@
 #include "repository/seams/project_context.h"
 #include "repository/seams/scripted_chooser.h"
 #include "repository/selector_fixture.h"
+#include "workbench/view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,9 @@ QVariant q(const char *s) { return QString::fromUtf8(s); }
 // The fixture's program with more rows for view "clienti": a Link row
 // "orders", a View row "orders1" over the view "vista_x", a field with the
 // alias "id", an aggregate, and a table "orders" with a primary key.
-class ViewZoomsTest : public ::testing::Test {
+class ViewZoomsTest : public ::testing::Test, public ViewFixture {
 protected:
-    ScriptedPrompter prompter;
-    PrompterScope scope{prompter};
-    SelectorRepository f;
-    Tdm_form &dm = f.dm;
-    ScriptedChooser chooser;
     QTemporaryDir tmp;
-    FixedProjectContext context;
     QStringList calls;
     QStringList answer;            // what the next dialog gives ("" cancels)
     ViewZoomDialogs::IndexRequest lastIndex;
@@ -43,25 +38,15 @@ protected:
         context.shared = tmp.path() + "/shared/";
         QDir().mkpath(context.priv);
         QDir().mkpath(context.shared);
-        {
-            LoadingGuard bulk(dm, LoadFlag::Bulk);
-            LoadingGuard program(dm, LoadFlag::Program);
+        addViewRows([this] {
             const QVariant P = q("ordini");
-            LinkLift tables(*dm.t_usa_file), fields(*dm.t_select), aggr(*dm.t_aggreg);
-            put(*dm.t_usa_file, {{"prg", P}, {"idtask", 1}, {"idriga", 2}, {"tipo", q("Link")},
-                                 {"con_nome", q("orders")}, {"tabella", q("righe_tab")}});
-            put(*dm.t_usa_file, {{"prg", P}, {"idtask", 1}, {"idriga", 3}, {"tipo", q("View")},
-                                 {"con_nome", q("orders1")}, {"tabella", q("vista_x")}});
+            LinkLift fields(*dm.t_select), aggr(*dm.t_aggreg);
             bulkPut(*dm.t_select, {{"prg", P}, {"idtask", 1}, {"idcampo", 6}, {"tipo", q("Select")},
                                    {"con_nome", q("id")}, {"tabella", q("cli")}, {"campo", q("id")}});
             put(*dm.t_aggreg, {{"prg", P}, {"idtask", 1}, {"operatore", q("SUM")}, {"campo_view", q("x")}});
             put(*dm.t_tabelle, {{"Id", 3}, {"Nome", q("orders")}, {"chiaveprimaria", q("pk_orders")}});
             put(*dm.t_applicazione, {{"views", q("views.php")}});
-        }
-        dm.t_task->first();
-        dm.t_usa_file->first();
-        dm.t_select->first();
-        dm.t_tabelle->first();
+        });
         ViewZoomDialogs d;
         d.table = [this](const QString &cur) { calls << "table(" + cur + ")"; return next(); };
         d.index = [this](const ViewZoomDialogs::IndexRequest &r) {
