@@ -7,7 +7,10 @@
 #include "workbench/message_box_prompter.h"
 #include "workbench/project_session.h"
 #include "workbench/project_state.h"
+#include "workbench/session_context.h"
 #include "workbench/settings_dialog.h"
+
+#include "tools/checker_window.h"
 
 #include "repository/tables/dm_form.h"
 #include "repository/tables/repository_setup.h"
@@ -37,6 +40,7 @@ struct Workbench::Impl {
     QPointer<Tf_config> config;
     QPointer<Tf_login> loginBox;
     QPointer<TAboutBox> about;
+    QPointer<Tf_checkprg> checkprg;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -104,6 +108,8 @@ void Workbench::createAfterLogin()
     if (d->about)
         return;
     Tf_work &w = *d->work;
+    d->checkprg = new Tf_checkprg(*d->dm, d->session->context(), &w);
+    d->session->setChecker(d->checkprg);
     d->about = new TAboutBox(w, cfg.exePath, &w);
     d->about->setWindowFlag(Qt::Window);
     w.setCommand(Command::about, [this] { d->about->exec(); });
@@ -159,6 +165,13 @@ TAboutBox &Workbench::aboutBox() const
     if (!d->about)
         throw std::logic_error("the about box has not been created yet");
     return *d->about;
+}
+
+Tf_checkprg &Workbench::f_checkprg() const
+{
+    if (!d->checkprg)
+        throw std::logic_error("the checker window has not been created yet");
+    return *d->checkprg;
 }
 
 CompletionLists &Workbench::completionLists() const { return d->lists; }
