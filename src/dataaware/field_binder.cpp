@@ -26,10 +26,7 @@ FieldBinder::FieldBinder(Table *table, const QString &column, QWidget *editor, Q
         throw TableError(QStringLiteral("Field binder for %1: unsupported editor widget").arg(column));
 
     if (line_) {
-        connect(line_, &QLineEdit::textEdited, this, [this] {
-            if (beginEdit())
-                pending_ = true;
-        });
+        connect(line_, &QLineEdit::textEdited, this, [this] { typed(); });
         connect(line_, &QLineEdit::editingFinished, this, [this] { commit(); });
     } else if (check_) {
         connect(check_, &QCheckBox::clicked, this, [this](bool on) {
@@ -38,10 +35,7 @@ FieldBinder::FieldBinder(Table *table, const QString &column, QWidget *editor, Q
         });
     } else if (combo_) {
         if (combo_->lineEdit()) {
-            connect(combo_->lineEdit(), &QLineEdit::textEdited, this, [this] {
-                if (beginEdit())
-                    pending_ = true;
-            });
+            connect(combo_->lineEdit(), &QLineEdit::textEdited, this, [this] { typed(); });
             connect(combo_->lineEdit(), &QLineEdit::editingFinished, this, [this] { commit(); });
         }
         connect(combo_, &QComboBox::activated, this, [this](int) {
@@ -53,12 +47,7 @@ FieldBinder::FieldBinder(Table *table, const QString &column, QWidget *editor, Q
             }
         });
     } else if (plain_) {
-        connect(plain_, &QPlainTextEdit::textChanged, this, [this] {
-            if (updating_)
-                return;
-            if (beginEdit())
-                pending_ = true;
-        });
+        connect(plain_, &QPlainTextEdit::textChanged, this, [this] { typed(); });
         plain_->installEventFilter(this);
     }
 
@@ -95,6 +84,18 @@ QString FieldBinder::editorText() const
     if (check_)
         return check_->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
     return QString();
+}
+
+void FieldBinder::typed()
+{
+    if (updating_ || !table_)
+        return;
+    // The editor holds typed text from here on: entering edit state below
+    // announces a state change, and the display must not put the table's
+    // old value back over the key that started it.
+    pending_ = true;
+    if (!beginEdit())
+        pending_ = false;
 }
 
 bool FieldBinder::beginEdit()

@@ -11,8 +11,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>   // QPointer<QWidget> needs the complete type
 
-class QWidget;
 class QLineEdit;
 class QCheckBox;
 class QComboBox;
@@ -53,6 +53,8 @@ private:
     int writerId_ = -1;
 
     QString editorText() const;
+    // A key typed into a text editor: the row enters edit, the text stays.
+    void typed();
     bool beginEdit();
     bool store(const QString &text);
     void refused(const QString *message);

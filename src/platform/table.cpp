@@ -46,10 +46,12 @@ void Table::Impl::requireColumn(int c) const
         fail(QStringLiteral("Column %1 does not exist in table %2").arg(c).arg(name));
 }
 
-int Table::Impl::storeWidth(int c) const
+int Table::Impl::storeWidth(int) const
 {
-    const ColumnDef &cd = cols[c];
-    return cd.type == ColumnType::Text ? cd.width : 0;
+    // A stored or loaded text keeps its whole length: a script or a cache
+    // may hold more than a column's width, and cutting it would lose data
+    // without a word. The width limits only what is typed (cutWidth).
+    return 0;
 }
 
 int Table::Impl::cutWidth(int c) const

@@ -40,7 +40,7 @@ class Table;
 struct ColumnDef {
     QString name;
     ColumnType type = ColumnType::Text;
-    int width = 0;        // Text: stored width in bytes
+    int width = 0;        // Text: declared width (cache headers; the entry width when none is given)
     int entryWidth = 0;   // Text: values set through the table are cut to this; 0 = width
     QVariant defaultValue; // applied to a new row before the new-record hook
     bool required = false; // post refuses a null/empty value
@@ -188,7 +188,7 @@ public:
     // Runs the column's set-text hook when there is one, else stores the text
     // converted to the column type (TableError when it does not convert).
     void setText(const QString &column, const QString &text);
-    // Stores without hooks or entry width (for hooks and loaders).
+    // Stores without hooks or entry width (for hooks and loaders): the whole text.
     void setValueRaw(int column, const QVariant &v);
     void setValueRaw(const QString &column, const QVariant &v);
     // Value as it was before the pending edit (null in Insert state).
@@ -273,7 +273,7 @@ public:
     // Bulk fill for readers: rows appended with no row events, keys checked
     // (TableError on a duplicate; the table is left as before the call).
     // Values are given in column order (calculated columns are skipped, a
-    // short list leaves the rest null) and keep up to the created width.
+    // short list leaves the rest null) and keep their whole text.
     // Like the file loads and emptyTable, this works on a read-only table:
     // read-only refuses row changes (insert, edit, post, delete, setValue).
     void appendRows(const std::vector<QVariantList> &rows);

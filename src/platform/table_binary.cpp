@@ -276,7 +276,7 @@ int Table::Impl::decodeBinary(const QByteArray &data, RowStore &rows) const
         const quint8 t = r.u8();
         if (t > quint8(ColumnType::Bool))
             r.fail(QStringLiteral("unknown column type %1").arg(t));
-        r.u32();   // width as written; the table's own width applies
+        r.u32();   // width as written; texts are read whole whatever the width
         const quint16 nlen = r.u16();
         const QString colName = QString::fromUtf8(r.take(nlen), nlen);
         const int c = colIndex.value(colName, -1);
@@ -303,7 +303,6 @@ int Table::Impl::decodeBinary(const QByteArray &data, RowStore &rows) const
     // or a piece of about kTextPiece bytes of a long one.
     struct TextPiece {
         tabledetail::SlotArray<QString> *texts;
-        int width;
         int from, to;
         const char *at;
         qsizetype bytes;
@@ -335,9 +334,8 @@ int Table::Impl::decodeBinary(const QByteArray &data, RowStore &rows) const
             }
             marks.push_back({n, r.pos()});
             auto *texts = &rows.col[std::size_t(c)].text;
-            const int w = storeWidth(c);
             for (std::size_t k = 0; k + 1 < marks.size(); ++k)
-                textPieces.push_back({texts, w, marks[k].row, marks[k + 1].row, marks[k].at, marks[k + 1].at - marks[k].at});
+                textPieces.push_back({texts, marks[k].row, marks[k + 1].row, marks[k].at, marks[k + 1].at - marks[k].at});
             textBytes += r.pos() - colStart;
             break;
         }
@@ -391,10 +389,9 @@ int Table::Impl::decodeBinary(const QByteArray &data, RowStore &rows) const
             std::memcpy(&blen, p, 4);
             blen = qFromLittleEndian(blen);
             p += 4;
-            if (blen > 0) {
-                const qsizetype keep = (piece.width > 0 && qsizetype(blen) > piece.width) ? piece.width : qsizetype(blen);
-                (*piece.texts)[std::size_t(i)] = interner.ansi(p, keep);
-            }
+            // The whole text, whatever the column's width (only typing is cut).
+            if (blen > 0)
+                (*piece.texts)[std::size_t(i)] = interner.ansi(p, qsizetype(blen));
             p += blen;
         }
     };

@@ -242,9 +242,7 @@ void Table::replaceRows(TableContent &&content)
 {
     TableContent::Data *c = content.d.get();
     if (!c) {
-        RowStore none;
-        none.init(d->types, d->keys.size());
-        d->replaceAll(std::move(none), 0);
+        emptyTable();
         return;
     }
     bool same = c->types == d->types && c->names.size() == d->cols.size();

@@ -276,7 +276,7 @@ struct Table::Impl {
     void requireEditing() const;
     void requireColumn(int c) const;
     int cutWidth(int c) const;           // entry width for values set through the table
-    int storeWidth(int c) const;         // created width
+    int storeWidth(int c) const;         // width a stored or loaded text is cut to: none (0)
     QVariant normalizeOrFail(int c, const QVariant &v, int width) const;
     std::vector<int> columnList(const QStringList &names) const;
     QString keyText(const std::vector<int> &key, int slot) const;

@@ -72,7 +72,6 @@ struct TableShape {
     const QVector<ColumnDef> &cols;
     const QHash<QString, int> &colIndex;
     const std::vector<ColumnType> &types;
-    int storeWidth(int c) const { return cols[c].type == ColumnType::Text ? cols[c].width : 0; }
 };
 
 class XmlPacketReader {
@@ -432,10 +431,8 @@ void XmlPacketReader::readRow(RowStore &rows, int row)
         const int c = f.column;
         switch (f.kind) {
         case Kind::Text: {
-            QString v = attrValue(a, &interners_[std::size_t(c)]);
-            const int w = d_.storeWidth(c);
-            if (w > 0 && v.size() > w)
-                v.truncate(w);
+            // The whole text, whatever the column's width (only typing is cut).
+            const QString v = attrValue(a, &interners_[std::size_t(c)]);
             rows.putText(row, c, toAnsiRepertoire(v));
             break;
         }

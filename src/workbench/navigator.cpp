@@ -6,6 +6,7 @@
 #include "workbench/project_state.h"
 #include "workbench/save_commands.h"
 
+#include "dataaware/data_grid.h"
 #include "platform/file_util.h"
 #include "platform/table.h"
 #include "repository/tables/dm_form.h"
@@ -220,9 +221,7 @@ void Navigator::carica_supertree(bool scan)
     }
     // The open has scanned the programs already: only the tree is filled.
     addProgramNodes(programs_node, prj.programList());
-    w.showPage(w.ts_programs());
-    programs_node->setExpanded(true);
-    programs_loaded = true;
+    showProgramList();
 }
 
 void Navigator::carica_prgExecute()
@@ -230,19 +229,29 @@ void Navigator::carica_prgExecute()
     if (!programs_node)
         return;
     FlagScope b(building);
-    // The program list's display stays frozen while it is filled.
-    RefreshSuspend frozen(*dm.elenco_prg);
-    const QList<QTreeWidgetItem *> old = programs_node->takeChildren();
-    if (old.contains(program_node) || !program_node) {
-        program_node = actions_node = all_actions_node = nullptr;
-        current_node = nullptr;
+    {
+        // The program list's display stays frozen while it is filled.
+        RefreshSuspend frozen(*dm.elenco_prg);
+        const QList<QTreeWidgetItem *> old = programs_node->takeChildren();
+        if (old.contains(program_node) || !program_node) {
+            program_node = actions_node = all_actions_node = nullptr;
+            current_node = nullptr;
+        }
+        qDeleteAll(old);
+        prj.carica_prgExecute();
+        addProgramNodes(programs_node, prj.programList());
     }
-    qDeleteAll(old);
-    prj.carica_prgExecute();
-    addProgramNodes(programs_node, prj.programList());
+    showProgramList();
+}
+
+void Navigator::showProgramList()
+{
     w.showPage(w.ts_programs());
     programs_node->setExpanded(true);
     programs_loaded = true;
+    // Names, folders and dates are shown whole.
+    if (DataGrid *grid = w.dbgrid_programs())
+        grid->resizeColumnsToContents();
 }
 
 void Navigator::viewPreparedChanged(bool preparedRead, bool preparedWrite)
@@ -410,6 +419,10 @@ void Navigator::zoomApplication(QTreeWidgetItem *node)
     if (w.currentPage() == row->page)
         saves.pageLeft(row->page);
     w.showPage(row->page);
+    // Edits of the application properties that were neither published nor
+    // discarded stay until they are.
+    if (unit == SaveUnit::Application && *row->modified)
+        return;
     row->reader();
 }
 

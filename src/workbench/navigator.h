@@ -127,6 +127,8 @@ Q_SIGNALS:
 private:
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const NavNode &node, int index = -1);
     void addChildren(QTreeWidgetItem *parent, const std::vector<NavNode> &nodes);
+    // The "Programs" page with the list just filled, its node opened.
+    void showProgramList();
     void zoomApplication(QTreeWidgetItem *node);
     void zoomInProgram(QTreeWidgetItem *node, bool fromKey);
     void setHeaderTitle();

@@ -66,7 +66,7 @@ std::vector<std::pair<Command, std::function<void()>>> sessionCommands(ProjectSe
         {Command::apri_progetto, [&s] { s.apri_progetto(); }},
         {Command::chiusuraprogetto, [&s] { s.chiusuraprogetto(); }},
         {Command::nuovoprogetto, [&s] { s.nuovoprogetto(); }},
-        {Command::recent_projects, [&s] { s.openRecentPage(); }},
+        {Command::recent_projects, [&s] { s.showRecentPage(); }},
         {Command::check_prg, [&s] { s.check_prg(); }},
         {Command::refresh_programs, [&s] { s.navigator().refreshPrograms(); }},
         {Command::select_program, [&s] { s.navigator().selectProgramFromList(); }},
@@ -139,7 +139,7 @@ void ProjectSession::loginCompletion()
     if (completion)
         completion->load(st->exe_dir);
     if (st->ini_file && !st->demo_project.isEmpty())
-        seedRecentList(*st->ini_file, st->demo_project);
+        seedRecentList(*st->ini_file, st->demo_project, st->exe_dir);
     openRecentPage();
 }
 
@@ -216,15 +216,17 @@ void ProjectSession::apri_progetto()
         return;
     if (w.OpenDialog1().fileName.isEmpty())
         return;
-    // Whatever happens, the panel goes, the cursor comes back and the record
-    // commands are on again.
+    // Whatever happens, the panel goes and the cursor comes back; the record
+    // commands are on again once the project is open (a failed open is back
+    // on the "Recent projects" page, where they are off).
     struct Cleanup {
         ProjectSession &s;
         ~Cleanup()
         {
             s.hideProgress();
             QApplication::restoreOverrideCursor();
-            s.w.setRecordCommandsEnabled(true);
+            if (!s.st->project_name.isEmpty())
+                s.w.setRecordCommandsEnabled(true);
         }
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -239,20 +241,34 @@ void ProjectSession::apri_progetto()
     }
 }
 
+QString ProjectSession::resolveProjectFile(const QString &path) const
+{
+    return resolveRecentPath(path, st->exe_dir);
+}
+
 void ProjectSession::openSteps()
 {
     showProgress(project_step::StartingUp);
-    const QString chosen = w.OpenDialog1().fileName;
+    // A relative entry of the recent list names a file from the program's
+    // folder, as the configuration file's comment says.
+    const QString chosen = resolveProjectFile(w.OpenDialog1().fileName);
+    w.OpenDialog1().fileName = chosen;
     st->developer_name = w.e_user()->text();
     const ProjectPaths p = deriveProjectPaths(chosen, st->developer_name);
     st->project_name = p.projectName;
 
-    // The recent list: the opened file first, then the rows of the page.
-    if (st->ini_file) {
+    // The recent list: the opened file first, then the rows of the page
+    // (a row naming the same file is the opened one). A file that does not
+    // exist is not put on the list; its open fails below. The page then
+    // shows what was written, so it stays the list of the next open.
+    if (st->ini_file && QFileInfo(p.mainScript).isFile()) {
         QStringList rows;
-        for (int i = 0; i < w.list_recent()->topLevelItemCount(); ++i)
-            rows << w.list_recent()->topLevelItem(i)->text(1);
+        for (int i = 0; i < w.list_recent()->topLevelItemCount(); ++i) {
+            const QString row = w.list_recent()->topLevelItem(i)->text(1);
+            rows << (resolveProjectFile(row) == p.mainScript ? p.mainScript : row);
+        }
         writeRecentList(*st->ini_file, rewriteRecentList(p.mainScript, rows));
+        fillRecentList();
     }
 
     st->home_dir = p.homeDir;
@@ -320,6 +336,10 @@ void ProjectSession::closeProject()
     w.setProjectOpen(false);
     w.setProgramLoaded(false);
     w.setCheckoutCommands(false, false, false);
+    // Back where the developer chooses a project, with nothing left of the
+    // closed one in the status bar.
+    w.clearStatusPanels();
+    showRecentPage();
     Q_EMIT projectClosed();
 }
 

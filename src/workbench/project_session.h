@@ -76,7 +76,8 @@ public:
     void fillRecentList();
     // Fills and shows the "Recent projects" page.
     void openRecentPage();
-    // Shows the "Recent projects" page as it is.
+    // Shows the "Recent projects" page as it is: its rows are the list the
+    // next open writes, so a removed row stays removed.
     void showRecentPage();
     // Opens the project of the selected row of the recent list.
     void openSelectedRecent();
@@ -117,8 +118,12 @@ private:
     void hideProgress();
     void openSteps();
     // Back to no project, without saving: the repository emptied, the
-    // modified flags cleared, the frame hidden, the File menu reset.
+    // modified flags cleared, the frame hidden, the File menu reset, the
+    // status panels cleared and the "Recent projects" page shown.
     void closeProject();
+    // The main script a file chosen for the open names: a relative path is
+    // taken from the executable's folder.
+    QString resolveProjectFile(const QString &path) const;
 
     Tf_work &w;
     Tdm_form &data;

@@ -4,6 +4,7 @@
 
 #include "platform/ini_file.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -52,7 +53,16 @@ void writeRecentList(IniFile &ini, const std::vector<RecentEntry> &entries)
     batch.commit();
 }
 
-bool seedRecentList(IniFile &ini, const QString &mainScript)
+QString resolveRecentPath(const QString &path, const QString &exeDir)
+{
+    if (path.isEmpty())
+        return path;
+    if (QDir::isAbsolutePath(path) || exeDir.isEmpty())
+        return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return QDir::cleanPath(QDir(exeDir).absoluteFilePath(path));
+}
+
+bool seedRecentList(IniFile &ini, const QString &mainScript, const QString &exeDir)
 {
     if (mainScript.isEmpty() || !QFileInfo(mainScript).isFile())
         return false;
@@ -61,7 +71,7 @@ bool seedRecentList(IniFile &ini, const QString &mainScript)
     // exists. The entries stay, after the sample project.
     const QStringList rows = readRecentList(ini);
     for (const QString &path : rows)
-        if (QFileInfo(path).isFile())
+        if (QFileInfo(resolveRecentPath(path, exeDir)).isFile())
             return false;
     writeRecentList(ini, rewriteRecentList(QFileInfo(mainScript).absoluteFilePath(), rows));
     return true;

@@ -31,11 +31,16 @@ QStringList readRecentList(const IniFile &ini);
 // Deletes app1 to app50 of [Recent] and writes `entries` in one batch.
 void writeRecentList(IniFile &ini, const std::vector<RecentEntry> &entries);
 
+// The file a recent entry names: a relative path is taken from exeDir (the
+// program's folder), cleaned; an absolute path is only cleaned.
+QString resolveRecentPath(const QString &path, const QString &exeDir);
+
 // When no project of the recent list exists (a first run: the list is
-// empty or holds only the new configuration file's sample line) and
-// mainScript is an existing file, makes it app1, the other entries after
-// it (the sample project offered on a first run). True when written.
-bool seedRecentList(IniFile &ini, const QString &mainScript);
+// empty or holds only the new configuration file's sample line; relative
+// entries are taken from exeDir) and mainScript is an existing file, makes
+// it app1, the other entries after it (the sample project offered on a
+// first run). True when written.
+bool seedRecentList(IniFile &ini, const QString &mainScript, const QString &exeDir = QString());
 
 // The caption of a recent row: the file name of path up to its first ".".
 QString recentProjectCaption(const QString &path);

@@ -9,6 +9,7 @@
 #include "workbench/project_state.h"
 #include "workbench/session_context.h"
 #include "workbench/settings_dialog.h"
+#include "workbench/workbench_chooser.h"
 
 #include "tools/checker_window.h"
 
@@ -41,6 +42,8 @@ struct Workbench::Impl {
     QPointer<Tf_login> loginBox;
     QPointer<TAboutBox> about;
     QPointer<Tf_checkprg> checkprg;
+    // The selection helpers; their dialogs are children of the main window.
+    std::unique_ptr<WorkbenchChooser> chooser;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -55,6 +58,7 @@ Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>(
 Workbench::~Workbench()
 {
     d->session.reset();
+    d->chooser.reset();
     d->work.reset();
     if (d->messageBoxes)
         setPrompter(nullptr);
@@ -88,6 +92,12 @@ void Workbench::createBeforeLogin()
 
     w.setCommand(Command::preferences, [this] { d->config->exec(); });
     d->session->reloadSettings = [this] { d->config->carica_ini(); };
+
+    d->chooser = std::make_unique<WorkbenchChooser>(*d->dm, &w);
+    d->chooser->setProjectContext(&d->session->context());
+    TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
+    w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
+    w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });
 }
 
 bool Workbench::login()
@@ -113,6 +123,9 @@ void Workbench::createAfterLogin()
     d->about = new TAboutBox(w, cfg.exePath, &w);
     d->about->setWindowFlag(Qt::Window);
     w.setCommand(Command::about, [this] { d->about->exec(); });
+    // The configuration file is read now, so the runtime can be found (the
+    // lookup is quiet here: a missing runtime is told where it is needed).
+    d->chooser->buildFunctionIndex(d->session->context().runtimeScript());
 }
 
 int Workbench::run()
@@ -132,6 +145,13 @@ Tdm_form &Workbench::dm_form() const
     if (!d->dm)
         throw std::logic_error("the repository has not been created yet");
     return *d->dm;
+}
+
+WorkbenchChooser &Workbench::chooser() const
+{
+    if (!d->chooser)
+        throw std::logic_error("the main window has not been created yet");
+    return *d->chooser;
 }
 
 Tf_work &Workbench::f_work() const

@@ -19,6 +19,7 @@ class Tf_login;
 class Tf_work;
 class TAboutBox;
 class Tf_checkprg;
+class WorkbenchChooser;
 struct CompletionLists;
 
 class Workbench {
@@ -57,6 +58,9 @@ public:
     CompletionLists &completionLists() const;
     // The project life cycle, navigator and saves of the main window.
     ProjectSession &session() const;
+    // The selection helpers of the main window (the Chooser of the tools,
+    // the checker and the designer).
+    WorkbenchChooser &chooser() const;
     const Setup &setup() const { return cfg; }
 
 private:

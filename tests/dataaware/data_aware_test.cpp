@@ -115,6 +115,32 @@ TEST(FieldBinder, TypingEntersEditAndLeavingStoresThroughSetText)
     EXPECT_TRUE(f.answers.log.empty());
 }
 
+// The key that starts the row's edit is kept: entering edit state must not
+// put the table's old value back over what was just typed.
+TEST(FieldBinder, TheFirstKeyTypedOnARowInBrowseIsKept)
+{
+    Form f;
+    ASSERT_EQ(f.t.state(), EditState::Browse);
+    f.label->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(f.label, Qt::Key_End);
+    QTest::keyClicks(f.label, QStringLiteral("AB"));
+    EXPECT_EQ(f.label->text(), QStringLiteral("firstAB"));
+    f.other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(f.t.text(QStringLiteral("label")), QStringLiteral("firstAB"));
+    f.t.post();
+
+    f.t.next();
+    ASSERT_EQ(f.t.state(), EditState::Browse);
+    f.note->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(f.note, QStringLiteral("xy"));
+    f.t.post();
+    EXPECT_EQ(f.t.text(QStringLiteral("note")), QStringLiteral("xy"));
+    EXPECT_TRUE(f.answers.log.empty());
+}
+
 TEST(FieldBinder, ARefusedValueShowsItsMessageAndCancelsTheEdit)
 {
     Form f;

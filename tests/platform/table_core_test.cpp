@@ -399,10 +399,10 @@ TEST(TableValues, EntryWidthCutsTypedValuesButNotLoadedOnes)
     t.appendRows({{forty, sixty}});
     t.last();
     EXPECT_EQ(t.text(QStringLiteral("label")).size(), 40);
-    EXPECT_EQ(t.text(QStringLiteral("prg")).size(), 50) << "never more than the created width";
+    EXPECT_EQ(t.text(QStringLiteral("prg")).size(), 60) << "a loaded text is kept whole, past the width";
     t.edit();
     t.setValueRaw(QStringLiteral("label"), QString(forty + forty));
-    EXPECT_EQ(t.text(QStringLiteral("label")).size(), 40);
+    EXPECT_EQ(t.text(QStringLiteral("label")).size(), 80);
     t.cancel();
 
     // conversions

@@ -152,13 +152,13 @@ TEST_P(TableFiles, ColumnsAreMatchedByNameAndAForeignFieldIsNamed)
     EXPECT_THROW(load(*b, GetParam(), save(typed, GetParam())), TableError);
 }
 
-TEST_P(TableFiles, ValuesLongerThanTheCreatedWidthAreCutOnLoad)
+TEST_P(TableFiles, ValuesLongerThanTheCreatedWidthAreKeptWholeOnLoad)
 {
     Table wide(QStringLiteral("x"), {textCol(QStringLiteral("nome"), 100)});
     wide.appendRows({{QString(60, QLatin1Char('w'))}});
     auto b = makeTable();
     load(*b, GetParam(), save(wide, GetParam()));
-    EXPECT_EQ(b->text(QStringLiteral("nome")).size(), 40);
+    EXPECT_EQ(b->text(QStringLiteral("nome")).size(), 60);
 }
 
 TEST_P(TableFiles, FilesAreWrittenWholeAndReadBack)

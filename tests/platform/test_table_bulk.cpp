@@ -304,9 +304,9 @@ TEST(TableBulkReplace, DetailRangeFollowsTheReplacedMaster)
     EXPECT_EQ(task->text(s("name")), s("b1"));
 
     // Master replaced after the detail: the detail follows it.
-    prg.replaceRows(prg.prepareRows({{s("PROGRAMNAMETOOLONG")}}));
-    ASSERT_EQ(task->recordCount(), 0) << "detail texts keep the created width of 8";
     prg.replaceRows(prg.prepareRows({{s("PROGRAMN")}}));
+    ASSERT_EQ(task->recordCount(), 0) << "detail texts are kept whole, not cut to the width of 8";
+    prg.replaceRows(prg.prepareRows({{s("PROGRAMNAMETOOLONG")}}));
     ASSERT_EQ(task->recordCount(), 1);
     EXPECT_EQ(task->asInt(s("id")), 9);
 }
@@ -325,7 +325,7 @@ TEST(TableBulkReplace, BadRowsFailLikeAppendRowsAndLeaveTheTableAlone)
         {"integer too large", {{s("A"), qlonglong(1) << 33, s("a")}}},
         {"duplicate ordered key", {{s("A"), 1, s("a")}, {s("B"), 1, s("b")}, {s("A"), 1, s("c")}}},
         {"duplicate hashed key", {{s("A"), 1, s("same")}, {s("A"), 2, s("other")}, {s("A"), 3, s("same")}}},
-        {"key equal after the width cut", {{s("PROGRAM_1"), 1, s("x")}, {s("PROGRAM_2"), 1, s("y")}}},
+        {"key equal past the width", {{s("PROGRAM_LONG"), 1, s("x")}, {s("PROGRAM_LONG"), 1, s("y")}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -421,14 +421,14 @@ TEST(TableBulkConvert, ValuesAreConvertedForTheirColumns)
     };
     const QChar euro(0x20AC), outside(0x0101);   // in the code page, and not
     const Case cases[] = {
-        {"prg", s("ABCDEFGHIJ"), "QString:ABCDEFGH"},
+        {"prg", s("ABCDEFGHIJ"), "QString:ABCDEFGHIJ"},
         {"prg", s(""), "null"},
         {"prg", QString(), "null"},
         {"prg", QString(QString(euro) + outside), nullptr},   // checked below
         {"prg", 42, "QString:42"},
         {"prg", true, "QString:True"},
         {"prg", QByteArray("\x80x"), nullptr},
-        {"name", s("abcdefghijklmnopqrstuvwxy"), "QString:abcdefghijklmnopqrst"},
+        {"name", s("abcdefghijklmnopqrstuvwxy"), "QString:abcdefghijklmnopqrstuvwxy"},
         {"id", 7, "int:7"},
         {"id", qlonglong(8), "int:8"},
         {"id", s(" 9 "), "int:9"},
@@ -731,7 +731,8 @@ TEST(TableBulkConvert, LongTextColumnsOfABinaryFileReadInPieces)
         EXPECT_EQ(got[1].isNull(), want[1].isNull()) << p;
         EXPECT_EQ(got[1].toString(), rows[std::size_t(p)][1].toString()) << p;
         EXPECT_EQ(got[2].toString(), want[2].toString()) << p;
-        EXPECT_EQ(narrow->rowValues(narrow->physicalRow(p))[2].toString(), want[2].toString().left(40)) << p;
+        EXPECT_EQ(narrow->rowValues(narrow->physicalRow(p))[2].toString(), want[2].toString())
+            << "a text past the width is read whole " << p;
     }
     EXPECT_EQ(same->saveToBinary(), file);
 

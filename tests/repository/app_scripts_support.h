@@ -109,4 +109,25 @@ inline void expectPhpLintOk(const QString &path)
     EXPECT_EQ(rc, 0) << path.toStdString() << "\n" << out.toStdString() << err.toStdString();
 }
 
+// Runs the round-trip tool (tests/roundtrip of the build) with args; returns
+// its exit code (-1 when it could not run) and fills err with its error text.
+inline int runRoundtripTool(const QStringList &args, QString &err)
+{
+    const QString exe = QStringLiteral(KV_BUILD_DIR "/tests/roundtrip");
+    if (!QFileInfo(exe).isExecutable()) {
+        err = QStringLiteral("no ") + exe + QStringLiteral(": build the roundtrip target");
+        return -1;
+    }
+    QProcess proc;
+    proc.start(exe, args);
+    if (!proc.waitForFinished(120000)) {
+        err = QStringLiteral("did not finish: ") + proc.errorString();
+        proc.kill();
+        proc.waitForFinished();
+        return -1;
+    }
+    err = QString::fromLocal8Bit(proc.readAllStandardError());
+    return proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+}
+
 } // namespace kvtest

@@ -159,18 +159,65 @@ TEST(ProgramScriptCases, HandEditedViewLinesAreRead)
     EXPECT_EQ(rowInt(rows[T::Select][0], col(T::Select, "not")), 3);
 }
 
-TEST(ProgramScriptCases, ExpressionsAndActionsWithoutTheirEndMarkers)
+// A function ends at its end marker, a '}' in code followed by the marker
+// comment. One that does not end is refused, naming file, line and function:
+// loading it without its operations or its expression would lose them at
+// the next save.
+TEST(ProgramScriptCases, FunctionsWithoutTheirEndMarkersAreRefused)
+{
+    struct Case {
+        const char *what;
+        QString prf;
+        const char *function;
+        int line;
+    };
+    const QString act = "function P" + SEC + SEC + "a_act($q7exe) {\r\n";
+    const Case cases[] = {
+        {"action without marker", act + "\t$q7exe->s(1) && True && q7act::menu(\"m\") && $q7exe->e();\r\n\t}\r\n",
+         "a_act", 2},
+        {"action marker only in a string",
+         act + "\t$q7exe->s(1) && True && q7act::menu(\"} //|q7_fine_act|\") && $q7exe->e();\r\n\t}\r\n", "a_act", 2},
+        {"action marker after code on the brace's line", act + "\t} $x = '//|q7_fine_act|';\r\n", "a_act", 2},
+        {"expression without marker", "\r\nfunction P_exp_1() {\r\n\t$x = 1;\nreturn ($x);\r\n\t}\r\n", "P_exp_1", 3},
+        {"expression marker only in a string",
+         "\r\nfunction P_exp_1() {\r\n\t$x = \"} //|q7_fine_exp|\";\nreturn ($x);\r\n\t}\r\n", "P_exp_1", 3},
+        {"expression marker only in a comment",
+         "\r\nfunction P_exp_1() {\r\n\t/* } //|q7_fine_exp| */\nreturn (1);\r\n\t}\r\n", "P_exp_1", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            read(prgText("q7def::act(\"a\");\r\n"), c.prf);
+            ADD_FAILURE() << "read without an error";
+        } catch (const ScriptError &e) {
+            EXPECT_EQ(e.file(), "P.prf");
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.function))) << e.text().toStdString();
+            EXPECT_TRUE(e.message().contains("does not end")) << e.text().toStdString();
+        }
+    }
+}
+
+// The marker text inside a string of the code is a value, not the end.
+TEST(ProgramScriptCases, EndMarkerTextInsideStringsIsKept)
 {
     const QString prf = "function P" + SEC + SEC + "a_act($q7exe) {\r\n"
-        "\t$q7exe->s(1) && True && q7act::menu(\"m\") && $q7exe->e();\r\n"
-        "\t}\r\n"
-        "\r\nfunction P_exp_1() {\r\n\t$x = 1;\nreturn ($x);\r\n\t}\r\n"
-        "\r\nfunction P_exp_2() {\r\n\t\nreturn (2);\r\n\t} //|q7_fine_exp|\r\n";
+        "\t$q7exe->s(1) && True && q7act::menu(\"} //|q7_fine_act|\") && $q7exe->e();\r\n"
+        "\t} //|q7_fine_act|\r\n"
+        "\r\nfunction P_exp_1() {\r\n\t$x = \"} //|q7_fine_exp|\"; // } //|q7_fine_exp|\nreturn ($x . '} //|q7_fine_exp|');\r\n"
+        "\t} //|q7_fine_exp|\r\n";
     const ProgramRows rows = read(prgText("q7def::act(\"a\");\r\n"), prf);
-    // Without its end marker a function is not the tool's: no operations, no expression.
-    EXPECT_TRUE(rows[T::Operazioni].empty());
+    ASSERT_EQ(operations(rows).size(), 1u);
+    EXPECT_EQ(operations(rows)[0].q7ref, "} //|q7_fine_act|");
     ASSERT_EQ(rows[T::Espressioni].size(), 1u);
-    EXPECT_EQ(rowInt(rows[T::Espressioni][0], col(T::Espressioni, "idexp")), 2);
+    EXPECT_EQ(rowText(rows[T::Espressioni][0], col(T::Espressioni, "expr")), "$x = \"} //|q7_fine_exp|\"; // } //|q7_fine_exp|");
+    EXPECT_EQ(rowText(rows[T::Espressioni][0], col(T::Espressioni, "return")), "$x . '} //|q7_fine_exp|'");
+    // And a save writes them so that they read back the same.
+    const ProgramScripts s = writeProgramScripts(rows);
+    ProgramReadOptions o;
+    o.program = "P";
+    EXPECT_TRUE(sameRows(parseProgramScripts(scriptTextFromBytes(s.prgBytes()), scriptTextFromBytes(s.prfBytes()), o),
+                         rows));
 }
 
 // The returned value of a hand-edited expression: the last "return (" that

@@ -264,21 +264,7 @@ struct RunResult {
 RunResult runRoundtrip(const QStringList &args)
 {
     RunResult r;
-    const QString exe = QStringLiteral(KV_BUILD_DIR "/tests/roundtrip");
-    if (!QFileInfo(exe).isExecutable()) {
-        r.err = L1("no ") + exe + L1(": build the roundtrip target");
-        return r;
-    }
-    QProcess proc;
-    proc.start(exe, args);
-    if (!proc.waitForFinished(120000)) {
-        r.err = L1("did not finish: ") + proc.errorString();
-        proc.kill();
-        proc.waitForFinished();
-        return r;
-    }
-    r.exitCode = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
-    r.err = QString::fromLocal8Bit(proc.readAllStandardError());
+    r.exitCode = runRoundtripTool(args, r.err);
     return r;
 }
 

@@ -45,8 +45,12 @@ QStringList dumpTable(const TableSchema &t)
     for (const ColumnSchema &c : t.columns) {
         QString line = QStringLiteral("col ") + c.name + QLatin1Char(' ') + columnKindName(c.kind);
         if (c.width > 0) {
+            // A text column shows both numbers: the width and the entry
+            // width typing stops at (the width itself unless one is given).
             line += QLatin1Char(' ') + QString::number(c.width);
-            if (c.entryWidth > 0)
+            if (c.kind == ColumnKind::Text)
+                line += QLatin1Char('/') + QString::number(c.entryWidth > 0 ? c.entryWidth : c.width);
+            else if (c.entryWidth > 0)
                 line += QLatin1Char('/') + QString::number(c.entryWidth);
         }
         if (c.defaultValue.isValid())

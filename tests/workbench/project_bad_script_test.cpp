@@ -92,8 +92,7 @@ TEST_F(ProjectBadScriptTest, ABadRepositoryScriptEndsClosedWithItsErrorAndTheNex
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(state().project_name, QString());
         EXPECT_FALSE(f.LogPanel()->isVisible());
-        EXPECT_FALSE(f.PageControl1()->isVisible());
-        EXPECT_FALSE(f.navigatorVisible());
+        expectRecentPageWithNoProject();
         EXPECT_FALSE(f.menuAction(Command::chiusuraprogetto)->isEnabled());
         EXPECT_TRUE(f.menuAction(Command::apri_progetto)->isEnabled());
         EXPECT_TRUE(f.menuAction(Command::recent_projects)->isEnabled());

@@ -12,6 +12,7 @@
 #include "platform/table.h"
 #include "repository/tables/dm_form.h"
 #include "repository/app/project.h"
+#include "workbench/frame_widgets.h"
 #include "workbench/login_box.h"
 #include "workbench/main_window.h"
 #include "workbench/navigator.h"
@@ -123,6 +124,22 @@ protected:
             row = new QTreeWidgetItem(f.list_recent(), {kv::projectNameOf(mainScript), mainScript});
         f.list_recent()->setCurrentItem(row);
         QTest::mouseClick(f.b_open_recent(), Qt::LeftButton);
+    }
+
+    // No project: the "Recent projects" page alone, without header and
+    // navigator, the status bar naming only the developer, the record
+    // commands off.
+    void expectRecentPageWithNoProject() const
+    {
+        kv::Tf_work &f = work();
+        EXPECT_TRUE(f.PageControl1()->isVisible());
+        EXPECT_EQ(f.currentPage(), f.ts_openapp());
+        EXPECT_FALSE(f.HeaderControl1()->isVisible());
+        EXPECT_FALSE(f.navigatorVisible());
+        EXPECT_EQ(f.StatusBar1()->panelText(0), QString());
+        EXPECT_EQ(f.StatusBar1()->panelText(1), QString());
+        EXPECT_EQ(f.StatusBar1()->panelText(2), QStringLiteral("|   Developer: dev"));
+        EXPECT_FALSE(f.menuAction(kv::Command::create)->isEnabled());
     }
 
     // Selects a node and zooms on it with Enter, as the developer does.

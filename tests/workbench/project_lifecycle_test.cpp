@@ -205,9 +205,7 @@ TEST_F(ProjectLifeCycleTest, CloseOffersThePendingSavesThenEmptiesTheRepository)
     EXPECT_EQ(f.supertree()->topLevelItemCount(), 0);
     EXPECT_EQ(nav().programsNode(), nullptr);
     EXPECT_EQ(nav().programNode(), nullptr);
-    EXPECT_FALSE(f.PageControl1()->isVisible());
-    EXPECT_FALSE(f.HeaderControl1()->isVisible());
-    EXPECT_FALSE(f.navigatorVisible());
+    expectRecentPageWithNoProject();
     EXPECT_FALSE(f.menuAction(Command::chiusuraprogetto)->isEnabled());
     EXPECT_TRUE(f.menuAction(Command::apri_progetto)->isEnabled());
     EXPECT_TRUE(f.menuAction(Command::recent_projects)->isEnabled());
@@ -262,14 +260,11 @@ TEST_F(ProjectLifeCycleTest, AFailedOpenEndsClosedAndTheNextOpenWorks)
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(state().project_name, QString());
         EXPECT_FALSE(f.LogPanel()->isVisible());
-        EXPECT_FALSE(f.PageControl1()->isVisible());
-        EXPECT_FALSE(f.navigatorVisible());
-        EXPECT_FALSE(f.HeaderControl1()->isVisible());
+        expectRecentPageWithNoProject();
         EXPECT_FALSE(f.menuAction(Command::chiusuraprogetto)->isEnabled());
         EXPECT_TRUE(f.menuAction(Command::apri_progetto)->isEnabled());
         EXPECT_TRUE(f.menuAction(Command::recent_projects)->isEnabled());
         EXPECT_TRUE(f.menuAction(Command::nuovoprogetto)->isEnabled());
-        EXPECT_TRUE(f.menuAction(Command::create)->isEnabled());
         EXPECT_EQ(dm().t_applicazione->totalRowCount(), 0);
 
         // The next open works, and its close offers nothing of the failed one.

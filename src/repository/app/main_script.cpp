@@ -102,10 +102,21 @@ MainScriptInfo parseMainScript(const QString &text)
     static const QRegularExpression runtime(
         QStringLiteral(R"(kvrnt\s*=\s*)") + QLatin1String(kQuotedValue) + QStringLiteral(R"(\s*;)"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch v = version.match(text);
+    // Only code counts: a commented-out line (an older version kept for
+    // reference) declares nothing.
+    const ScriptIndex ix(text);
+    QRegularExpressionMatch v, r;
+    for (size_t i = 0; i < ix.statements().size() && !(v.hasMatch() && r.hasMatch()); ++i) {
+        if (ix.statements()[i].commented)
+            continue;
+        const QString stmt = ix.statementText(int(i)).toString();
+        if (!v.hasMatch())
+            v = version.match(stmt);
+        if (!r.hasMatch())
+            r = runtime.match(stmt);
+    }
     if (v.hasMatch())
         info.version = quotedValue(v);
-    const QRegularExpressionMatch r = runtime.match(text);
     if (r.hasMatch()) {
         QString folder = quotedValue(r);
         folder.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -43,12 +43,6 @@ bool splitHead(const QString &head, QStringView &var, QStringView &call)
     return true;
 }
 
-bool isStrictInt(const QString &t)
-{
-    qint64 v = 0;
-    return tryScriptInt(t, v);
-}
-
 class Reader {
 public:
     Reader(const ScriptIndex &ix, const FormReadOptions &o, const ColumnMap &fc,
@@ -113,8 +107,17 @@ public:
         Entries formEntries;
         QSet<QString> names;
         int n = 0;
-        bool open = false;
-        Pending cur;
+        // The controls in order of declaration; a property line belongs to
+        // the control its variable names, wherever in the function it stands.
+        std::vector<Pending> pending;
+        QHash<QString, size_t> byVar;
+        std::vector<std::pair<int, QString>> controlLines;   // statement, variable
+        auto declare = [&](int si, int argsOffset, int argsLength) {
+            Pending p;
+            begin(p, si, argsOffset, argsLength, F, n, names);
+            byVar.insert(p.var, pending.size());
+            pending.push_back(std::move(p));
+        };
 
         for (int si = fn.firstStatement; si < fn.firstStatement + fn.statementCount; ++si) {
             const ScriptStatement &s = ix.statements()[size_t(si)];
@@ -131,10 +134,8 @@ public:
                 if (s.argsOffset < 0)
                     continue;
                 if (call.compare(QLatin1String(kCtrlDefCall), Qt::CaseInsensitive) == 0) {
-                    // A declaration without a variable: its lines cannot be told.
-                    if (open)
-                        finish(cur, F, controls);
-                    open = begin(cur, si, s.argsOffset, s.argsLength, F, n, names);
+                    // A declaration without a variable: its lines are those of $ctrl_<name>.
+                    declare(si, s.argsOffset, s.argsLength);
                     continue;
                 }
                 formEntries.push_back({call.toString().toLower(),
@@ -144,12 +145,7 @@ public:
             if (!head.startsWith(QLatin1String("$ctrl_")))
                 continue;
             if (splitHead(head, var, call)) {
-                if (!open || var != cur.var)
-                    fail(si, QLatin1String("Line of a control that is not declared here in form ") + F
-                                 + QLatin1String(": ") + var.mid(6).toString());
-                if (s.argsOffset < 0)
-                    continue;
-                cur.entries.push_back({call.toString().toLower(), ix.argumentText(si).toString(), si});
+                controlLines.emplace_back(si, var.toString());
                 continue;
             }
             // "$ctrl_<C> = $form_<F>->ctrldef(...)"
@@ -169,13 +165,22 @@ public:
             if (cvar != formVar)
                 fail(si, QLatin1String("Control of a form that does not exist in form ") + F
                              + QLatin1String(": ") + cvar.mid(6).toString());
-            if (open)
-                finish(cur, F, controls);
-            const int argsOffset = s.offset + eq + 1 + c.argsOffset;
-            open = begin(cur, si, argsOffset, c.argsLength, F, n, names);
+            declare(si, s.offset + eq + 1 + c.argsOffset, c.argsLength);
         }
-        if (open)
-            finish(cur, F, controls);
+        for (const auto &[si, var] : controlLines) {
+            const auto it = byVar.constFind(var);
+            if (it == byVar.cend())
+                fail(si, QLatin1String("Line of a control that is not declared here in form ") + F
+                             + QLatin1String(": ") + QStringView(var).mid(6).toString());
+            const ScriptStatement &s = ix.statements()[size_t(si)];
+            if (s.argsOffset < 0)
+                continue;
+            QStringView v, call;
+            splitHead(s.head, v, call);
+            pending[*it].entries.push_back({call.toString().toLower(), ix.argumentText(si).toString(), si});
+        }
+        for (Pending &p : pending)
+            finish(p, F, controls);
 
         applyFormLines(form, formEntries, F, fn);
     }
@@ -229,6 +234,8 @@ private:
             name = QLatin1String("control_") + QString::number(n);
         if (names.contains(name))
             fail(si, QLatin1String("Control ") + name + QLatin1String(" is declared twice in form ") + F);
+        if (!isPhpNameTail(name))
+            fail(si, QStringLiteral("Control name \"%1\" is not a PHP name").arg(name));
         names.insert(name);
 
         p.statement = si;
@@ -266,21 +273,8 @@ private:
         readLines(p, typeControlLines(type), *it, owner, false);
         if (type == QLatin1String("multipage") || type == QLatin1String("flowbox"))
             p.row[cExtra2] = QStringLiteral("0");
-        cutToWidths(cc, p.row);
         controls.push_back(std::move(p.row));
         p.row.clear();
-    }
-
-    static void cutToWidths(const ColumnMap &cols, QVariantList &row)
-    {
-        for (int c = 0; c < cols.count(); ++c) {
-            const int w = cols.width(c);
-            if (w > 0 && row[c].typeId() == QMetaType::QString) {
-                const QString s = row[c].toString();
-                if (s.size() > w)
-                    row[c] = s.left(w);
-            }
-        }
     }
 
     void readLines(Pending &p, std::span<const LineDef> defs, const std::vector<int> &cols,
@@ -327,15 +321,15 @@ private:
         case LineKind::Integer:
             if (!e)
                 throw ScriptError(QLatin1String("the line is missing"));
-            return scriptInt(L);
+            return phpInt(L);
         case LineKind::IntegerNonZero:
             if (!e || L == QLatin1String("0"))
                 return 0;
-            return scriptInt(L);
+            return phpInt(L);
         case LineKind::IntegerPositive: {
             if (!e)
                 return 0;
-            const int n = scriptInt(L);
+            const int n = phpInt(L);
             if (n > 32767 || n < -32768)
                 throw ScriptError(QLatin1String("'") + L + QLatin1String("' is out of range"));
             return n;
@@ -350,6 +344,10 @@ private:
         case LineKind::QuotedExpNumText:
             if (!e)
                 return QStringLiteral("0");
+            // A document's path() without argument: the call with no
+            // number, which the writer writes again.
+            if (l.kind == LineKind::ExpNumTextAlways && v.isEmpty())
+                return QString();
             return decodifica_expression_num(isQuoted(L) ? unquote(L) : L, P);
         case LineKind::QuotedText:
         case LineKind::QuotedUnless:
@@ -382,7 +380,13 @@ private:
             if (!e)
                 return QString();
             return v.isEmpty() ? QStringLiteral("True") : rawValue(v);
-        case LineKind::FlagTrueLower:
+        case LineKind::FlagTrueLower: {
+            // As PHP takes the argument: false, 0 and "" are off.
+            if (!e)
+                return false;
+            const QString t = textValue(L).toLower();
+            return !(t == QLatin1String("false") || t == QLatin1String("0") || t.isEmpty());
+        }
         case LineKind::FlagNoArgument:
             return e != nullptr;
         case LineKind::FlagTrue:
@@ -452,7 +456,6 @@ private:
             form[cO] = QStringLiteral("Left");
         if (child || textOf(form, cV).isEmpty())
             form[cV] = QStringLiteral("Top");
-        cutToWidths(fc, form);
     }
 };
 

@@ -225,6 +225,9 @@ void writeControl(QStringList &lines, const QString &formVar, const QString &sto
     const QString type = textOf(row, lay.tipo);
     const QString parent = textOf(row, lay.parent);
     const BindingArguments b = bindingArguments(type, textOf(row, lay.riferimento));
+    if (!isPhpNameTail(name))
+        throw ScriptError(QStringLiteral("Cannot write form %1: control \"%2\" is not a PHP name; rename it")
+                              .arg(storedForm, name));
     const QString var = QLatin1String("$ctrl_") + name;
     const QString parentArg = parent == designStage(storedForm) ? QStringLiteral("\"\"")
                                                                 : quote(parent);

@@ -47,19 +47,6 @@ bool allDigits(QStringView s)
 
 const QString kExpMarker = QStringLiteral("//|q7_fine_exp|");
 
-// The first end marker of an expression in text from `from` on; -1 when
-// none. Found by its first '|', which code seldom holds, so the search runs
-// at the speed of a single-character scan.
-qsizetype findMarker(QStringView text, qsizetype from)
-{
-    const QStringView rest = QStringView(kExpMarker).mid(3);   // after "//|"
-    for (qsizetype bar = text.indexOf(u'|', from + 2); bar >= 0; bar = text.indexOf(u'|', bar + 1)) {
-        if (text[bar - 1] == u'/' && text[bar - 2] == u'/' && text.mid(bar + 1).startsWith(rest))
-            return bar - 2;
-    }
-    return -1;
-}
-
 } // namespace
 
 QString statementForMessage(QStringView statement)
@@ -165,14 +152,14 @@ void PrfIndex::findExpressionExtents()
         x.numberText = defs[d].numberText;
         x.bodyOffset = fn.bodyOffset;
         int end = bound;
-        const qsizetype m = findMarker(QStringView(t).mid(0, bound), fn.bodyOffset);
-        if (m >= 0) {
-            const qsizetype brace = QStringView(t).mid(0, m).lastIndexOf(u'}');
-            if (brace >= fn.bodyOffset) {
-                x.hasEndMarker = true;
-                x.bodyLength = int(brace - fn.bodyOffset);
-                end = int(m + kExpMarker.size());
-            }
+        // The marker's brace is code: a marker text inside a string or a
+        // comment of the expression does not end it.
+        int markerEnd = 0;
+        const int brace = findEndMarker(t, fn.bodyOffset, bound, kExpMarker, &markerEnd);
+        if (brace >= 0) {
+            x.hasEndMarker = true;
+            x.bodyLength = brace - fn.bodyOffset;
+            end = markerEnd;
         }
         if (!x.hasEndMarker)
             x.bodyLength = fn.bodyLength;

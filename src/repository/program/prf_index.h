@@ -20,9 +20,10 @@
 //      $form_<form>->...        form property lines
 //    Statements inside expression bodies are never taken as object lines:
 //    an expression is free PHP and may mention anything.
-//  - the extent of each expression body, found by its end marker
-//    "//|q7_fine_exp|" rather than by brace balance, so an expression with
-//    unbalanced braces or strings does not swallow its neighbours.
+//  - the extent of each expression body, found by its end marker: a '}'
+//    in code (outside strings and comments) followed by "//|q7_fine_exp|",
+//    rather than by brace balance, so an expression with unbalanced braces
+//    does not swallow its neighbours.
 //
 // A reader looks its objects up here and never scans the text again. The
 // form reader takes `script()` (the plain ScriptIndex) as its input.

@@ -228,6 +228,21 @@ ProgramRows parseProgramScripts(const QString &prgText, const QString &prfText, 
     // name, the way a save under another name renames a program: the rows
     // then belong to the file's program throughout, and a save writes the
     // same file back.
+    if (!isPhpName(P)) {
+        // The file's name begins every function name the program is written
+        // with (also for scripts copied from a program of another name).
+        const ScriptIndex ix(prgText);
+        int line = 1;
+        QString statement;
+        for (int s : ix.withHead(QStringLiteral("q7def::prg")))
+            if (!ix.statements()[size_t(s)].commented) {
+                line = ix.statements()[size_t(s)].line;
+                statement = ix.statementText(s).toString();
+                break;
+            }
+        throw ScriptError(QStringLiteral("Program name \"%1\" is not a PHP name").arg(P), options.prgFile, line,
+                          statement);
+    }
     const QString declared = declaredProgramName(prgText);
     if (!declared.isEmpty() && declared != P && isSafeName(declared) && P != viewModelsProgram()
         && declared != viewModelsProgram()) {
@@ -278,6 +293,8 @@ void checkFunctionNames(const ProgramRows &rows, const QString &P, bool vm, bool
         {ProgramTable::Form, "nomeform", "form", formDefName, !vm && forms},
         {ProgramTable::Azioni, "azione", "action", actionDefName, !vm},
     };
+    if (!isPhpName(P))
+        throw ScriptError(QStringLiteral("Cannot write program \"%1\": its name is not a PHP name").arg(P));
     QHash<QString, QString> seen; // function name in lower case -> the object it is written for
     seen.insert(viewDefName(P, programVarsView()).toLower(), QStringLiteral("the program variables"));
     for (const Source &src : sources) {
@@ -290,6 +307,9 @@ void checkFunctionNames(const ProgramRows &rows, const QString &P, bool vm, bool
                 continue;
             const QString fn = src.function(P, name);
             const QString object = QStringLiteral("%1 \"%2\"").arg(QLatin1String(src.what), name);
+            if (!isPhpNameTail(name))
+                throw ScriptError(QStringLiteral("Cannot write program \"%1\": %2 is not a PHP name; rename it")
+                                      .arg(P, object));
             const auto it = seen.constFind(fn.toLower());
             if (it == seen.cend()) {
                 seen.insert(fn.toLower(), object);

@@ -443,12 +443,16 @@ public:
             checkStringsClosed(QStringView(text).mid(fn.offset, fn.endOffset - fn.offset), fn.offset, ix,
                                prf.file());
         }
-        // Without its end marker the function is no action function.
-        const bool marked = fn.closed ? fn.trailer.contains(QLatin1String("|q7_fine_act|"))
-                                      : QStringView(text).mid(fn.bodyOffset, fn.endOffset - fn.bodyOffset)
-                                            .contains(QLatin1String("|q7_fine_act|"));
+        // The function ends at its end marker: the closing brace followed by
+        // the marker comment, or (when a block left a brace open) a brace in
+        // code followed by it. Without one its operations cannot be told
+        // from what follows: refused, so that a save never drops them.
+        const bool marked = fn.closed ? fn.trailer.startsWith(QLatin1String("//|q7_fine_act|"))
+                                      : findEndMarker(text, fn.bodyOffset, fn.endOffset,
+                                                      u"//|q7_fine_act|") >= 0;
         if (!marked)
-            return;
+            throw prf.errorAtOffset(fn.offset, QStringLiteral("Action function %1 does not end with its end marker "
+                                                              "\"} //|q7_fine_act|\"").arg(fn.name));
         int id = 0;
         for (int s = fn.firstStatement; s < fn.firstStatement + fn.statementCount; ++s) {
             const ScriptStatement &st = ix.statements()[size_t(s)];
@@ -586,7 +590,7 @@ private:
             op.kind = KV_KIND(kReturnParameter);
             int id = 0;
             try {
-                id = scriptInt(a.view(0));
+                id = phpInt(a.view(0));
             } catch (const ScriptError &e) {
                 throw a.error(e.message());
             }
@@ -794,9 +798,12 @@ void readExpressionFunctions(const PrfIndex &prf, ProgramRows &rows)
     const QString &text = prf.text();
     QSet<int> seen;
     for (const ExpressionExtent &x : prf.expressions()) {
-        if (!x.hasEndMarker)
-            continue;   // not an expression function of the tool
         const ScriptFunction &fn = prf.script().functions()[size_t(x.function)];
+        // Other code calls the expression: one that does not end is refused
+        // rather than left out.
+        if (!x.hasEndMarker)
+            throw prf.errorAtOffset(fn.offset, QStringLiteral("Expression function %1 does not end with its end "
+                                                              "marker \"} //|q7_fine_exp|\"").arg(fn.name));
         const QStringView body = QStringView(text).mid(x.bodyOffset, x.bodyLength);
         // The returned value: the last "return (" that begins a line (the
         // writer puts it there), else the last one anywhere.

@@ -184,6 +184,14 @@ void forEachCode(const ScriptIndex &ix, const char *head, F &&fn)
             fn(s);
 }
 
+// An object whose name goes into function and variable names must have a
+// name PHP takes there.
+void checkName(const StatementArgs &a, const char *what, const QString &name)
+{
+    if (!isPhpNameTail(name))
+        throw a.error(QStringLiteral("%1 name \"%2\" is not a PHP name").arg(QLatin1String(what), name));
+}
+
 } // namespace
 
 void readDeclarationScript(const QString &text, const QString &program, const QString &file,
@@ -214,6 +222,9 @@ void readDeclarationScript(const QString &text, const QString &program, const QS
         if (prgStatement < 0)
             throw ScriptError(QStringLiteral("The script declares no program (q7def::prg)"), file, 1, QString());
         const StatementArgs a(ix, file, prgStatement, 1);
+        // The program's name begins every function name of its scripts.
+        if (!isPhpName(P))
+            throw a.error(QStringLiteral("Program name \"%1\" is not a PHP name").arg(P));
         static const int cName = programColumn(T::Programmi, "nome");
         static const int cRef = programColumn(T::Programmi, "ref");
         static const int cFolder = programColumn(T::Programmi, "folder");
@@ -254,6 +265,7 @@ void readDeclarationScript(const QString &text, const QString &program, const QS
                 throw a.error(QStringLiteral("A view without a name"));
             if (seen.contains(name))
                 throw a.error(QStringLiteral("View %1 is declared twice").arg(name));
+            checkName(a, "View", name);
             seen.insert(name);
             const QString agg = a.lower(4);
             const QString prep = a.text(5);
@@ -281,6 +293,7 @@ void readDeclarationScript(const QString &text, const QString &program, const QS
                 throw a.error(QStringLiteral("An action without a name"));
             if (seen.contains(name))
                 throw a.error(QStringLiteral("Action %1 is declared twice").arg(name));
+            checkName(a, "Action", name);
             seen.insert(name);
             RowBuilder b(T::Azioni);
             b.text(cPrg, P).text(cName, name).text(cEnd, a.text(1));
@@ -299,7 +312,7 @@ void readDeclarationScript(const QString &text, const QString &program, const QS
             const StatementArgs a(ix, file, s, 2);
             int id = 0;
             try {
-                id = scriptInt(a.raw(0));
+                id = phpInt(a.raw(0));
             } catch (const ScriptError &e) {
                 throw a.error(e.message());
             }
@@ -340,6 +353,7 @@ void readDeclarationScript(const QString &text, const QString &program, const QS
         static const int cType = programColumn(T::Report, "tipo");
         forEachCode(ix, "q7def::protocol", [&](int s) {
             const StatementArgs a(ix, file, s, 1);
+            checkName(a, "Protocol", a.text(0));
             RowBuilder b(T::Report);
             b.text(cPrg, P).text(cAlias, a.text(0)).text(cType, a.text(1));
             rows[T::Report].push_back(b.take());
@@ -365,6 +379,7 @@ void readDeclarationScript(const QString &text, const QString &program, const QS
                 throw a.error(QStringLiteral("A form without a name"));
             if (seen.contains(name))
                 throw a.error(QStringLiteral("Form %1 is declared twice").arg(name));
+            checkName(a, "Form", name);
             seen.insert(name);
             ++pos;
             int vis = 0, url = 0;

@@ -58,12 +58,6 @@ QVariantList nullRow(ProgramTable t)
     return QVariantList(qsizetype(infos()[size_t(t)].widths.size()));
 }
 
-QString cutToWidth(ProgramTable t, int col, const QString &v)
-{
-    const int w = programColumnWidth(t, col);
-    return w > 0 && v.size() > w ? v.left(w) : v;
-}
-
 namespace {
 bool emptyText(const QVariant &v)
 {
@@ -98,8 +92,7 @@ RowBuilder &RowBuilder::text(int col, const QString &v)
         if (row.at(col).isValid())
             row[col] = QVariant();
     } else {
-        const int w = programColumnWidth(table, col);
-        put(col, w > 0 && v.size() > w ? v.left(w) : v);
+        put(col, v);
     }
     return *this;
 }

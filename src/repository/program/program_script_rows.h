@@ -93,8 +93,8 @@ inline bool rowBool(const QVariantList &row, int col)
 }
 inline bool rowIsNull(const QVariantList &row, int col) { return row.at(col).isNull(); }
 
-// Builds one row of a table; text values are cut to the column width, as the
-// table stores them.
+// Builds one row of a table; text values are kept whole, as the table
+// stores them.
 class RowBuilder {
 public:
     explicit RowBuilder(ProgramTable t) : table(t), row(nullRow(t)) {}
@@ -119,8 +119,5 @@ private:
             new (cell) QVariant(std::forward<V>(v));
     }
 };
-
-// Text of v cut to the width of a text column (unchanged for other kinds).
-QString cutToWidth(ProgramTable t, int col, const QString &v);
 
 } // namespace kv

@@ -339,7 +339,7 @@ void readViewFunctions(const PrfIndex &prf, ProgramRows &rows)
                     task[c.tRowsExp] = *n;
                 } else {
                     try {
-                        task[c.tRows] = scriptInt(value);
+                        task[c.tRows] = phpInt(value);
                     } catch (const ScriptError &e) {
                         throw prf.errorAt(s, e.message());
                     }

@@ -7,6 +7,32 @@ namespace kv {
 
 // --- names --------------------------------------------------------------------
 
+namespace {
+inline bool nameChar(char16_t u)
+{
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u >= 0x80;
+}
+} // namespace
+
+bool isPhpNameTail(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    bool high = false;
+    for (QChar c : name) {
+        if (!nameChar(c.unicode()))
+            return false;
+        high = high || c.unicode() >= 0x80;
+    }
+    // A character the code page has no byte for would be written as '?'.
+    return !high || isAnsiEncodable(name.toString());
+}
+
+bool isPhpName(QStringView name)
+{
+    return isPhpNameTail(name) && !(name[0] >= u'0' && name[0] <= u'9');
+}
+
 QString programVarsView()
 {
     return QStringLiteral("prg") + kSection + QLatin1Char('_') + kSection + QStringLiteral("var");

@@ -7,6 +7,12 @@
 #include <QString>
 #include <QStringView>
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kv::script_scan {
 
 inline bool isBlankCh(QChar c) { return c.unicode() <= 0x20; }
@@ -88,5 +94,25 @@ inline qsizetype commentEnd(QStringView t, qsizetype i, bool lineComment)
     return e < 0 ? n : e + 2;
 }
 
+
+// Offset of the first character of p[i, n) that is one of `chars`, or n;
+// eight characters at a time where the processor allows it.
+template <typename... C>
+inline qsizetype nextOfAny(const char16_t *p, qsizetype i, qsizetype n, C... chars)
+{
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        __m128i m = _mm_setzero_si128();
+        ((m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16(short(chars))))), ...);
+        if (const int mask = _mm_movemask_epi8(m))
+            return i + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (((p[i] == char16_t(chars)) || ...))
+            return i;
+    return n;
+}
 
 } // namespace kv::script_scan

@@ -98,6 +98,13 @@ int matchingBracket(QStringView text, int pos);
 // comments, from `from` on; -1 when none.
 int findTopLevel(QStringView text, QStringView what, int from = 0);
 
+// The first end marker in text[from, to): a '}' that is code (outside strings
+// and comments) followed on its line, after blanks, by the line comment
+// `marker` (e.g. "//|q7_fine_exp|"). Returns the offset of the '}' and sets
+// end just past the marker; -1 when there is none (a string that does not
+// end before `to` hides the rest).
+int findEndMarker(QStringView text, int from, int to, QStringView marker, int *end = nullptr);
+
 // --- statement index ----------------------------------------------------------
 
 // One statement: the text from its first non-blank character to the ';' that
@@ -253,6 +260,12 @@ bool scriptTruth(QStringView text);
 int scriptInt(QStringView text);
 qint64 scriptInt64(QStringView text);
 bool tryScriptInt(QStringView text, qint64 &out);
+// A whole number written as a PHP integer literal, read as PHP reads it:
+// decimal, octal with a leading 0 or 0o (010 is 8), hexadecimal 0x, binary
+// 0b, '_' between digits; optional sign, blanks around. Throws ScriptError
+// "'<text>' is not a valid integer value" otherwise or on overflow.
+int phpInt(QStringView text);
+bool tryPhpInt(QStringView text, qint64 &out);
 
 // --- names --------------------------------------------------------------------
 
@@ -268,6 +281,15 @@ QString formDefName(const QString &program, const QString &form);           // .
 QString expressionFunctionName(const QString &program, int number);         // P_exp_N
 // P_exp_N(), or "null" for a number of 0 or less.
 QString expressionCall(const QString &program, int number);
+
+// PHP's rule for a name, over the code-page bytes: a letter, '_' or a byte
+// from 0x80 on, then letters, digits, '_' or bytes from 0x80 on
+// ([A-Za-z_\x80-\xFF][A-Za-z0-9_\x80-\xFF]*). Accented names and the
+// section sign of the generated names pass.
+bool isPhpName(QStringView name);
+// Every character a name character, whatever the first one is: an object
+// name that the scripts put after a prefix ($task_<view>, P<S><S><action>_act).
+bool isPhpNameTail(QStringView name);
 
 // --- value encodings ------------------------------------------------------------
 

@@ -4,11 +4,6 @@
 #include "repository/text/script_scan.h"
 
 #include <algorithm>
-#include <bit>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace kv {
 
@@ -23,19 +18,10 @@ int skipQuoted(QStringView text, int pos)
     const char16_t q = p[pos];
     qsizetype i = pos + 1;
     while (i < n) {
-#if defined(__SSE2__)
-        // To the next quote or backslash, eight characters at a time.
-        const __m128i vq = _mm_set1_epi16(short(q)), vb = _mm_set1_epi16('\\');
-        for (; i + 8 <= n; i += 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, vq), _mm_cmpeq_epi16(v, vb)))) {
-                i += std::countr_zero(unsigned(mask)) / 2;
-                break;
-            }
-        }
+        // To the next quote or backslash.
+        i = nextOfAny(p, i, n, q, u'\\');
         if (i >= n)
             break;
-#endif
         const char16_t c = p[i];
         if (c == u'\\') {
             i += 2;
@@ -144,6 +130,41 @@ int findTopLevel(QStringView t, QStringView what, int from)
             ++depth;
         else if (isClose(c) && depth > 0)
             --depth;
+        ++i;
+    }
+    return -1;
+}
+
+int findEndMarker(QStringView text, int from, int to, QStringView marker, int *end)
+{
+    const QStringView t = text.left(std::min<qsizetype>(to, text.size()));
+    const qsizetype n = t.size();
+    const char16_t *p = t.utf16();
+    qsizetype i = from;
+    while (i < n) {
+        // Only quotes, comment starts and closing braces matter.
+        i = nextOfAny(p, i, n, u'"', u'\'', u'/', u'#', u'}');
+        if (i >= n)
+            break;
+        const char16_t c = p[i];
+        if (c == u'"' || c == u'\'') {
+            i = skipQuoted(t, int(i));
+            continue;
+        }
+        if (const int cs = commentStart(t, i)) {
+            i = commentEnd(t, i, cs > 0);
+            continue;
+        }
+        if (c == u'}') {
+            qsizetype j = i + 1;
+            while (j < n && (t[j] == u' ' || t[j] == u'\t'))
+                ++j;
+            if (t.mid(j).startsWith(marker)) {
+                if (end)
+                    *end = int(j + marker.size());
+                return int(i);
+            }
+        }
         ++i;
     }
     return -1;

@@ -1,0 +1,67 @@
+// The chooser as the workbench makes it: the block-read commands of the
+// main window drive the six table-definition tables, and the Selector's
+// function index is read after the login from beside the runtime.
+#include "workbench/workbench_fixture.h"
+
+#include "platform/table.h"
+#include "repository/selector_fixture.h"
+#include "repository/tables/dm_form.h"
+#include "tools/selector_dialog.h"
+#include "tools/sql_formula_dialog.h"
+#include "tools/view_model_list_dialog.h"
+#include "workbench/commands.h"
+#include "workbench/main_window.h"
+#include "workbench/workbench_chooser.h"
+
+#include <QListWidget>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+class ChooserWiring : public WorkbenchFixture {};
+} // namespace
+
+TEST_F(ChooserWiring, BlockReadCommandsNestAndResume)
+{
+    Workbench &w = make();
+    Tdm_form &dm = w.dm_form();
+    const std::vector<Table *> six{dm.t_tabelle, dm.t_campi, dm.t_indicitesta,
+                                   dm.t_indici, dm.t_indicitestanu, dm.t_indicinu};
+    Tf_work &work = w.f_work();
+    work.run(Command::disabilitatablerep);
+    work.run(Command::disabilitatablerep);
+    work.run(Command::abilitatablerep);
+    for (Table *t : six)
+        EXPECT_TRUE(t->controlsDisabled()) << t->name().toStdString();
+    work.run(Command::abilitatablerep);
+    work.run(Command::abilitatablerep);   // nothing left to resume
+    for (Table *t : six)
+        EXPECT_FALSE(t->controlsDisabled()) << t->name().toStdString();
+    EXPECT_EQ(w.chooser().tableDefinitions().depth(), 0);
+    // The menu's actions run the same commands.
+    work.menuAction(Command::disabilitatablerep)->trigger();
+    EXPECT_TRUE(dm.t_campi->controlsDisabled());
+    work.menuAction(Command::abilitatablerep)->trigger();
+    EXPECT_FALSE(dm.t_campi->controlsDisabled());
+}
+
+TEST_F(ChooserWiring, FunctionIndexIsReadAfterTheLoginBesideTheRuntime)
+{
+    writeDocumentation(root.path() + "/kvrnt");
+    writeFile(root.path() + "/kvrnt/kvrnt.php", "<?php ?>");
+    Workbench &w = make();
+    EXPECT_EQ(w.chooser().selector().FnxGroupsList->count(), 1);   // not before the login
+    w.createAfterLogin();
+    EXPECT_EQ(w.chooser().selector().functionIndex().groups, QStringList({"", "app", "string"}));
+    EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST_F(ChooserWiring, TheFormulaAndViewModelDialogsAreSingleInstances)
+{
+    Workbench &w = make();
+    WorkbenchChooser &c = w.chooser();
+    EXPECT_EQ(&c.sqlFormula(), &c.sqlFormula());
+    EXPECT_EQ(&c.viewModelList(), &c.viewModelList());
+    EXPECT_EQ(c.sqlFormula().parentWidget(), &w.f_work());
+}
