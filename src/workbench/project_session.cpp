@@ -1,5 +1,6 @@
 #include "workbench/project_session.h"
 
+#include "workbench/checkout_commands.h"
 #include "workbench/completion_lists.h"
 #include "workbench/config_file.h"
 #include "workbench/frame_widgets.h"
@@ -43,6 +44,7 @@ ProjectSession::ProjectSession(Tf_work &work, Tdm_form &dm, QObject *parent)
 {
     save = std::make_unique<SaveCommands>(w, data, *prj, *st);
     nav = std::make_unique<Navigator>(w, data, *prj, *st, *save);
+    teamCommands = std::make_unique<TeamCommands>(w, data, *prj, *st, *save);
     ctx = std::make_unique<SessionContext>(*st, w, *save, *nav);
 
     const auto caption = [this](const QString &text) {
@@ -89,6 +91,7 @@ ProjectSession::~ProjectSession()
     if (data.eliminasubitemtree)
         data.eliminasubitemtree = {};
     ctx.reset();
+    teamCommands.reset();
     nav.reset();
     save.reset();
 }
@@ -118,6 +121,7 @@ void ProjectSession::setChecker(ProgramChecker *checker)
 {
     check = checker;
     save->setChecker(checker);
+    teamCommands->setChecker(checker);
 }
 
 Tf_nuovoprogetto &ProjectSession::newProjectDialog() const

@@ -24,6 +24,7 @@ class Navigator;
 class ProgramChecker;
 class Project;
 class SaveCommands;
+class TeamCommands;
 class Tdm_form;
 class Tf_nuovoprogetto;
 class Tf_work;
@@ -50,6 +51,8 @@ public:
     Project &project() const { return *prj; }
     Navigator &navigator() const { return *nav; }
     SaveCommands &saves() const { return *save; }
+    // Check-out, check-in, un-check and the check-out state.
+    TeamCommands &team() const { return *teamCommands; }
     Tf_nuovoprogetto &newProjectDialog() const;
 
     // The checker that F8 and "&Check and save" run (none: they skip it).
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<Project> prj;
     std::unique_ptr<Navigator> nav;
     std::unique_ptr<SaveCommands> save;
+    std::unique_ptr<TeamCommands> teamCommands;
     std::unique_ptr<SessionContext> ctx;
     mutable Tf_nuovoprogetto *newProject = nullptr;
     ProgramChecker *check = nullptr;
