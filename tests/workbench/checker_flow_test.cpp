@@ -65,6 +65,12 @@ protected:
         openThroughRecentPage(main);
         zoomOn(programNode("cycle"));
         ASSERT_TRUE(state().editable);
+        // The fixture's program calls an action it lacks on purpose; with
+        // the action the program checks clean.
+        Table &a = *dm().t_azioni;
+        a.append();
+        a.setValue("azione", QStringLiteral("missing"));
+        a.post();
     }
     // An expression nothing uses, and one whose return php refuses.
     void addExpressions()
