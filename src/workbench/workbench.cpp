@@ -11,6 +11,7 @@
 #include "workbench/settings_dialog.h"
 #include "workbench/workbench_chooser.h"
 
+#include "tools/checker_window.h"
 #include "tools/expression_dialog.h"
 
 #include "repository/tables/dm_form.h"
@@ -41,6 +42,7 @@ struct Workbench::Impl {
     QPointer<Tf_config> config;
     QPointer<Tf_login> loginBox;
     QPointer<TAboutBox> about;
+    QPointer<Tf_checkprg> checkprg;
     // The selection helpers; their dialogs are children of the main window.
     std::unique_ptr<WorkbenchChooser> chooser;
 };
@@ -121,6 +123,8 @@ void Workbench::createAfterLogin()
     if (d->about)
         return;
     Tf_work &w = *d->work;
+    d->checkprg = new Tf_checkprg(*d->dm, d->session->context(), &w);
+    d->session->setChecker(d->checkprg);
     d->about = new TAboutBox(w, cfg.exePath, &w);
     d->about->setWindowFlag(Qt::Window);
     w.setCommand(Command::about, [this] { d->about->exec(); });
@@ -186,6 +190,13 @@ TAboutBox &Workbench::aboutBox() const
     if (!d->about)
         throw std::logic_error("the about box has not been created yet");
     return *d->about;
+}
+
+Tf_checkprg &Workbench::f_checkprg() const
+{
+    if (!d->checkprg)
+        throw std::logic_error("the checker window has not been created yet");
+    return *d->checkprg;
 }
 
 CompletionLists &Workbench::completionLists() const { return d->lists; }

@@ -18,6 +18,7 @@ class Tf_config;
 class Tf_login;
 class Tf_work;
 class TAboutBox;
+class Tf_checkprg;
 class WorkbenchChooser;
 struct CompletionLists;
 
@@ -52,6 +53,8 @@ public:
     Tf_config &f_config() const;
     Tf_login &f_login() const;
     TAboutBox &aboutBox() const;
+    // The program checker's window (F8, "&Check and save").
+    Tf_checkprg &f_checkprg() const;
     CompletionLists &completionLists() const;
     // The project life cycle, navigator and saves of the main window.
     ProjectSession &session() const;
