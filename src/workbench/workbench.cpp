@@ -10,6 +10,7 @@
 #include "workbench/session_context.h"
 #include "workbench/settings_dialog.h"
 #include "workbench/workbench_chooser.h"
+#include "tools/conversion_dialog.h"
 
 #include "repository/tables/dm_form.h"
 #include "repository/tables/repository_setup.h"
@@ -27,6 +28,23 @@ namespace {
 Workbench *g_current = nullptr;
 }
 
+// The conversion utility for an application of an older format, made when
+// the open needs it (the tool's version is known once the window is shown).
+class WorkbenchConversion : public ConversionRunner {
+public:
+    WorkbenchConversion(Tf_work &w, const ProjectState &s) : work(w), state(s) {}
+    bool convert(const QString &mainScript, const QString &oldVersion) override
+    {
+        Tf_conversioni dialog(state.exe_dir, work.tool_version(), &work);
+        dialog.setWindowFlag(Qt::Window);
+        return dialog.convert(mainScript, oldVersion);
+    }
+
+private:
+    Tf_work &work;
+    const ProjectState &state;
+};
+
 struct Workbench::Impl {
     std::unique_ptr<MessageBoxPrompter> messageBoxes;
     CompletionLists lists;
@@ -41,6 +59,7 @@ struct Workbench::Impl {
     QPointer<TAboutBox> about;
     // The selection helpers; their dialogs are children of the main window.
     std::unique_ptr<WorkbenchChooser> chooser;
+    std::unique_ptr<WorkbenchConversion> conversion;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -82,6 +101,8 @@ void Workbench::createBeforeLogin()
     state.exe_dir = folderOf(cfg.exePath);
     state.demo_project = cfg.demoProject;
     d->session->setCompletionLists(&d->lists);
+    d->conversion = std::make_unique<WorkbenchConversion>(w, state);
+    d->session->setConversion(d->conversion.get());
 
     d->config = new Tf_config(state, &w);
     d->config->setWindowFlag(Qt::Window);
