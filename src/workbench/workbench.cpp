@@ -11,6 +11,8 @@
 #include "workbench/settings_dialog.h"
 #include "workbench/workbench_chooser.h"
 #include "tools/conversion_dialog.h"
+#include "workbench/getdef_dialog.h"
+#include "repository/app/project.h"
 
 #include "repository/tables/dm_form.h"
 #include "repository/tables/repository_setup.h"
@@ -44,6 +46,19 @@ private:
     Tf_work &work;
     const ProjectState &state;
 };
+
+// The development web server and its limits from the configuration file.
+static GetdefSettings getdefSettings(const ProjectState &st)
+{
+    GetdefSettings s;
+    if (!st.ini_file)
+        return s;
+    const QString env = QString::fromLatin1(cfg::kEnv);
+    s.server = st.ini_file->readString(env, QStringLiteral("devinfo_server"), s.server);
+    s.limits.timeoutMs = st.ini_file->readInteger(env, QStringLiteral("devinfo_timeout"), 30) * 1000;
+    s.limits.maxBytes = st.ini_file->readInteger(env, QStringLiteral("devinfo_max_bytes"), int(s.limits.maxBytes));
+    return s;
+}
 
 struct Workbench::Impl {
     std::unique_ptr<MessageBoxPrompter> messageBoxes;
@@ -116,6 +131,15 @@ void Workbench::createBeforeLogin()
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });
+    w.setCommand(Command::get_tabdef, [this] {
+        ProjectState &st = d->session->state();
+        if (st.project_name.isEmpty())
+            return;
+        Tf_getdef dialog(*d->dm, d->session->project().repository(), d->session->context(), d->session->context(),
+                         *d->chooser, getdefSettings(st), d->work.get());
+        dialog.setWindowFlag(Qt::Window);
+        dialog.exec();
+    });
 }
 
 bool Workbench::login()
