@@ -55,17 +55,25 @@ public:
     // the server does not come up within five seconds.
     bool start(const QString &php)
     {
-        port = freeLoopbackPort();
-        proc.setProgram(php);
-        proc.setArguments({QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"), folder});
-        proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start();
-        if (!proc.waitForStarted(5000))
-            return false;
-        for (int i = 0; i < 100; ++i) {
-            if (acceptsConnections(port))
+        // Another test may take the same free port first: php then fails to
+        // listen and ends at once, and the next port is tried.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port = freeLoopbackPort();
+            proc.setProgram(php);
+            proc.setArguments({QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"), folder});
+            proc.setProcessChannelMode(QProcess::MergedChannels);
+            proc.start();
+            if (!proc.waitForStarted(5000))
+                return false;
+            bool up = false;
+            for (int i = 0; i < 100 && !up && proc.state() == QProcess::Running; ++i) {
+                up = acceptsConnections(port);
+                if (!up)
+                    QThread::msleep(50);
+            }
+            if (up && !proc.waitForFinished(300))
                 return true;
-            QThread::msleep(50);
+            stop();
         }
         return false;
     }
