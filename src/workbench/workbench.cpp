@@ -11,6 +11,7 @@
 #include "workbench/settings_dialog.h"
 #include "workbench/workbench_chooser.h"
 #include "tools/conversion_dialog.h"
+#include "tools/crossref_window.h"
 #include "workbench/getdef_dialog.h"
 #include "repository/app/project.h"
 
@@ -75,6 +76,8 @@ struct Workbench::Impl {
     // The selection helpers; their dialogs are children of the main window.
     std::unique_ptr<WorkbenchChooser> chooser;
     std::unique_ptr<WorkbenchConversion> conversion;
+    // The one cross-reference window, a child of the main window.
+    QPointer<Tf_crossref> crossref;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -131,6 +134,9 @@ void Workbench::createBeforeLogin()
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });
+    d->crossref = new Tf_crossref(*d->dm, d->session->context(), d->session->context(), &w);
+    d->crossref->setRuntimeLookup([this] { return d->session->context().getKelvoRuntime(); });
+    w.setCommand(Command::cross_reference, [this] { d->crossref->toggle(); });
     w.setCommand(Command::get_tabdef, [this] {
         ProjectState &st = d->session->state();
         if (st.project_name.isEmpty())
@@ -228,6 +234,13 @@ TAboutBox &Workbench::aboutBox() const
 }
 
 CompletionLists &Workbench::completionLists() const { return d->lists; }
+
+CrossReferenceEntry &Workbench::crossReference() const
+{
+    if (!d->crossref)
+        throw std::logic_error("the main window is not created yet");
+    return *d->crossref;
+}
 
 ProjectSession &Workbench::session() const
 {

@@ -19,6 +19,7 @@ class Tf_login;
 class Tf_work;
 class TAboutBox;
 class WorkbenchChooser;
+class CrossReferenceEntry;
 struct CompletionLists;
 
 class Workbench {
@@ -58,6 +59,8 @@ public:
     // The selection helpers of the main window (the Chooser of the tools,
     // the checker and the designer).
     WorkbenchChooser &chooser() const;
+    // The cross-reference window (F10; the expression dialog's entry).
+    CrossReferenceEntry &crossReference() const;
     const Setup &setup() const { return cfg; }
 
 private:
