@@ -17,6 +17,7 @@
 #include "repository/app/repo_scripts.h"
 #include "repository/app/table_retrieval.h"
 #include "repository/tables/dm_form.h"
+#include "repository/seams/scripted_chooser.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -91,14 +92,14 @@ protected:
             d.post();
         }
     }
-    std::unique_ptr<Tf_getdef> dialog(const QString &base = QString(), int timeoutMs = 10000)
+    std::unique_ptr<Tf_getdef> dialog(const QString &base = QString(), int timeoutMs = 10000, Chooser *chooser = nullptr)
     {
         GetdefSettings s;
         s.server = base.isEmpty() ? server->base() : base;
         s.limits.timeoutMs = timeoutMs;
         s.limits.maxBytes = 100000;
         return std::make_unique<Tf_getdef>(dm(), session().project().repository(), session().context(),
-                                           session().context(), wb->chooser(), s, &work());
+                                           session().context(), chooser ? *chooser : wb->chooser(), s, &work());
     }
     void choose(Tf_getdef &g, const QString &db) { g.cb_database()->setCurrentText(db); }
     QList<QJsonObject> requests() const
@@ -315,6 +316,31 @@ TEST_F(GetdefTest, ARealModalRoundTrip)
         [&] { return g->exec(); });
     EXPECT_EQ(listed, 2);
     EXPECT_EQ(tableNames().count("customers"), 1) << prompts.texts().join('|').toStdString();
+}
+
+TEST_F(GetdefTest, F5OnTheModelColumnAsksForAModel)
+{
+    open();
+    ScriptedChooser chooser;
+    auto g = dialog(QString(), 10000, &chooser);
+    choose(*g, "d_mysql");
+    g->retrieveTables();
+    g->retrieveFields();
+    g->show();
+    QApplication::setActiveWindow(g.get());
+    DataGrid *grid = g->grid_fields();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(3, 5));   // photo, no model
+    chooser.models.push_back(QStringLiteral("_blob"));
+    QTest::keyClick(grid, Qt::Key_F5);
+    EXPECT_EQ(g->columnList().text("datamodel"), "_blob");
+    chooser.models.push_back(QString());   // Cancel keeps the model
+    QTest::keyClick(grid, Qt::Key_F5);
+    EXPECT_EQ(g->columnList().text("datamodel"), "_blob");
+    grid->setCurrentIndex(grid->model()->index(3, 1));   // not the model column
+    chooser.models.push_back(QStringLiteral("_other"));
+    QTest::keyClick(grid, Qt::Key_F5);
+    EXPECT_EQ(g->columnList().text("datamodel"), "_blob");
 }
 
 } // namespace
