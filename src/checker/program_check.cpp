@@ -5,8 +5,15 @@
 #include "checker/table_read.h"
 #include "checker/unused_expressions.h"
 #include "platform/prompter.h"
+#include "platform/error.h"
+#include "platform/file_util.h"
+#include "platform/text.h"
+#include "repository/choosers/css_classes.h"
+#include "repository/choosers/view_models.h"
 #include "repository/seams/project_context.h"
 #include "repository/tables/dm_form.h"
+
+#include <QFileInfo>
 
 namespace kv {
 
@@ -27,6 +34,11 @@ Findings runStep(const CheckStep &step, const CheckRun &run)
     } catch (const SilentAbort &) {
         return failed(QStringLiteral("cancelled"));
     }
+}
+
+QStringList sheetClasses(const QString &path)
+{
+    return cssClassList(decodeAnsi(readFileBytes(path)));
 }
 
 } // namespace
@@ -72,9 +84,44 @@ void ProgramCheck::check_globale()
 
     if (!interpreterSet)
         runner.setInterpreter(phpExecutableIn(project.exeDir()));
-    ReferenceInputs inputs{project.privateDir(), project.sharedDir(), cssClasses ? cssClasses() : QStringList()};
-    const ReferenceTests refs(dm, std::move(inputs));
-    const CheckRun run{dm, project, refs, runner, viewModels ? viewModels() : QStringList()};
+    QString missingSheet;
+    QStringList classes;
+    if (cssClasses) {
+        classes = cssClasses();
+    } else if (dm.t_form->totalRowCount() > 0) {
+        const ColumnRead css(*dm.t_applicazione, "css");
+        const std::vector<int> app = dm.t_applicazione->allRowsInOrder();
+        const QString path = cssSheetPath(project.homeDir(), app.empty() ? QString() : css.text(app.front()));
+        QString sheet = QFileInfo(path).isFile() ? path : QString();
+        if (sheet.isEmpty() && locateCssSheet) {
+            const QString chosen = locateCssSheet(path);
+            if (!chosen.isEmpty() && QFileInfo(chosen).isFile())
+                sheet = chosen;
+        }
+        try {
+            if (!sheet.isEmpty())
+                classes = sheetClasses(sheet);
+        } catch (const FileError &) {
+            sheet.clear();
+        }
+        if (sheet.isEmpty())
+            missingSheet = path;
+    }
+    QStringList models;
+    if (viewModels) {
+        models = viewModels();
+    } else {
+        try {
+            models = carica_lista(kViewModelListMode, QString(),
+                                  viewModelFolders(dm, project.privateDir(), project.sharedDir()));
+        } catch (const FileError &) {
+            // No view-models program: no view model is known.
+        }
+    }
+    ReferenceInputs inputs{project.privateDir(), project.sharedDir(), classes};
+    ReferenceTests refs(dm, std::move(inputs));
+    refs.setMissingCssSheet(missingSheet);
+    const CheckRun run{dm, project, refs, runner, models};
     for (const CheckStep &step : stepList) {
         Findings f = runStep(step, run);
         found.insert(found.end(), f.begin(), f.end());

@@ -34,9 +34,16 @@ public:
     void setInterpreter(const QString &path);
     void setTimeLimit(int ms) { runner.setTimeLimit(ms); }
     const PhpRunner &php() const { return runner; }
-    // Lists other dialogs keep, read at the start of each run.
+    // Lists other dialogs keep, read at the start of each run. Unset, the
+    // class list is read from the application's style sheet and the view
+    // models from the view-models program of the project folders.
     std::function<QStringList()> cssClasses;
     std::function<QStringList()> viewModels;
+    // Asked at most once per run, for a program with forms, when the style
+    // sheet is not where the application names it: the file to read, or
+    // empty for none (then one finding names the missing sheet and no class
+    // name is judged). Unset, the answer is none.
+    std::function<QString(const QString &missing)> locateCssSheet;
 
     // The steps in the order they run.
     static const std::vector<CheckStep> &standardSteps();

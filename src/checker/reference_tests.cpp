@@ -1,11 +1,11 @@
 #include "checker/reference_tests.h"
 
 #include "checker/table_read.h"
+#include "platform/file_util.h"
 #include "platform/text.h"
 #include "repository/tables/dm_form.h"
 #include "repository/text/script_text.h"
 
-#include <QFileInfo>
 
 namespace kv {
 
@@ -181,7 +181,7 @@ bool ReferenceTests::errcss(const QString &value) const
     if (value.isEmpty())
         return false;
     if (!value.startsWith(kExpRef))
-        return !cssLower.contains(value.toLower());
+        return missingSheet.isEmpty() && !cssLower.contains(value.toLower());
     return errexp(secondWordNumber(value), false);
 }
 
@@ -248,8 +248,17 @@ bool ReferenceTests::errprgname(const QString &program) const
         || program.contains(QLatin1String("..")) || program.contains(QChar(0)))
         return true;
     const QString file = program + QStringLiteral(".prg");
-    const auto exists = [&file](const QString &dir) { return !dir.isEmpty() && QFileInfo(dir + file).isFile(); };
+    // The exact name, else its one case-insensitive match.
+    const auto exists = [&file](const QString &dir) {
+        return !dir.isEmpty() && !findFileCaseInsensitive(dir, file).isEmpty();
+    };
     return !exists(in.privateDir) && !exists(in.sharedDir);
+}
+
+bool ReferenceTests::hasParameter(const QString &idText) const
+{
+    int n = 0;
+    return canonicalInt(idText, n) && parameters.contains(n);
 }
 
 bool ReferenceTests::errio(const QString &name) const { return !ios.contains(name); }

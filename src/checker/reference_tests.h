@@ -51,6 +51,16 @@ public:
     bool errprotocol(const QString &alias) const;
     bool errmenu(const QString &id) const;
 
+    // The CSS sheet was looked for at path and not found: no class name is
+    // judged (there is nothing to judge it against), expression values are.
+    void setMissingCssSheet(const QString &path) { missingSheet = path; }
+    const QString &missingCssSheet() const { return missingSheet; }
+
+    // Every program variable, whatever filter its grid holds.
+    bool hasProgramVariable(const QString &alias) const { return programVars.contains(alias); }
+    // A parameter whose id prints as the text.
+    bool hasParameter(const QString &idText) const;
+
     // The number of an expression key or CSS value: the text's second word
     // at "_" without its last character ("[q7exp_12]" -> "12").
     static QString secondWordNumber(const QString &text);
@@ -62,6 +72,7 @@ private:
     int tableId(const QString &table, bool *found) const;
 
     ReferenceInputs in;
+    QString missingSheet;
     QSet<int> expressions;
     QSet<int> parameters;
     QSet<QString> actions, views, models, programVars, appVars, ios, protocols, menus;

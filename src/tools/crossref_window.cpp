@@ -86,7 +86,8 @@ QStringList Tf_crossref::composeWords(QString *why) const
 {
     const QString prg = dm.t_programmi->isEmpty() ? QString() : dm.t_programmi->text(L("nome"));
     if (crossref_request == QLatin1String("exps"))
-        return {L("prg_exp"), prg, dm.t_espressioni->text(L("idexp"))};
+        return {L("prg_exp"), prg,
+                crossref_names.isEmpty() ? dm.t_espressioni->text(L("idexp")) : crossref_names.first()};
     const Table *src = host.navigatorSource();
     if (src && src == dm.t_modelli)
         return {L("model"), dm.t_modelli->text(L("idmodello"))};
@@ -157,6 +158,7 @@ void Tf_crossref::mostra()
         return;
     }
     crossref_request.clear();
+    crossref_names.clear();
     if (words.isEmpty()) {
         setBusy(false);
         prompter().inform(why);
@@ -172,11 +174,12 @@ void Tf_crossref::mostra()
     });
 }
 
-void Tf_crossref::showForExpression()
+void Tf_crossref::showCrossReference(const QString &kind, const QStringList &names)
 {
     if (isVisible())
         close();
-    crossref_request = L("exps");
+    crossref_request = kind;
+    crossref_names = names;
     mostra();
 }
 

@@ -36,6 +36,8 @@ public:
     // Set by a caller before showing: "exps" asks for the current
     // expression; emptied once used.
     QString crossref_request;
+    // The names of the request (empty: the current row's).
+    QStringList crossref_names;
 
     // The runtime lookup (the workbench's tells the developer when there
     // is none); by default the context's runtime script.
@@ -51,9 +53,13 @@ public:
 
     // Shows the window and runs a new inspection (the Part's show).
     void mostra();
-    // CrossReferenceEntry.
-    void showForExpression() override;
-    void toggle() override;
+    // CrossReferenceEntry: a window still showing is closed, the request
+    // set to kind ("exps": the expression numbered names[0] of the loaded
+    // program) and the window shown.
+    void showCrossReference(const QString &kind, const QStringList &names) override;
+    // F10 of the main window: closes the window when it is showing, else
+    // shows it for the object selected in the main window.
+    void toggle();
     // Go to the object of a node (double click, Enter).
     void goTo(QTreeWidgetItem *item);
 

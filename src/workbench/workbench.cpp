@@ -15,6 +15,8 @@
 #include "workbench/getdef_dialog.h"
 #include "repository/app/project.h"
 
+#include "tools/expression_dialog.h"
+
 #include "repository/tables/dm_form.h"
 #include "repository/tables/repository_setup.h"
 
@@ -121,6 +123,7 @@ void Workbench::createBeforeLogin()
     d->session->setCompletionLists(&d->lists);
     d->conversion = std::make_unique<WorkbenchConversion>(w, state);
     d->session->setConversion(d->conversion.get());
+    d->session->context().setCompletionLists(&d->lists);
 
     d->config = new Tf_config(state, &w);
     d->config->setWindowFlag(Qt::Window);
@@ -131,11 +134,15 @@ void Workbench::createBeforeLogin()
 
     d->chooser = std::make_unique<WorkbenchChooser>(*d->dm, &w);
     d->chooser->setProjectContext(&d->session->context());
+    // Expression selection, a child of the main window like the other forms.
+    QPointer<Tf_sceltaexpr> expressions = new Tf_sceltaexpr(*d->dm, d->session->context(), *d->chooser, &w);
+    d->chooser->dialogs().expression = [expressions] { return expressions && expressions->choose(); };
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });
     d->crossref = new Tf_crossref(*d->dm, d->session->context(), d->session->context(), &w);
     d->crossref->setRuntimeLookup([this] { return d->session->context().getKelvoRuntime(); });
+    d->session->context().setCrossReference(d->crossref);
     w.setCommand(Command::cross_reference, [this] { d->crossref->toggle(); });
     w.setCommand(Command::get_tabdef, [this] {
         ProjectState &st = d->session->state();

@@ -1,6 +1,7 @@
 // The frame of the check: the summary lines, a second run, a step that
 // fails, and a check and a search that leave the repository as it was.
 #include "checker_fixture.h"
+#include "repository_snapshot.h"
 
 #include <stdexcept>
 
@@ -17,29 +18,6 @@ Findings fails(const CheckRun &) { throw std::runtime_error("boom"); }
 
 class ProgramCheckTest : public CheckerFixture {};
 
-// Everything of the repository a run could change.
-struct Snapshot {
-    std::vector<QByteArray> contents;
-    std::vector<Table::Bookmark> rows;
-    std::vector<int> states;
-    std::vector<bool> filtered, linked;
-    std::vector<bool> flags;
-
-    explicit Snapshot(const Tdm_form &dm)
-    {
-        for (const Table *t : dm.tables()) {
-            contents.push_back(t->isActive() ? t->saveToXml() : QByteArray());
-            rows.push_back(t->bookmark());
-            states.push_back(int(t->state()));
-            filtered.push_back(t->isFiltered());
-            linked.push_back(t->linkActive());
-        }
-        flags = {dm.menu_modified, dm.application_modified, dm.appvars_modified, dm.models_modified,
-                 dm.servers_modified, dm.tables_modified, dm.program_modified, dm.program_loading,
-                 dm.bulk_loading};
-    }
-    bool operator==(const Snapshot &) const = default;
-};
 
 } // namespace
 
@@ -85,14 +63,15 @@ TEST_F(ProgramCheckTest, CheckAndSearchLeaveTheRepositoryAsItWas)
     const QString PV = QStringLiteral("prg") + kSection + QStringLiteral("_") + kSection + QStringLiteral("var");
     for (int v = 1; v <= 3; ++v) {
         add(T::Task, {{"id", v}, {"nome", QStringLiteral("v%1").arg(v)}, {"righevisexp", v}});
+        add(T::UsaFile, {{"idtask", v}, {"idriga", 1}, {"tipo", L("View")}, {"con_nome", L("x")}, {"tabella", L("vm")}});
         for (int f = 1; f <= 3; ++f)
             add(T::Select, {{"idtask", v}, {"idcampo", f}, {"con_nome", QStringLiteral("f%1").arg(f)},
-                            {"tipo", L("Select")}});
+                            {"tipo", L("Select")}, {"tabella", L("x")}});
     }
-    add(T::Variabili, {{"alias", L("a")}});
-    add(T::Variabili, {{"alias", L("b")}});
-    add(T::Parametri, {{"id", 1}, {"nome", L("p")}});
-    add(T::Parametri, {{"id", 2}, {"nome", L("q")}});
+    add(T::Variabili, {{"alias", L("a")}, {"picture", L("mod")}});
+    add(T::Variabili, {{"alias", L("b")}, {"picture", L("mod")}});
+    add(T::Parametri, {{"id", 1}, {"nome", L("p")}, {"modello", L("mod")}});
+    add(T::Parametri, {{"id", 2}, {"nome", L("q")}, {"modello", L("mod")}});
     for (int n = 1; n <= 6; ++n)
         expression(n, QStringLiteral("q7val('v1', 'f%1') . q7val('").arg((n - 1) % 3 + 1) + PV + L("', 'b') . q7par(2)"));
     expression(7, L("q7val('v2', 'nope')"));
@@ -100,6 +79,7 @@ TEST_F(ProgramCheckTest, CheckAndSearchLeaveTheRepositoryAsItWas)
     addApp(*dm.t_tabelle, {{"Id", 1}, {"Nome", L("t")}});
     addApp(*dm.t_tabelle, {{"Id", 2}, {"Nome", L("u")}});
     addApp(*dm.t_menu, {{"id", L("m")}, {"tipo", L("Menu")}, {"posizione", 1}});
+    addApp(*dm.t_modelli, {{"idmodello", L("mod")}});
 
     // Current rows away from the first, a program-variable filter, an edit
     // in progress, a modified flag set.
@@ -115,6 +95,7 @@ TEST_F(ProgramCheckTest, CheckAndSearchLeaveTheRepositoryAsItWas)
     const Snapshot before(dm);
 
     ProgramCheck check(dm, ctx);
+    check.viewModels = [] { return QStringList{L("VM")}; };
     check.check_globale();
     EXPECT_EQ(check.lines(), QStringList({"", "   ATTENTION! One error found:", "",
                                           "Expression 7: Field not found: q7val('v2', 'nope')"}));

@@ -166,6 +166,13 @@ TEST_F(CrossRefWindow, WordsArriveAsArgvEntriesWhateverTheyHold)
     run("argv");
     EXPECT_EQ(arguments().mid(4), (QList<QByteArray>{"prg_exp", "orders", "12"}));
     EXPECT_TRUE(w->crossref_request.isEmpty());
+
+    // The expression dialog's entry names its expression.
+    CrossReferenceEntry &entry = *w;
+    qputenv("KV_INSPECT_MODE", "argv");
+    entry.showCrossReference(QStringLiteral("exps"), {QStringLiteral("5")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->running(); }, 20000));
+    EXPECT_EQ(arguments().mid(4), (QList<QByteArray>{"prg_exp", "orders", "5"}));
 }
 
 TEST_F(CrossRefWindow, NothingToInspectTimeLimitAndANewRunReplacingTheOld)

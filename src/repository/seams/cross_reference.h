@@ -1,22 +1,20 @@
-// How the expression dialog (and any other tool) reaches the cross
-// reference window without knowing it: the workbench gives the window to
-// callers through this interface.
+// The entry into the cross reference of the runtime: shows, without
+// blocking, where the named objects of one kind ("exps" for expressions)
+// are used. The workbench plugs the cross-reference window in; until then
+// the project context gives none and the callers do nothing.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kv {
 
 class CrossReferenceEntry {
 public:
     virtual ~CrossReferenceEntry() = default;
-    // Shows where the current expression of the loaded program
-    // (t_espressioni's current row) is used; a window already showing is
-    // closed and shown again, so a new inspection runs.
-    virtual void showForExpression() = 0;
-    // F10 of the main window: closes the window when it is showing, else
-    // shows it for the object selected in the main window.
-    virtual void toggle() = 0;
+    // Closes a window still showing, sets its request to kind and shows it
+    // for names.
+    virtual void showCrossReference(const QString &kind, const QStringList &names) = 0;
 };
 
 } // namespace kv
