@@ -156,4 +156,18 @@ TEST_F(TableRetrieval, AColumnNameOfCodeIsStoredNormalised)
     EXPECT_EQ(fieldsOf(QStringLiteral("t")), QStringList{"1 a___system__touch_x_____ " + evil + " _integer"});
 }
 
+TEST_F(TableRetrieval, AFailureHalfWayTakesBackEveryRowOfTheGet)
+{
+    // The third field is refused by its table.
+    dm.t_campi->columnHooks(QStringLiteral("picture")).change = [](Table &t, int c) {
+        if (t.value(c).toString() == QLatin1String("_memo"))
+            throw TableError(QStringLiteral("refused"));
+    };
+    const QList<RetrievedColumn> cols = {{"id", "_integer"}, {"name", "_alpha_40"}, {"notes", "_memo"}};
+    EXPECT_THROW(insertRetrievedTable(dm, QStringLiteral("customers"), QStringLiteral("shop"), cols), TableError);
+    EXPECT_EQ(allOf(*dm.t_tabelle, "Nome"), QStringList{});
+    EXPECT_EQ(allOf(*dm.t_campi, "nomecampo"), QStringList{});
+    EXPECT_EQ(allOf(*dm.t_modelli, "idmodello"), QStringList{"_integer"});
+}
+
 } // namespace
