@@ -45,6 +45,28 @@ inline bool acceptsConnections(int port)
     return ok;
 }
 
+// The body of GET path from the server on port (empty when none answers).
+inline QByteArray plainGet(int port, const QByteArray &path)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    QByteArray answer;
+    if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+        const QByteArray request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::send(s, request.constData(), size_t(request.size()), 0) == request.size()) {
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::recv(s, buf, sizeof buf, 0)) > 0)
+                answer.append(buf, qsizetype(n));
+        }
+    }
+    ::close(s);
+    return answer;
+}
+
 class PhpServer {
 public:
     // root: the folder served (document root).
@@ -56,7 +78,14 @@ public:
     bool start(const QString &php)
     {
         // Another test may take the same free port first: php then fails to
-        // listen and ends at once, and the next port is tried.
+        // listen, and the server that answers is not ours. A token file in
+        // our folder tells them apart; the next port is tried.
+        const QByteArray token = QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(quintptr(this));
+        {
+            QFile f(folder + QStringLiteral("/kvtoken.txt"));
+            if (!f.open(QIODevice::WriteOnly) || f.write(token) != token.size())
+                return false;
+        }
         for (int attempt = 0; attempt < 5; ++attempt) {
             port = freeLoopbackPort();
             proc.setProgram(php);
@@ -65,14 +94,14 @@ public:
             proc.start();
             if (!proc.waitForStarted(5000))
                 return false;
-            bool up = false;
-            for (int i = 0; i < 100 && !up && proc.state() == QProcess::Running; ++i) {
-                up = acceptsConnections(port);
-                if (!up)
-                    QThread::msleep(50);
+            for (int i = 0; i < 200 && proc.state() == QProcess::Running; ++i) {
+                if (acceptsConnections(port)) {
+                    if (plainGet(port, "/kvtoken.txt").endsWith(token))
+                        return true;
+                    break;
+                }
+                QThread::msleep(50);
             }
-            if (up && !proc.waitForFinished(300))
-                return true;
             stop();
         }
         return false;
