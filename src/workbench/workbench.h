@@ -20,6 +20,7 @@ class Tf_work;
 class TAboutBox;
 class Tf_checkprg;
 class WorkbenchChooser;
+class CrossReferenceEntry;
 struct CompletionLists;
 
 class Workbench {
@@ -61,6 +62,8 @@ public:
     // The selection helpers of the main window (the Chooser of the tools,
     // the checker and the designer).
     WorkbenchChooser &chooser() const;
+    // The cross-reference window (F10; the expression dialog's entry).
+    CrossReferenceEntry &crossReference() const;
     const Setup &setup() const { return cfg; }
 
 private:
