@@ -44,7 +44,7 @@ ViewZooms::ViewZooms(Tdm_form &dm, Chooser &chooser, const ProjectContext &conte
 {
 }
 
-bool ViewZooms::held(Table &t) const
+bool tableHeld(Table &t)
 {
     if (!t.isReadOnly())
         return true;
@@ -72,12 +72,12 @@ QString ViewZooms::proposeTableAlias(const QString &name) const
     return candidate;
 }
 
-bool ViewZooms::zoomExpression(Table &t, const QString &column)
+bool zoomExpressionCell(Chooser &chooser, Table &t, const QString &column)
 {
     int n = 0;
     if (!cellNumber(t.text(column), &n))
         return false;
-    const int chosen = chooser_.call_scelta_exp(n);
+    const int chosen = chooser.call_scelta_exp(n);
     if (chosen == 0)
         return false;
     t.edit();
@@ -156,7 +156,7 @@ bool ViewZooms::zoomTables(const QString &column)
     Table &t = *dm_.t_usa_file;
     if (column == QLatin1String("tabella") || column == QLatin1String("chiave")
         || column == QLatin1String("dbname_exp") || column == QLatin1String("tablename_exp")) {
-        if (!held(t))
+        if (!tableHeld(t))
             return false;
     } else {
         return false;
@@ -165,7 +165,7 @@ bool ViewZooms::zoomTables(const QString &column)
         return chooseTableOfRow();
     if (column == QLatin1String("chiave"))
         return chooseKey();
-    return zoomExpression(t, column);
+    return zoomExpressionCell(chooser_, t, column);
 }
 
 bool ViewZooms::fillFields(Table &t, const std::function<void(const QString &field)> &fillNewRow)
@@ -208,10 +208,10 @@ bool ViewZooms::zoomJoins(const QString &column)
     const bool expr = kRangeColumns.contains(column) || column == QLatin1String("init");
     if (!expr && column != QLatin1String("campo"))
         return false;
-    if (!held(t))
+    if (!tableHeld(t))
         return false;
     if (expr)
-        return zoomExpression(t, column);
+        return zoomExpressionCell(chooser_, t, column);
     if (tables.text(S("tipo")) == QLatin1String("View")) {
         const QString chosen =
             dialogs_.viewModel ? dialogs_.viewModel(S("parametri"), tables.text(S("tabella"))) : QString();
@@ -260,7 +260,7 @@ bool ViewZooms::zoomFields(const QString &column)
     const bool expr = kRangeColumns.contains(column) || column == QLatin1String("init");
     if (!expr && column != QLatin1String("tabella") && column != QLatin1String("campo"))
         return false;
-    if (!held(t))
+    if (!tableHeld(t))
         return false;
     if (column == QLatin1String("tabella")) {
         const QString alias = dialogs_.viewTable ? dialogs_.viewTable() : QString();
@@ -285,7 +285,7 @@ bool ViewZooms::zoomFields(const QString &column)
     if (column == QLatin1String("init") && type == QLatin1String("SQL"))
         return dialogs_.sqlFormula && dialogs_.sqlFormula();
     const Table::Bookmark row = t.bookmark();
-    const bool written = zoomExpression(t, column);
+    const bool written = zoomExpressionCell(chooser_, t, column);
     if (!written && t.bookmarkValid(row))
         t.gotoBookmark(row);
     return written;
@@ -299,7 +299,7 @@ bool ViewZooms::zoomAggregates(const QString &column)
     const bool onField = column == QLatin1String("campo_view");
     if (!onField && column != QLatin1String("result_var"))
         return false;
-    if (!held(t))
+    if (!tableHeld(t))
         return false;
     FieldChoiceRequest request;
     request.sessionVars = false;

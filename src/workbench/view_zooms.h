@@ -49,6 +49,15 @@ struct ViewZoomDialogs {
     std::function<QString(const QString &model)> model;
 };
 
+// True when the table takes changes; for a program not held, false after
+// the table's own refusal has been shown once.
+bool tableHeld(Table &t);
+// The expression zoom of a cell: call_scelta_exp on the cell's number (0
+// for an empty cell) and a result other than 0 stored, the row left in
+// edit. False when nothing was written; a text that is no number is a
+// message.
+bool zoomExpressionCell(Chooser &chooser, Table &t, const QString &column);
+
 class ViewZooms {
 public:
     ViewZooms(Tdm_form &dm, Chooser &chooser, const ProjectContext &context, ViewZoomDialogs dialogs);
@@ -72,8 +81,6 @@ public:
     ViewZoomDialogs &dialogs() { return dialogs_; }
 
 private:
-    bool held(Table &t) const;
-    bool zoomExpression(Table &t, const QString &column);
     bool chooseTableOfRow();
     bool chooseKey();
     bool chooseSelectFields();
