@@ -5,8 +5,8 @@
 #include "platform/table_model.h"
 #include "repository/tables/dm_form.h"
 #include "workbench/main_window.h"
+#include "workbench/zoom_grid.h"
 
-#include <QAction>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,29 +87,23 @@ ViewPages::ViewPages(Tf_work &work, Tdm_form &dm, Chooser &chooser, const Projec
 
 DataGrid *ViewPages::makeGrid(QWidget *page, const char *name, TableModel *model)
 {
-    auto *grid = new DataGrid(page);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setTableModel(model);
-    grid->setTabKeyNavigation(true);
-    w_.bindToNavigator(grid, model->table());
-    auto *zoomAction = new QAction(S("Zoom"), grid);
-    zoomAction->setShortcut(Qt::Key_F5);
-    zoomAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    grid->addAction(zoomAction);
-    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(zoomAction, &QAction::triggered, this, [this, grid] { zoom(grid); });
+    // The grid's members are set once makeGrid returns: the zoom finds it by name.
+    DataGrid *grid = makeZoomGrid(w_, page, name, model, [this, name] { zoom(findGrid(name)); });
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, grid](const QModelIndex &cur, const QModelIndex &prev) { columnEntered(grid, cur, prev); });
     grid->installEventFilter(this);
     return grid;
 }
 
-QString ViewPages::columnOf(DataGrid *grid) const
+DataGrid *ViewPages::findGrid(const char *name) const
 {
-    const int c = grid->currentIndex().column();
-    const auto &cols = grid->tableModel()->columns();
-    return c < 0 || c >= cols.size() ? QString() : cols.at(c).name;
+    for (DataGrid *g : {DBGrid_dbfile, dbgrid_union, DBGrid_select, dbgrid_aggreg})
+        if (g && g->objectName() == QLatin1String(name))
+            return g;
+    return nullptr;
 }
+
+QString ViewPages::columnOf(DataGrid *grid) const { return currentGridColumn(grid); }
 
 void ViewPages::columnEntered(DataGrid *grid, const QModelIndex &current, const QModelIndex &previous)
 {
@@ -146,6 +140,8 @@ void ViewPages::columnEntered(DataGrid *grid, const QModelIndex &current, const 
 
 void ViewPages::zoom(DataGrid *grid)
 {
+    if (!grid)
+        return;
     if (grid == DBGrid_dbfile)
         zooms_.zoomTables(view_table_column);
     else if (grid == dbgrid_union)
@@ -154,7 +150,6 @@ void ViewPages::zoom(DataGrid *grid)
         zooms_.zoomFields(view_field_column);
     else if (grid == dbgrid_aggreg)
         zooms_.zoomAggregates(aggreg_column);
-    grid->viewport()->update();
 }
 
 void ViewPages::updateJoins()
@@ -196,12 +191,6 @@ bool ViewPages::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
-            if (auto *grid = qobject_cast<DataGrid *>(watched)) {
-                zoom(grid);
-                return true;
-            }
-        }
         if (key->key() == Qt::Key_Escape && watched == DBGrid_dbfile) {
             DBGrid_select->setFocus();
             return true;

@@ -54,6 +54,7 @@ protected:
 
 private:
     DataGrid *makeGrid(QWidget *page, const char *name, TableModel *model);
+    DataGrid *findGrid(const char *name) const;
     QString columnOf(DataGrid *grid) const;
     void columnEntered(DataGrid *grid, const QModelIndex &current, const QModelIndex &previous);
     void showExpression(int number);

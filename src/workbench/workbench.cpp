@@ -9,6 +9,7 @@
 #include "workbench/project_state.h"
 #include "workbench/session_context.h"
 #include "workbench/settings_dialog.h"
+#include "workbench/program_pages.h"
 #include "workbench/view_pages.h"
 #include "workbench/workbench_chooser.h"
 #include "tools/conversion_dialog.h"
@@ -154,6 +155,7 @@ void Workbench::createBeforeLogin()
         return list.exec() == QDialog::Accepted ? list.selectedEntry() : QString();
     };
     new ViewPages(w, *d->dm, *d->chooser, d->session->context(), std::move(viewDialogs));
+    new ProgramPages(w, *d->dm, *d->chooser);
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });
