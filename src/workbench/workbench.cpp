@@ -9,6 +9,7 @@
 #include "workbench/project_state.h"
 #include "workbench/session_context.h"
 #include "workbench/settings_dialog.h"
+#include "workbench/form_properties.h"
 #include "workbench/program_pages.h"
 #include "workbench/view_pages.h"
 #include "workbench/workbench_chooser.h"
@@ -18,6 +19,7 @@
 #include "repository/app/project.h"
 
 #include "tools/checker_window.h"
+#include "tools/css_dialog.h"
 #include "tools/expression_dialog.h"
 #include "tools/sql_formula_dialog.h"
 #include "tools/view_model_list_dialog.h"
@@ -156,6 +158,12 @@ void Workbench::createBeforeLogin()
     };
     new ViewPages(w, *d->dm, *d->chooser, d->session->context(), std::move(viewDialogs));
     new ProgramPages(w, *d->dm, *d->chooser);
+    QPointer<Tf_scelta_css> cssDialog = new Tf_scelta_css(*d->dm, d->session->context(), *d->chooser, &w);
+    new FormProperties(w, *d->dm, *d->chooser, [cssDialog](const QString &number) -> std::optional<QString> {
+        if (cssDialog && cssDialog->choose(number))
+            return cssDialog->selected_css;
+        return std::nullopt;
+    });
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });

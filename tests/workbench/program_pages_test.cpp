@@ -39,14 +39,7 @@ protected:
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     }
-    void showPage(QWidget *page)
-    {
-        w.showPage(page);
-        // Without an open project the frame keeps its panels hidden.
-        for (QWidget *p = page; p && p != &w; p = p->parentWidget())
-            p->show();
-        QApplication::processEvents();
-    }
+    void showPage(QWidget *page) { showWorkbenchPage(w, page); }
     void enter(DataGrid *g, const char *column)
     {
         const auto &cols = g->tableModel()->columns();

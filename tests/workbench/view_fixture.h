@@ -7,8 +7,21 @@
 #include "repository/seams/project_context.h"
 #include "repository/seams/scripted_chooser.h"
 #include "repository/selector_fixture.h"
+#include "workbench/main_window.h"
+
+#include <QApplication>
 
 namespace kvtest {
+
+// Shows a page of the main window; without an open project the frame keeps
+// its panels hidden, so they are shown too.
+inline void showWorkbenchPage(kv::Tf_work &w, QWidget *page)
+{
+    w.showPage(page);
+    for (QWidget *p = page; p && p != &w; p = p->parentWidget())
+        p->show();
+    QApplication::processEvents();
+}
 
 struct ViewFixture {
     kv::ScriptedPrompter prompter;

@@ -41,13 +41,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
 
-    void showPage(QWidget *page)
-    {
-        w.showPage(page);
-        // Without an open project the frame keeps its panels hidden.
-        for (QWidget *p = page; p && p != &w; p = p->parentWidget())
-            p->show();
-    }
+    void showPage(QWidget *page) { showWorkbenchPage(w, page); }
     int columnOf(DataGrid *g, const char *name)
     {
         const auto &cols = g->tableModel()->columns();
