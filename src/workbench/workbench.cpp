@@ -9,6 +9,7 @@
 #include "workbench/project_state.h"
 #include "workbench/session_context.h"
 #include "workbench/settings_dialog.h"
+#include "workbench/expressions_page.h"
 #include "workbench/form_properties.h"
 #include "workbench/program_pages.h"
 #include "workbench/view_pages.h"
@@ -145,6 +146,7 @@ void Workbench::createBeforeLogin()
     // Expression selection, a child of the main window like the other forms.
     QPointer<Tf_sceltaexpr> expressions = new Tf_sceltaexpr(*d->dm, d->session->context(), *d->chooser, &w);
     d->chooser->dialogs().expression = [expressions] { return expressions && expressions->choose(); };
+    new ExpressionsPage(w, *d->dm, *expressions);
     // The view editors; the table, index and field selections plug in here
     // once their dialogs are built (until then those zooms change nothing).
     ViewZoomDialogs viewDialogs;
