@@ -49,36 +49,8 @@ ops::OperationRow current(const Table &t)
     return r;
 }
 
-class OperationsEditorTest : public ::testing::Test {
+class OperationsEditorTest : public OperationsFixture {
 public:
-    ScriptedPrompter prompts;
-    PrompterScope scope{prompts};
-    std::unique_ptr<Tdm_form> repo = makeRepository();
-    Tdm_form &dm = *repo;
-    ScriptedChooser chooser;
-    ScriptedDialogsHost host;
-    FixedProjectContext project;
-    QTemporaryDir dir;
-    OperationsEditor editor{dm, chooser, host, project};
-
-    void SetUp() override
-    {
-        project.priv = dir.path() + S("/private/");
-        project.shared = dir.path() + S("/shared/");
-        QDir().mkpath(project.priv);
-        QDir().mkpath(project.shared);
-        append(*dm.t_programmi, {{"nome", S("P")}});
-        append(*dm.t_azioni, {{"azione", S("A")}});
-    }
-
-    static void append(Table &t, const std::vector<std::pair<const char *, QVariant>> &values)
-    {
-        t.append();
-        for (const auto &[c, v] : values)
-            t.setValue(S(c), v);
-        t.post();
-    }
-
     Table &ops() { return *dm.t_operazioni; }
 
     // One statement of the kind, the other columns as given, posted and

@@ -3,9 +3,24 @@
 // with what.
 #pragma once
 
+#include "platform/prompter.h"
+#include "platform/table.h"
+#include "repository/seams/project_context.h"
+#include "repository/seams/scripted_chooser.h"
+#include "repository/tables/dm_form.h"
+#include "repository/tables/repository_setup.h"
 #include "workbench/operation_dialogs_host.h"
+#include "workbench/operations_editor.h"
 
+#include <QDir>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace kvtest {
 
@@ -70,6 +85,40 @@ public:
         shown << "move";
         lastMoveCaption = caption;
         return moveAnswer;
+    }
+};
+
+// A repository with program P and action A, a scripted prompter, chooser
+// and host, project folders in a temporary folder, and the editor over them.
+class OperationsFixture : public ::testing::Test {
+public:
+    kv::ScriptedPrompter prompts;
+    kv::PrompterScope scope{prompts};
+    std::unique_ptr<kv::Tdm_form> repo = kv::makeRepository();
+    kv::Tdm_form &dm = *repo;
+    kv::ScriptedChooser chooser;
+    ScriptedDialogsHost host;
+    kv::FixedProjectContext project;
+    QTemporaryDir dir;
+    kv::OperationsEditor editor{dm, chooser, host, project};
+
+    void SetUp() override
+    {
+        project.priv = dir.path() + QStringLiteral("/private/");
+        project.shared = dir.path() + QStringLiteral("/shared/");
+        QDir().mkpath(project.priv);
+        QDir().mkpath(project.shared);
+        append(*dm.t_programmi, {{"nome", QStringLiteral("P")}});
+        append(*dm.t_azioni, {{"azione", QStringLiteral("A")}});
+    }
+
+    // Appends a row with the values set through the table, posted.
+    static void append(kv::Table &t, const std::vector<std::pair<const char *, QVariant>> &values)
+    {
+        t.append();
+        for (const auto &[c, v] : values)
+            t.setValue(QString::fromLatin1(c), v);
+        t.post();
     }
 };
 
