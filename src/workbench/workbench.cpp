@@ -5,6 +5,7 @@
 #include "workbench/login_box.h"
 #include "workbench/main_window.h"
 #include "workbench/message_box_prompter.h"
+#include "workbench/operation_dialogs.h"
 #include "workbench/project_session.h"
 #include "workbench/project_state.h"
 #include "workbench/session_context.h"
@@ -41,6 +42,8 @@ struct Workbench::Impl {
     QPointer<TAboutBox> about;
     // The selection helpers; their dialogs are children of the main window.
     std::unique_ptr<WorkbenchChooser> chooser;
+    // The "Actions" page with its statement editor and operation dialogs.
+    std::unique_ptr<OperationsModule> operations;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -54,6 +57,7 @@ Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>(
 
 Workbench::~Workbench()
 {
+    d->operations.reset();
     d->session.reset();
     d->chooser.reset();
     d->work.reset();
@@ -95,6 +99,7 @@ void Workbench::createBeforeLogin()
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });
+    d->operations = std::make_unique<OperationsModule>(*d->dm, w, *d->config, *d->chooser, *d->session);
 }
 
 bool Workbench::login()

@@ -1,0 +1,132 @@
+#include "workbench/operation_dialogs.h"
+
+#include "repository/seams/project_context.h"
+#include "workbench/action_select_dialog.h"
+#include "workbench/choice_dialogs.h"
+#include "workbench/list_dialogs.h"
+#include "workbench/main_window.h"
+#include "workbench/navigator.h"
+#include "workbench/operations_editor.h"
+#include "workbench/operations_page.h"
+#include "workbench/project_session.h"
+#include "workbench/record_navigator.h"
+#include "workbench/session_context.h"
+#include "workbench/table_dialogs.h"
+#include "workbench/workbench_chooser.h"
+
+#include <QLayout>
+#include <QVBoxLayout>
+
+namespace kv {
+
+OperationDialogs::OperationDialogs(Tdm_form &dm, const ProjectContext &project, Chooser *chooser, QWidget *parent)
+{
+    f_sceltaview = new Tf_sceltaview(dm, parent);
+    f_sceltaazione = new Tf_sceltaazione(dm, parent);
+    f_sceltaazione->setChooser(chooser);
+    f_sceltaazione->setViewSelect(f_sceltaview);
+    f_sceltaprogramma = new Tf_sceltaprogramma(project, parent);
+    f_sceltaprogramma->setChooser(chooser);
+    f_copymove = new Tf_copymove(parent);
+    f_sceltarecordset = new Tf_sceltarecordset(dm, parent);
+    f_parametri_in = new Tf_parametri_in(dm, parent);
+    f_message = new Tf_message(parent);
+    f_scelta_output = new Tf_scelta_output(dm, parent);
+    f_sceltamenu = new Tf_sceltamenu(dm, parent);
+    f_locate = new Tf_locate(dm, parent);
+    f_locate->setChooser(chooser);
+    f_goto = new Tf_goto(parent);
+    for (QWidget *d : std::initializer_list<QWidget *>{f_sceltaview, f_sceltaazione, f_sceltaprogramma, f_copymove,
+                                                       f_sceltarecordset, f_parametri_in, f_message,
+                                                       f_scelta_output, f_sceltamenu, f_locate, f_goto})
+        d->setWindowFlag(Qt::Window);
+}
+
+std::optional<bool> OperationDialogs::chooseGoto()
+{
+    const auto r = f_goto->run();
+    return r ? std::optional<bool>(r->urlChosen) : std::nullopt;
+}
+
+std::optional<ProgramChoiceResult> OperationDialogs::chooseProgram(const ProgramChoiceInput &in)
+{
+    const auto r = f_sceltaprogramma->run({in.programValue, in.expression, in.showCached, in.cached});
+    if (!r)
+        return std::nullopt;
+    return ProgramChoiceResult{r->programValue, r->cached};
+}
+
+bool OperationDialogs::chooseInputParameter() { return f_parametri_in->run(); }
+
+std::optional<OutputChoiceResult> OperationDialogs::chooseOutput(int ioKind)
+{
+    const auto r = f_scelta_output->run({ioKind});
+    if (!r)
+        return std::nullopt;
+    return OutputChoiceResult{r->ioRef, r->ioKind};
+}
+
+std::optional<PrintResult> OperationDialogs::print(const PrintInput &in)
+{
+    return printDialog ? printDialog(in) : std::nullopt;
+}
+
+std::optional<QString> OperationDialogs::chooseMessageKind()
+{
+    const auto r = f_message->run();
+    return r ? std::optional<QString>(r->messageKind) : std::nullopt;
+}
+
+std::optional<QString> OperationDialogs::chooseRecordset(const QString &ref)
+{
+    const auto r = f_sceltarecordset->run({ref});
+    return r ? std::optional<QString>(r->recordsetRef) : std::nullopt;
+}
+
+std::optional<QString> OperationDialogs::chooseMenu()
+{
+    const auto r = f_sceltamenu->run();
+    return r ? std::optional<QString>(r->chosenMenu) : std::nullopt;
+}
+
+std::optional<QString> OperationDialogs::chooseLocateKeys(const QString &keys)
+{
+    const auto r = f_locate->run({keys});
+    return r ? std::optional<QString>(r->locateKeys) : std::nullopt;
+}
+
+std::optional<CallParametersResult> OperationDialogs::callParameters(const QString &path)
+{
+    return callParametersDialog ? callParametersDialog(path) : std::nullopt;
+}
+
+std::optional<MoveRowsInput> OperationDialogs::chooseMoveRows(const QString &caption)
+{
+    const auto r = f_copymove->run({caption});
+    if (!r)
+        return std::nullopt;
+    return MoveRowsInput{r->from, r->to};
+}
+
+OperationsModule::OperationsModule(Tdm_form &dm, Tf_work &w, Tf_config &config, WorkbenchChooser &chooser,
+                                   ProjectSession &session)
+{
+    dialogs_ = std::make_unique<OperationDialogs>(dm, session.context(), &chooser, &w);
+    dialogs_->f_sceltaazione->setNavigator(&session.navigator());
+    chooser.dialogs().action = [this](const ActionChoiceRequest &r) { return dialogs_->f_sceltaazione->run(r); };
+    editor_ = std::make_unique<OperationsEditor>(dm, chooser, *dialogs_, session.context());
+    QWidget *host = w.ts_azioni();
+    RecordNavigator *nav = w.dbnav();
+    page_ = new OperationsPage(dm, config, *editor_, [nav](Table *t) { nav->setDataSource(t); }, host);
+    if (!host->layout())
+        new QVBoxLayout(host);
+    host->layout()->addWidget(page_);
+}
+
+OperationsModule::~OperationsModule()
+{
+    // The page calls the editor: it goes first.
+    delete page_.data();
+}
+
+} // namespace kv
