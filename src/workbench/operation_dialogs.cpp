@@ -121,6 +121,17 @@ OperationsModule::OperationsModule(Tdm_form &dm, Tf_work &w, Tf_config &config, 
     if (!host->layout())
         new QVBoxLayout(host);
     host->layout()->addWidget(page_);
+    // A newly shown action starts with the panel hidden; whatever else
+    // shows the action (its catch controls) runs as before.
+    Navigator &tree = session.navigator();
+    auto before = std::move(tree.onActionShown);
+    QPointer<OperationsPage> page = page_;
+    tree.onActionShown = [page, before](const QString &action, const ActionShowState &state) {
+        if (page)
+            page->actionShown();
+        if (before)
+            before(action, state);
+    };
 }
 
 OperationsModule::~OperationsModule()

@@ -55,6 +55,15 @@ bool OperationsEditor::write(const std::function<void()> &fn)
     return true;
 }
 
+bool OperationsEditor::refuseReadOnly()
+{
+    Table &t = *dm.t_operazioni;
+    if (!t.isReadOnly())
+        return false;
+    write([] {});   // the edit is refused with the table's message
+    return true;
+}
+
 QString OperationsEditor::calledProgramPath(const QString &name, const QString &privateDir,
                                             const QString &sharedDir)
 {
@@ -262,10 +271,8 @@ bool OperationsEditor::muovi_istruzione(int from, int to)
 {
     Table &t = *dm.t_operazioni;
     try {
-        if (t.isReadOnly()) {
-            t.edit();   // gives the table's refusal
+        if (refuseReadOnly())
             return false;
-        }
         if (t.state() == EditState::Insert)
             t.post();
         const int current = t.asInt(S("id"));

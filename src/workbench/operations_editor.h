@@ -42,6 +42,10 @@ public:
     // completes or changes nothing.
     bool muovi_istruzione(int from, int to);
 
+    // Shows why a program that is not held takes no change (the table's
+    // refusal); false when the table takes changes.
+    bool refuseReadOnly();
+
     // The path Tf_parametri reads a called program from: private folder +
     // name when its .prg is there, else shared folder + name; empty for a
     // name that could leave the project's folders.

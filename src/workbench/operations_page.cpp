@@ -142,6 +142,11 @@ void OperationsPage::zoom()
     apply(editor.zoom(fieldOf(grid->focusedColumn())).focusColumn);
 }
 
+void OperationsPage::actionShown()
+{
+    panel->hide();
+}
+
 void OperationsPage::moveRows()
 {
     editor.moverow();
@@ -174,6 +179,14 @@ void OperationsPage::onColumnExited(int column)
 
 bool OperationsPage::onKey(QKeyEvent *e)
 {
+    const bool typed = !e->text().isEmpty() && e->key() != Qt::Key_Tab && e->key() != Qt::Key_Backtab
+                    && e->key() != Qt::Key_Escape && !(e->modifiers() & Qt::ControlModifier);
+    // A program the developer does not hold: typing changes nothing and
+    // says why (the grid's cells are read-only then).
+    if (typed && dm.t_operazioni->isReadOnly()) {
+        editor.refuseReadOnly();
+        return true;
+    }
     // A character typed in "Parameters" of a Call program opens the call
     // parameters: the column holds their count, not a typed value.
     if (grid->focusedColumn() != opsgrid::ColParameters || e->text().isEmpty()

@@ -47,6 +47,9 @@ public:
     // The font colour of a kind as the grid draws it.
     QColor kindColour(const QString &kind) const;
 
+    // An action was shown on the page: the panel is hidden until a cell
+    // with an expression is focused.
+    void actionShown();
     void zoom();       // F5, double click
     void moveRows();   // Ctrl+M
 

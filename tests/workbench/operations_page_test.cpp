@@ -226,3 +226,24 @@ TEST_F(OperationsPageTest, EnteringTheGridPointsTheNavigatorAndANewRowOpensItsEd
     EXPECT_EQ(dm.t_operazioni->text(S("q7ref")), S("Popup"));
     page->setParent(nullptr);
 }
+
+TEST_F(OperationsPageTest, ProgramNotHeldTypingWritesNothingAndSaysWhyOnce)
+{
+    statement("Update", S("v"), 5, 0);
+    show();
+    dm.attiva_disattiva_prg(false);
+    DataGrid *g = page->dbgrid_operazioni();
+    g->setFocus();
+    focus("Update", opsgrid::ColParameters);
+    EXPECT_TRUE(page->Panel_expression()->isVisible());
+    prompts.clear();
+    QTest::keyClick(g, Qt::Key_7);
+    ASSERT_EQ(prompts.log.size(), 1u);
+    EXPECT_TRUE(prompts.lastText().contains(S("The program is not checked out")));
+    EXPECT_EQ(dm.t_operazioni->asInt(S("exp1")), 5);
+    EXPECT_EQ(dm.t_operazioni->state(), EditState::Browse);
+    EXPECT_FALSE(g->isEditingCell());
+    // Showing an action hides the panel.
+    page->actionShown();
+    EXPECT_FALSE(page->Panel_expression()->isVisible());
+}
