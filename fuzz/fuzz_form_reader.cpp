@@ -3,6 +3,8 @@
 // form and consecutive tab orders; and for scripts whose names are plain
 // identifiers, writing and reading again settles: the text written a second
 // time is written unchanged from then on.
+#include "fuzz_check.h"
+
 #include "platform/text.h"
 #include "repository/program/form_defs.h"
 #include "repository/program/form_script_codec.h"
@@ -18,24 +20,8 @@
 using namespace kv;
 using namespace kv::forms;
 
-static void checkAt(bool ok, int line)
-{
-    if (!ok) {
-        fprintf(stderr, "form reader check failed at line %d\n", line);
-        abort();
-    }
-}
-#define check(ok) checkAt((ok), __LINE__)
-
-static bool plainName(const QString &s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'_')
-            return false;
-    return true;
-}
+using kvfuzz::plainName;
+#define check KV_FUZZ_CHECK
 
 static bool hasLineEnd(const std::vector<QVariantList> &rows)
 {

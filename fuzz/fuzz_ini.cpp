@@ -1,6 +1,8 @@
 // Fuzzes the INI reader: arbitrary bytes are parsed, every section and key is
 // read, one key is written; the bytes of untouched lines must survive and a
-// written value must read back.
+// written value must read back. Then writes chosen by the input's bytes
+// (also with names that make a line parse as another kind) keep the index:
+// after each the file reads exactly as its bytes read afresh.
 #include "platform/ini_file.h"
 #include "platform/text.h"
 
@@ -16,6 +18,46 @@ void check(bool ok)
 {
     if (!ok)
         std::abort();
+}
+
+// Everything a reader can learn from the file.
+QStringList dump(const kv::IniFile &ini)
+{
+    QStringList out;
+    for (const QString &section : ini.readSections()) {
+        out << QLatin1Char('[') + section + QLatin1Char(']');
+        out << ini.readSectionValues(section);
+        for (const QString &key : ini.readSection(section))
+            out << QString::number(ini.valueExists(section, key));
+    }
+    return out;
+}
+
+void writesKeepTheIndex(kv::IniFile &ini, const uint8_t *data, size_t size)
+{
+    const QStringList sections = ini.readSections() << QStringLiteral("fresh") << QStringLiteral("odd]x");
+    const QStringList names = {QStringLiteral("k"), QStringLiteral("[key"), QStringLiteral(";c"),
+                               QStringLiteral(" sp "), QStringLiteral("a=b"), QString()};
+    for (size_t i = 0; i < 12 && i < size; ++i) {
+        const uint8_t b = data[size - 1 - i];
+        const QString section = sections.at(b % sections.size());
+        QStringList keys = ini.readSection(section) << names;
+        const QString key = keys.at((b / 8) % keys.size());
+        switch (b % 4) {
+        case 0:
+        case 1:
+            ini.writeString(section, key, QStringLiteral("w%1").arg(i));
+            break;
+        case 2:
+            ini.deleteKey(section, key);
+            break;
+        default:
+            ini.eraseSection(section);
+            break;
+        }
+        const kv::IniFile afresh = kv::IniFile::fromBytes(ini.toBytes());
+        check(dump(ini) == dump(afresh));
+    }
 }
 
 } // namespace
@@ -56,5 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ini.deleteKey(section, key);
     ini.eraseSection(section);
     check(!ini.sectionExists(section));
+
+    kv::IniFile fresh = kv::IniFile::fromBytes(bytes);
+    writesKeepTheIndex(fresh, data, size);
     return 0;
 }

@@ -37,7 +37,7 @@ if [ "${KV_SKIP_FUZZ:-0}" != "1" ] && [ -n "$targets" ]; then
         [ -d "$corpus" ] && cp -r "$corpus/." "$work/" 2>/dev/null || true
         echo "fuzz: $t for ${secs}s"
         ( ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
-          "$FUZZ/fuzz/$t" -max_total_time="$secs" -max_len=65536 -timeout=2 -rss_limit_mb=2048 \
+          "$FUZZ/fuzz/$t" -max_total_time="$secs" -len_control=0 -max_len=65536 -timeout=2 -rss_limit_mb=2048 \
             "$work" >"$FUZZ/$t.log" 2>&1 ) &
         pids="$pids $!:$t"
     done

@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <stdio.h> // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,23 +48,26 @@ void throwCollected(const QStringList &failures)
         throw FileError(failures.join(QLatin1Char('\n')));
 }
 
-// Copies to a temporary name beside the target and renames it into place.
+// Copies through writeWholeFile, so a copy that cannot be written whole
+// leaves the target as it was. A new target gets the source's permissions.
 QString copyOne(const QString &source, const QString &target)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(toPath(source), ec))
+    if (!QFileInfo(source).isFile())
         return QStringLiteral("Cannot copy %1: the file does not exist").arg(quoted(source));
-    const QString tmp = target + QStringLiteral(".~copy");
-    fs::copy_file(toPath(source), toPath(tmp), fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-        fs::rename(toPath(tmp), toPath(target), ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(toPath(tmp), ignored);
-        return QStringLiteral("Cannot copy %1 to %2: %3")
-            .arg(quoted(source), quoted(target), errorText(ec));
+    QFile in(source);
+    QByteArray bytes;
+    QString why;
+    if (in.open(QIODevice::ReadOnly))
+        bytes = in.readAll();
+    if (!in.isOpen() || in.error() != QFileDevice::NoError)
+        why = in.errorString();
+    const bool isNew = !QFileInfo::exists(target);
+    if (why.isEmpty() && writeWholeFile(target, bytes, FileSync::ToDisk, &why)) {
+        if (isNew)
+            QFile::setPermissions(target, in.permissions());
+        return {};
     }
-    return {};
+    return QStringLiteral("Cannot copy %1 to %2: %3").arg(quoted(source), quoted(target), why);
 }
 
 QString moveOne(const QString &source, const QString &target)
@@ -107,54 +112,145 @@ QString joinPath(const QString &folder, const QString &sub, const QString &name)
     return joinPath(joinPath(folder, sub), name);
 }
 
+namespace {
+
+QString systemReason(int err)
+{
+    // The category's message is thread-safe, unlike strerror.
+    return QString::fromStdString(std::generic_category().message(err));
+}
+
+// The file a write to path replaces: a link is followed to the file it
+// names (relative links against the link's folder), as far as it goes.
+QByteArray writeTarget(const QString &path)
+{
+    QString target = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        const QFileInfo fi(target);
+        if (!fi.isSymLink())
+            break;
+        const QString next = fi.symLinkTarget();
+        if (next.isEmpty())
+            break;
+        target = next;
+    }
+    return QFile::encodeName(target);
+}
+
+} // namespace
+
+namespace {
+
+// Gives the finished temporary file the target's name only when no file
+// has it: atomically, so of two writers of one name one gets EEXIST.
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a hard link is made only when the
+    // name is free.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+// writeWholeFile and writeNewFile: an exclusive write neither follows a
+// link nor replaces anything.
+bool writeThroughTemporary(const QString &path, const QByteArray &bytes, FileSync sync, bool exclusive,
+                           QString *why, int *error)
+{
+    const auto fail = [why, error](int err) {
+        if (why)
+            *why = systemReason(err);
+        if (error)
+            *error = err;
+        return false;
+    };
+    const QByteArray target = exclusive ? QFile::encodeName(path) : writeTarget(path);
+    struct stat old {};
+    const bool existed = exclusive ? ::lstat(target.constData(), &old) == 0 : ::stat(target.constData(), &old) == 0;
+    if (existed && exclusive)
+        return fail(EEXIST);
+    if (existed && S_ISDIR(old.st_mode))
+        return fail(EISDIR);
+    if (existed && sync == FileSync::ToDisk && ::access(target.constData(), W_OK) != 0)
+        return fail(errno);
+
+    // A new file of its own name beside the target, so it is on the same
+    // file system and gets the permissions any new file gets.
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary = target + ".~" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 100))
+            return fail(errno);
+    }
+    const auto drop = [&](int err) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        return fail(err);
+    };
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(std::min<qsizetype>(left, qsizetype(1) << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return drop(errno);
+        if (n == 0)
+            return drop(EIO);
+        data += n;
+        left -= n;
+    }
+    if (existed)
+        ::fchmod(fd, old.st_mode & 07777);
+    if (sync == FileSync::ToDisk && ::fsync(fd) != 0)
+        return drop(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return drop(errno);
+    if (exclusive) {
+        if (const int err = renameNoReplace(temporary, target))
+            return drop(err);
+    } else if (::rename(temporary.constData(), target.constData()) != 0) {
+        return drop(errno);
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, FileSync sync, QString *why)
+{
+    return writeThroughTemporary(path, bytes, sync, false, why, nullptr);
+}
+
+bool writeNewFile(const QString &path, const QByteArray &bytes, QString *why, bool *taken)
+{
+    int err = 0;
+    const bool ok = writeThroughTemporary(path, bytes, FileSync::ToDisk, true, why, &err);
+    if (taken)
+        *taken = err == EEXIST;
+    return ok;
+}
+
 void writeFileAtomic(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Cannot create file %1: %2").arg(quoted(path), f.errorString()));
-    if (f.write(bytes) != bytes.size()) {
-        const QString err = f.errorString();
-        f.cancelWriting();
-        throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), err));
-    }
-    if (!f.commit())
-        throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), f.errorString()));
+    QString why;
+    if (!writeWholeFile(path, bytes, FileSync::ToDisk, &why))
+        throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), why));
 }
 
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *why)
 {
-    const auto fail = [&](const QString &reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
-    // The temporary file is made as a new file of its own name, so it gets
-    // the permissions any new file gets; an existing file keeps its own.
-    const QFileInfo old(path);
-    QFile f;
-    for (int attempt = 0;; ++attempt) {
-        f.setFileName(path + QStringLiteral(".~") + QString::number(QRandomGenerator::global()->generate(), 36));
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            break;
-        if (attempt == 100 || !f.exists())
-            return fail(f.errorString());
-    }
-    const auto dropTemporary = [&](const QString &reason) {
-        f.close();
-        f.remove();
-        return fail(reason);
-    };
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        return dropTemporary(f.errorString());
-    if (old.exists())
-        f.setPermissions(old.permissions());
-    f.close();
-    if (::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        const int err = errno;
-        f.remove();
-        return fail(QString::fromStdString(std::generic_category().message(err)));
-    }
-    return true;
+    return writeWholeFile(path, bytes, FileSync::NotFlushed, why);
 }
 
 void writeFileReplacing(const QString &path, const QByteArray &bytes)

@@ -25,14 +25,35 @@ QString ensureTrailingSlash(const QString &folder);
 QString joinPath(const QString &folder, const QString &name);
 QString joinPath(const QString &folder, const QString &sub, const QString &name);
 
-// Writes the whole file through a temporary file renamed into place, so a
-// failed write leaves the old file whole. Throws FileError naming the file.
+// Whether a whole-file write reaches the disk before it takes the name.
+enum class FileSync {
+    ToDisk,     // user files: scripts, backups, INI and configuration files
+    NotFlushed, // files made again whenever they are lost (caches, working copies)
+};
+
+// The one path of every whole-file write. The bytes go unbuffered into a new
+// temporary file beside the target, every write checked to its last byte;
+// with FileSync::ToDisk the file is synced to the disk; the close is checked;
+// only then is it renamed over the target. A link is written through to the
+// file it names; an existing file keeps its permissions. On any failure the
+// temporary file is removed, the target keeps every byte it had, and why
+// gets the system's reason ("No space left on device"). With ToDisk an
+// existing file that is not writable is refused, as for a user's file.
+bool writeWholeFile(const QString &path, const QByteArray &bytes, FileSync sync, QString *why);
+// The same (synced to the disk) for a file that must not exist yet, such as
+// a backup: the finished file takes its name only when no file has it, in
+// one step, so two writers of one name never overwrite each other and the
+// name never shows a half-written file. False when the name is taken (then
+// *taken is true and why is "File exists") or the write fails.
+bool writeNewFile(const QString &path, const QByteArray &bytes, QString *why, bool *taken = nullptr);
+
+// writeWholeFile with FileSync::ToDisk: a failed write leaves the old file
+// whole. Throws FileError naming the file and the reason.
 void writeFileAtomic(const QString &path, const QByteArray &bytes);
-// For a file that is made again whenever it is lost or damaged (a working
-// copy, a cache whose readers detect damage): written whole into a temporary
-// file of the same folder and renamed over the old one, so a reader never
-// sees half of it, but not flushed to the disk. An existing file keeps its
-// permissions. replaceFile gives the reason of a failure in why;
+// writeWholeFile with FileSync::NotFlushed, for a file that is made again
+// whenever it is lost or damaged (a working copy, a cache whose readers
+// detect damage): a reader never sees half of it, and a failed write leaves
+// the old file. replaceFile gives the reason of a failure in why;
 // writeFileReplacing throws FileError naming the file.
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *why);
 void writeFileReplacing(const QString &path, const QByteArray &bytes);

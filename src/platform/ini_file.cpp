@@ -6,8 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QStringView>
 
+#include <algorithm>
 #include <limits>
 
 namespace kv {
@@ -16,43 +17,6 @@ namespace {
 
 // A UTF-8 byte order mark as the code page decodes it.
 const QString kBom = QString(QChar(0xEF)) + QChar(0xBB) + QChar(0xBF);
-
-enum class Kind { Other, Section, Key };
-
-struct Parsed {
-    Kind kind = Kind::Other;
-    QString name;   // section name or key, trimmed
-    qsizetype valuePos = 0;
-};
-
-Parsed parseLine(const QString &raw, bool first)
-{
-    Parsed p;
-    const QString text = first && raw.startsWith(kBom) ? raw.mid(kBom.size()) : raw;
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).unicode() <= 0x20)
-        ++i;
-    if (i == text.size())
-        return p;
-    const QChar c = text.at(i);
-    if (c == QLatin1Char(';'))
-        return p;
-    if (c == QLatin1Char('[')) {
-        qsizetype close = text.indexOf(QLatin1Char(']'), i + 1);
-        if (close < 0)
-            close = text.size();
-        p.kind = Kind::Section;
-        p.name = trimBlanks(text.mid(i + 1, close - i - 1));
-        return p;
-    }
-    const qsizetype eq = text.indexOf(QLatin1Char('='), i);
-    if (eq < 0)
-        return p;
-    p.kind = Kind::Key;
-    p.name = trimBlanks(text.mid(i, eq - i));
-    p.valuePos = eq + 1 + (raw.size() - text.size());
-    return p;
-}
 
 QString unquoted(const QString &rawValue)
 {
@@ -124,6 +88,39 @@ bool parseInt(const QString &text, int &out)
 
 } // namespace
 
+IniFile::Line IniFile::parsedLine(QString raw, QByteArray eol, bool first)
+{
+    Line p;
+    p.text = std::move(raw);
+    p.eol = std::move(eol);
+    const QString &whole = p.text;
+    const qsizetype skip = first && whole.startsWith(kBom) ? kBom.size() : 0;
+    const QStringView text = QStringView(whole).mid(skip);
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).unicode() <= 0x20)
+        ++i;
+    if (i == text.size())
+        return p;
+    const QChar c = text.at(i);
+    if (c == QLatin1Char(';'))
+        return p;
+    if (c == QLatin1Char('[')) {
+        qsizetype close = text.indexOf(QLatin1Char(']'), i + 1);
+        if (close < 0)
+            close = text.size();
+        p.kind = Kind::Section;
+        p.name = trimBlanks(text.mid(i + 1, close - i - 1).toString());
+        return p;
+    }
+    const qsizetype eq = text.indexOf(QLatin1Char('='), i);
+    if (eq < 0)
+        return p;
+    p.kind = Kind::Key;
+    p.name = trimBlanks(text.mid(i, eq - i).toString());
+    p.valuePos = eq + 1 + skip;
+    return p;
+}
+
 IniFile::IniFile(const QString &path)
     : m_path(path)
 {
@@ -139,8 +136,7 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
 
 void IniFile::reload()
 {
-    invalidate();
-    m_lines.clear();
+    build({});
     m_loadError.clear();
     m_readFailed = false;
     m_modified = false;
@@ -165,108 +161,127 @@ void IniFile::reload()
 
 void IniFile::parse(const QByteArray &bytes)
 {
-    invalidate();
-    m_lines.clear();
+    std::vector<Line> lines;
     const qsizetype n = bytes.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char c = bytes.at(i);
         if (c != '\r' && c != '\n')
             continue;
-        Line line;
-        line.text = decodeAnsi(bytes.mid(start, i - start));
+        QString text = decodeAnsi(bytes.mid(start, i - start));
+        QByteArray eol;
         if (c == '\r' && i + 1 < n && bytes.at(i + 1) == '\n') {
-            line.eol = QByteArrayLiteral("\r\n");
+            eol = QByteArrayLiteral("\r\n");
             ++i;
         } else {
-            line.eol = QByteArray(1, c);
+            eol = QByteArray(1, c);
         }
-        m_lines.push_back(std::move(line));
+        lines.push_back(parsedLine(std::move(text), std::move(eol), lines.empty()));
         start = i + 1;
     }
     if (start < n)
-        m_lines.push_back({decodeAnsi(bytes.mid(start)), QByteArray()});
+        lines.push_back(parsedLine(decodeAnsi(bytes.mid(start)), QByteArray(), lines.empty()));
+    build(std::move(lines));
+}
+
+// Cuts the parsed lines into blocks at each header and indexes them.
+void IniFile::build(std::vector<Line> &&lines)
+{
+    m_blocks.assign(1, Block());
+    for (Line &line : lines) {
+        if (line.kind == Kind::Section) {
+            m_blocks.emplace_back();
+            m_blocks.back().folded = line.name.toCaseFolded();
+        }
+        m_blocks.back().lines.push_back(std::move(line));
+    }
+    for (size_t b = 1; b < m_blocks.size(); ++b)
+        indexKeys(m_blocks[b]);
+    indexSections();
+}
+
+// Parses every line again and builds the index anew, for a write whose
+// line declares something other than what it was written as.
+void IniFile::reindex()
+{
+    std::vector<Line> lines;
+    for (Block &b : m_blocks)
+        for (Line &l : b.lines)
+            lines.push_back(parsedLine(std::move(l.text), std::move(l.eol), lines.empty()));
+    build(std::move(lines));
+}
+
+void IniFile::indexSections()
+{
+    m_sections.clear();
+    for (size_t b = 1; b < m_blocks.size(); ++b)
+        if (!m_sections.contains(m_blocks[b].folded))
+            m_sections.insert(m_blocks[b].folded, int(b));
+}
+
+void IniFile::indexKeys(Block &block)
+{
+    block.keys.clear();
+    for (size_t i = 1; i < block.lines.size(); ++i) {
+        const Line &l = block.lines[i];
+        if (l.kind != Kind::Key)
+            continue;
+        const QString folded = l.name.toCaseFolded();
+        if (!block.keys.contains(folded))
+            block.keys.insert(folded, int(i));
+    }
+}
+
+bool IniFile::empty() const
+{
+    for (const Block &b : m_blocks)
+        if (!b.lines.empty())
+            return false;
+    return true;
 }
 
 QByteArray IniFile::toBytes() const
 {
     QByteArray out;
-    for (const Line &l : m_lines) {
-        out += encodeAnsi(l.text);
-        out += l.eol;
+    for (const Block &b : m_blocks) {
+        for (const Line &l : b.lines) {
+            out += encodeAnsi(l.text);
+            out += l.eol;
+        }
     }
     return out;
 }
 
-struct IniFile::Index {
-    std::vector<Parsed> lines;
-    std::vector<int> sectionEnd;                 // per header line: the line after its section
-    QHash<QString, int> sections;                // folded name -> first header
-    QHash<std::pair<int, QString>, int> keys;    // (header, folded key) -> first key line
-};
-
-const IniFile::Index &IniFile::index() const
-{
-    if (m_index)
-        return *m_index;
-    auto idx = std::make_shared<Index>();
-    const int n = int(m_lines.size());
-    idx->lines.reserve(size_t(n));
-    idx->sectionEnd.assign(size_t(n), n);
-    int header = -1;
-    for (int i = 0; i < n; ++i) {
-        Parsed p = parseLine(m_lines[size_t(i)].text, i == 0);
-        if (p.kind == Kind::Section) {
-            if (header >= 0)
-                idx->sectionEnd[size_t(header)] = i;
-            header = i;
-            const QString folded = p.name.toCaseFolded();
-            if (!idx->sections.contains(folded))
-                idx->sections.insert(folded, i);
-        } else if (p.kind == Kind::Key && header >= 0) {
-            const std::pair<int, QString> k(header, p.name.toCaseFolded());
-            if (!idx->keys.contains(k))
-                idx->keys.insert(k, i);
-        }
-        idx->lines.push_back(std::move(p));
-    }
-    m_index = idx;
-    return *m_index;
-}
-
 int IniFile::findSection(const QString &section) const
 {
-    return index().sections.value(section.toCaseFolded(), -1);
+    return m_sections.value(section.toCaseFolded(), -1);
 }
 
-int IniFile::sectionEnd(int header) const
+int IniFile::findKey(int block, const QString &key) const
 {
-    return index().sectionEnd[size_t(header)];
-}
-
-int IniFile::findKey(int header, const QString &key) const
-{
-    return index().keys.value(std::pair<int, QString>(header, key.toCaseFolded()), -1);
+    return m_blocks[size_t(block)].keys.value(key.toCaseFolded(), -1);
 }
 
 QByteArray IniFile::defaultEol() const
 {
-    for (const Line &l : m_lines)
-        if (!l.eol.isEmpty())
-            return l.eol;
+    for (const Block &b : m_blocks)
+        for (const Line &l : b.lines)
+            if (!l.eol.isEmpty())
+                return l.eol;
     return QByteArrayLiteral("\r\n");
 }
 
 QString IniFile::readString(const QString &section, const QString &key,
                             const QString &defaultValue) const
 {
-    const int header = findSection(section);
-    if (header < 0)
+    const int b = findSection(section);
+    if (b < 0)
         return defaultValue;
-    const int k = findKey(header, key);
+    const int k = findKey(b, key);
     if (k < 0)
         return defaultValue;
-    return unquoted(m_lines[size_t(k)].text.mid(index().lines[size_t(k)].valuePos));
+    const Line &l = m_blocks[size_t(b)].lines[size_t(k)];
+    return unquoted(l.text.mid(l.valuePos));
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
@@ -287,22 +302,21 @@ bool IniFile::sectionExists(const QString &section) const
 
 bool IniFile::valueExists(const QString &section, const QString &key) const
 {
-    const int header = findSection(section);
-    return header >= 0 && findKey(header, key) >= 0;
+    const int b = findSection(section);
+    return b >= 0 && findKey(b, key) >= 0;
 }
 
 QStringList IniFile::readSection(const QString &section) const
 {
     QStringList keys;
-    const int header = findSection(section);
-    if (header < 0)
+    const int b = findSection(section);
+    if (b < 0)
         return keys;
-    const Index &idx = index();
-    const int end = sectionEnd(header);
-    for (int i = header + 1; i < end; ++i) {
-        const Parsed &p = idx.lines[size_t(i)];
-        if (p.kind == Kind::Key && findKey(header, p.name) == i)
-            keys << p.name;
+    const Block &block = m_blocks[size_t(b)];
+    for (size_t i = 1; i < block.lines.size(); ++i) {
+        const Line &l = block.lines[i];
+        if (l.kind == Kind::Key && block.keys.value(l.name.toCaseFolded(), -1) == int(i))
+            keys << l.name;
     }
     return keys;
 }
@@ -318,12 +332,9 @@ QStringList IniFile::readSectionValues(const QString &section) const
 QStringList IniFile::readSections() const
 {
     QStringList names;
-    const Index &idx = index();
-    for (size_t i = 0; i < idx.lines.size(); ++i) {
-        const Parsed &p = idx.lines[i];
-        if (p.kind == Kind::Section && findSection(p.name) == int(i))
-            names << p.name;
-    }
+    for (size_t b = 1; b < m_blocks.size(); ++b)
+        if (m_sections.value(m_blocks[b].folded, -1) == int(b))
+            names << m_blocks[b].lines.front().name;
     return names;
 }
 
@@ -333,42 +344,60 @@ void IniFile::writeString(const QString &sectionIn, const QString &keyIn, const 
     const QString key = oneLine(keyIn);
     const QString value = oneLine(valueIn);
     const QByteArray eol = defaultEol();
-    int header = findSection(section);
-    if (header >= 0) {
-        const int k = findKey(header, key);
+    const int b = findSection(section);
+    if (b >= 0) {
+        Block &block = m_blocks[size_t(b)];
+        const int k = findKey(b, key);
         if (k >= 0) {
-            Line &line = m_lines[size_t(k)];
-            const QString text = index().lines[size_t(k)].name + QLatin1Char('=') + value;
+            Line &line = block.lines[size_t(k)];
+            const QString text = line.name + QLatin1Char('=') + value;
             if (text == line.text)
                 return;
+            // The key keeps its name, so the index stays as it is.
             line.text = text;
-            invalidate();
+            line.valuePos = line.name.size() + 1;
             changed();
             return;
         }
         // After the last line of the section that is not blank, so the blank
         // lines that part it from the next section stay where they are.
-        int at = header;
-        const int end = sectionEnd(header);
-        for (int i = header + 1; i < end; ++i)
-            if (!trimBlanks(m_lines[size_t(i)].text).isEmpty())
-                at = i;
-        if (m_lines[size_t(at)].eol.isEmpty())
-            m_lines[size_t(at)].eol = eol;
-        m_lines.insert(m_lines.begin() + at + 1, Line{key + QLatin1Char('=') + value, eol});
-        invalidate();
+        size_t at = block.lines.size() - 1;
+        while (at > 0 && trimBlanks(block.lines[at].text).isEmpty())
+            --at;
+        if (block.lines[at].eol.isEmpty())
+            block.lines[at].eol = eol;
+        Line added = parsedLine(key + QLatin1Char('=') + value, eol, false);
+        const Kind kind = added.kind;
+        const QString folded = added.name.toCaseFolded();
+        block.lines.insert(block.lines.begin() + qsizetype(at) + 1, std::move(added));
+        // Only blank lines follow it, so no other key line moves.
+        if (kind == Kind::Key && !block.keys.contains(folded))
+            block.keys.insert(folded, int(at) + 1);
+        else if (kind == Kind::Section)
+            reindex();
         changed();
         return;
     }
-    if (!m_lines.empty()) {
-        if (m_lines.back().eol.isEmpty())
-            m_lines.back().eol = eol;
-        if (!trimBlanks(m_lines.back().text).isEmpty())
-            m_lines.push_back(Line{QString(), eol});
+    const bool first = empty();
+    if (!first) {
+        // Only the first block can be empty, and then the file is.
+        std::vector<Line> &last = m_blocks.back().lines;
+        if (last.back().eol.isEmpty())
+            last.back().eol = eol;
+        if (!trimBlanks(last.back().text).isEmpty())
+            last.push_back(parsedLine(QString(), eol, false));
     }
-    m_lines.push_back(Line{QLatin1Char('[') + section + QLatin1Char(']'), eol});
-    m_lines.push_back(Line{key + QLatin1Char('=') + value, eol});
-    invalidate();
+    Block added;
+    added.lines.push_back(parsedLine(QLatin1Char('[') + section + QLatin1Char(']'), eol, first));
+    added.lines.push_back(parsedLine(key + QLatin1Char('=') + value, eol, false));
+    added.folded = added.lines.front().name.toCaseFolded();
+    const bool splits = added.lines.back().kind == Kind::Section;
+    indexKeys(added);
+    m_blocks.push_back(std::move(added));
+    if (!m_sections.contains(m_blocks.back().folded))
+        m_sections.insert(m_blocks.back().folded, int(m_blocks.size()) - 1);
+    if (splits)
+        reindex();
     changed();
 }
 
@@ -384,30 +413,34 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
 
 void IniFile::eraseSection(const QString &section)
 {
-    bool any = false;
-    for (int header = findSection(section); header >= 0; header = findSection(section)) {
-        const int end = sectionEnd(header);
-        m_lines.erase(m_lines.begin() + header, m_lines.begin() + end);
-        invalidate();
-        any = true;
-    }
-    if (any)
-        changed();
+    // Every section of that name goes, in one pass over the sections.
+    if (findSection(section) < 0)
+        return;
+    const QString folded = section.toCaseFolded();
+    m_blocks.erase(std::remove_if(m_blocks.begin() + 1, m_blocks.end(),
+                                  [&](const Block &b) { return b.folded == folded; }),
+                   m_blocks.end());
+    // The lines before the first header stay, so the first line of the
+    // file is still the one that was read past a byte order mark.
+    indexSections();
+    changed();
 }
 
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
-    const int header = findSection(section);
-    if (header < 0)
+    const int b = findSection(section);
+    if (b < 0 || findKey(b, key) < 0)
         return;
-    bool any = false;
-    for (int k = findKey(header, key); k >= 0; k = findKey(header, key)) {
-        m_lines.erase(m_lines.begin() + k);
-        invalidate();
-        any = true;
-    }
-    if (any)
-        changed();
+    // Every line of that key in the section goes, in one pass over it.
+    Block &block = m_blocks[size_t(b)];
+    const QString folded = key.toCaseFolded();
+    block.lines.erase(std::remove_if(block.lines.begin() + 1, block.lines.end(),
+                                     [&](const Line &l) {
+                                         return l.kind == Kind::Key && l.name.toCaseFolded() == folded;
+                                     }),
+                      block.lines.end());
+    indexKeys(block);
+    changed();
 }
 
 void IniFile::changed()

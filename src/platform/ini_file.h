@@ -4,13 +4,25 @@
 // the end of its section. Every line the program does not change keeps its
 // bytes, its position and its own line end. The file is bytes in the
 // single-byte code page.
+//
+// The lines are held section by section, each section with a table of its
+// keys, and every write keeps that index up to date as it goes (per write,
+// inside an IniFile::Batch or not): rewriting an existing key or adding a
+// new one to a section costs a look-up and the section's trailing blank
+// lines, adding a section a look-up, erasing a section (with all its
+// repeats) or deleting a key one pass over the sections or over that
+// section. Only odd names that make a written line parse as another kind
+// (a key beginning with "[") index the file again. Saving writes the whole
+// file: with auto-flush on that happens per write, so group many writes in
+// a Batch.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
+#include <QHash>
+
 #include <vector>
 
 namespace kv {
@@ -84,29 +96,41 @@ public:
 
 private:
     IniFile() = default;
+    enum class Kind { Other, Section, Key };
+    // One line as read, with what it declares.
     struct Line {
         QString text;
         QByteArray eol;
+        Kind kind = Kind::Other;
+        QString name;           // section name or key, trimmed
+        qsizetype valuePos = 0; // where a key's value begins in text
     };
+    // The lines before the first section header (the first block), or a
+    // header with the lines up to the next one.
+    struct Block {
+        std::vector<Line> lines;
+        QString folded;                 // the section name, case-folded
+        QHash<QString, int> keys;       // folded key -> its first key line
+    };
+    static Line parsedLine(QString text, QByteArray eol, bool first);
     void parse(const QByteArray &bytes);
+    void build(std::vector<Line> &&lines);
+    void reindex();
+    void indexSections();
+    static void indexKeys(Block &block);
     int findSection(const QString &section) const;
-    int sectionEnd(int header) const;
-    int findKey(int header, const QString &key) const;
+    int findKey(int block, const QString &key) const;
+    bool empty() const;
     QByteArray defaultEol() const;
     void changed();
-    // Parsed view of the lines (kinds, names, section bounds, first key of
-    // each name), built on first use after a change and shared by copies.
-    struct Index;
-    const Index &index() const;
-    void invalidate() { m_index.reset(); }
 
     QString m_path;
     QString m_loadError;
-    std::vector<Line> m_lines;
+    std::vector<Block> m_blocks = std::vector<Block>(1);
+    QHash<QString, int> m_sections; // folded name -> its first block
     bool m_autoFlush = true;
     bool m_modified = false;
     bool m_readFailed = false;
-    mutable std::shared_ptr<const Index> m_index;
 };
 
 } // namespace kv

@@ -95,13 +95,38 @@ struct Batch {
     }
 };
 
+thread_local bool serialHere = false;
+
 } // namespace
+
+SerialScope::SerialScope(bool serial) : previous(serialHere)
+{
+    serialHere = previous || serial;
+}
+
+SerialScope::~SerialScope() { serialHere = previous; }
+
+bool SerialScope::active() { return serialHere; }
 
 void runAll(const std::vector<std::function<void()>> &tasks)
 {
     const std::size_t n = tasks.size();
     if (n == 0)
         return;
+    if (serialHere) {
+        std::exception_ptr first;
+        for (const std::function<void()> &t : tasks) {
+            try {
+                t();
+            } catch (...) {
+                if (!first)
+                    first = std::current_exception();
+            }
+        }
+        if (first)
+            std::rethrow_exception(first);
+        return;
+    }
     auto batch = std::make_shared<Batch>();
     batch->tasks = &tasks;
     batch->n = n;
@@ -211,7 +236,12 @@ Disposer &disposer()
 
 } // namespace
 
-void dispose(std::unique_ptr<Disposable> object) { disposer().put(std::move(object)); }
+void dispose(std::unique_ptr<Disposable> object)
+{
+    if (serialHere)
+        return; // object is destroyed here, by the caller's thread
+    disposer().put(std::move(object));
+}
 
 } // namespace paralleldetail
 

@@ -11,27 +11,47 @@
 
 namespace kv {
 
-// Runs f on a thread of its own (or right away when no thread can start);
-// get() gives its result or throws its error.
+// Work too small to gain from threads: while a SerialScope is active on a
+// thread, the startTask, runAll and disposeLater calls made on that thread
+// (and inside the tasks they run) do their work right there, one piece
+// after the other, with the same results and errors. Scopes nest; a scope
+// made with false leaves the thread as it was.
+class SerialScope {
+public:
+    explicit SerialScope(bool serial = true);
+    ~SerialScope();
+    SerialScope(const SerialScope &) = delete;
+    SerialScope &operator=(const SerialScope &) = delete;
+    // True while a scope is active on the calling thread.
+    static bool active();
+
+private:
+    bool previous;
+};
+
+// Runs f on a thread of its own (or right away when no thread can start, or
+// inside a SerialScope); get() gives its result or throws its error.
 template <typename R>
 std::future<R> startTask(std::function<R()> f)
 {
-    try {
-        return std::async(std::launch::async, f);
-    } catch (const std::system_error &) {
-        std::promise<R> done;
+    if (!SerialScope::active()) {
         try {
-            if constexpr (std::is_void_v<R>) {
-                f();
-                done.set_value();
-            } else {
-                done.set_value(f());
-            }
-        } catch (...) {
-            done.set_exception(std::current_exception());
+            return std::async(std::launch::async, f);
+        } catch (const std::system_error &) {
         }
-        return done.get_future();
     }
+    std::promise<R> done;
+    try {
+        if constexpr (std::is_void_v<R>) {
+            f();
+            done.set_value();
+        } else {
+            done.set_value(f());
+        }
+    } catch (...) {
+        done.set_exception(std::current_exception());
+    }
+    return done.get_future();
 }
 
 // Runs every task, on up to as many threads as the machine has cores (the

@@ -5,29 +5,28 @@
 #include "platform/table.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace kv::tablefiles {
 
+namespace {
+
+void writeThrough(const QString &path, const QByteArray &bytes, const QString &table, FileSync sync)
+{
+    QString why;
+    if (!writeWholeFile(path, bytes, sync, &why))
+        throw TableError(QStringLiteral("Cannot save table %1 to %2: %3").arg(table, path, why));
+}
+
+} // namespace
+
 void writeAtomic(const QString &path, const QByteArray &bytes, const QString &table)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw TableError(QStringLiteral("Cannot save table %1 to %2: %3").arg(table, path, f.errorString()));
-    if (f.write(bytes) != bytes.size()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        throw TableError(QStringLiteral("Cannot save table %1 to %2: %3").arg(table, path, why));
-    }
-    if (!f.commit())
-        throw TableError(QStringLiteral("Cannot save table %1 to %2: %3").arg(table, path, f.errorString()));
+    writeThrough(path, bytes, table, FileSync::ToDisk);
 }
 
 void writeReplacing(const QString &path, const QByteArray &bytes, const QString &table)
 {
-    QString why;
-    if (!replaceFile(path, bytes, &why))
-        throw TableError(QStringLiteral("Cannot save table %1 to %2: %3").arg(table, path, why));
+    writeThrough(path, bytes, table, FileSync::NotFlushed);
 }
 
 QByteArray readAll(const QString &path, const QString &table)

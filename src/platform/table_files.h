@@ -6,8 +6,8 @@
 
 namespace kv::tablefiles {
 
-// Writes bytes through QSaveFile, so a failed save leaves the old file whole.
-// Throws TableError naming the file.
+// Writes bytes through writeFileAtomic's path (file_util.h), so a failed
+// save leaves the old file whole. Throws TableError naming the file.
 void writeAtomic(const QString &path, const QByteArray &bytes, const QString &table);
 // The same for a file that is made again whenever it is lost or damaged (a
 // working copy, a cache whose binary format is checksummed): written whole

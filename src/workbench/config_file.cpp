@@ -1,9 +1,10 @@
 #include "workbench/config_file.h"
 
+#include "platform/file_util.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -172,10 +173,10 @@ QByteArray configTemplate()
 bool writeConfigTemplate(const QString &path, QString *error)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(configTemplate()) < 0 || !f.commit()) {
+    QString why;
+    if (!writeWholeFile(path, configTemplate(), FileSync::ToDisk, &why)) {
         if (error)
-            *error = QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString());
+            *error = QStringLiteral("Cannot create file \"%1\". %2").arg(path, why);
         return false;
     }
     return true;

@@ -63,12 +63,15 @@ bool SessionContext::holdsUnit(SaveUnit unit, const QString &program)
     if (!row)
         return false;
     const QStringList files = row->checkoutFiles(program);
+    // A unit nobody checks out is everybody's; a program page with no
+    // program has nothing to hold.
     if (files.isEmpty())
-        return true;
+        return !row->allowEdits;
     return state.holds(files.first());
 }
 
 void SessionContext::enableRecordCommands() { w.setRecordCommandsEnabled(true); }
+void SessionContext::disableRecordCommands() { w.setRecordCommandsEnabled(false); }
 
 QWidget *SessionContext::pageWidget(HostPage page) const
 {

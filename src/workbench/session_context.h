@@ -45,6 +45,7 @@ public:
     // application properties) is held by every developer.
     bool holdsUnit(SaveUnit unit, const QString &program = QString()) override;
     void enableRecordCommands() override;
+    void disableRecordCommands() override;
     void showPage(HostPage page) override;
     // Offers the save of the loaded program (while the developer holds it),
     // then loads program as the navigator does.

@@ -135,6 +135,32 @@ TEST(AppScriptsWrite, MainScriptAndIniRoundTrip)
     EXPECT_EQ(appValue(p, "reqprg"), L1(""));
 }
 
+// An INI that cannot be written fails the publication, and the main script
+// written just before it goes back to its old bytes (or away, when it was
+// new), so the two files never tell different versions of the application.
+TEST(AppScriptsWrite, AFailedIniWriteLeavesTheMainScriptAsItWas)
+{
+    for (bool hadScript : {true, false}) {
+        SCOPED_TRACE(hadScript ? "existing main script" : "new main script");
+        TestProject p;
+        setAppRow(p, {{"q7_alias", L1("/apps/old")}});
+        if (hadScript)
+            p.app->app_export();
+        else
+            QFile::remove(p.mainScript());
+        const QByteArray before = hadScript ? fileBytes(p.mainScript()) : QByteArray();
+        const QString ini = p.home + L1("small.ini");
+        QFile::remove(ini);
+        ASSERT_TRUE(QDir().mkpath(ini));   // a folder where the INI goes
+        setAppRow(p, {{"q7_alias", L1("/apps/new")}});
+        EXPECT_THROW(p.app->app_export(), FileError);
+        if (hadScript)
+            EXPECT_EQ(fileBytes(p.mainScript()), before);
+        else
+            EXPECT_FALSE(QFileInfo::exists(p.mainScript()));
+    }
+}
+
 TEST(AppScriptsWrite, RuntimePathWithPhpSpecialsReachesPhpIntact)
 {
     TestProject p;

@@ -75,8 +75,9 @@ TEST(ProgramLoad, SourceFollowsTheSideAndTheCache)
     ASSERT_FALSE(parsed[ProgramTable::Task].empty());
     EXPECT_TRUE(QFileInfo(p.cacheDir(false) + L1("program.md5")).isFile());
     // The cache records the digests of the shared pair.
-    EXPECT_EQ(fileBytes(p.cacheDir(false) + L1("program.md5")),
-              digestRecordBytes({md5Hex(fixtureBytes("orders.prg")), md5Hex(fixtureBytes("orders.prf"))}));
+    // (the scripts' two lines first, then one line per cache file)
+    EXPECT_TRUE(fileBytes(p.cacheDir(false) + L1("program.md5"))
+                    .startsWith(digestRecordBytes({md5Hex(fixtureBytes("orders.prg")), md5Hex(fixtureBytes("orders.prf"))})));
 
     EXPECT_EQ(p.load(), ProgramSource::GlobalCache);
     EXPECT_EQ(p.rows(), parsed) << "the cache gives the tables the parse gave";
@@ -353,8 +354,9 @@ TEST(ProgramSave, BackupThenPrivatePairThenFreshCache)
     EXPECT_EQ(fileBytes(p.priv + L1("orders.prg")), fixtureBytes("orders.prg"));
     EXPECT_EQ(fileBytes(p.priv + L1("orders.prf")), fixtureBytes("orders.prf"));
     EXPECT_TRUE(s1.cacheWritten);
-    EXPECT_EQ(fileBytes(p.cacheDir(true) + L1("program.md5")),
-              digestRecordBytes({md5Hex(fixtureBytes("orders.prg")), md5Hex(fixtureBytes("orders.prf"))}));
+    // (the scripts' two lines first, then one line per cache file)
+    EXPECT_TRUE(fileBytes(p.cacheDir(true) + L1("program.md5"))
+                    .startsWith(digestRecordBytes({md5Hex(fixtureBytes("orders.prg")), md5Hex(fixtureBytes("orders.prf"))})));
     EXPECT_EQ(p.load(), ProgramSource::UserCache);
     const QByteArray v1prg = fileBytes(p.priv + L1("orders.prg"));
     const QByteArray v1prf = fileBytes(p.priv + L1("orders.prf"));
@@ -488,8 +490,9 @@ TEST(ProgramSave, ACacheFileThatCannotBeWrittenLeavesTheSavedScriptsWithoutACach
     prg.setValue(L1("note"), L1("changed"));
     prg.post();
     const ProgramRows edited = p.rows();
-    // A folder holds the name the view table's file is written under.
-    ASSERT_TRUE(QDir().mkpath(p.cacheDir(true) + L1("view.cds.new")));
+    // A folder holds the name of the view table's file.
+    ASSERT_TRUE(QFile::remove(p.cacheDir(true) + L1("view.cds")));
+    ASSERT_TRUE(QDir().mkpath(p.cacheDir(true) + L1("view.cds")));
     const ProgramSaveResult r = p.loader->prg_exportExecute();
     EXPECT_FALSE(r.cacheWritten);
     EXPECT_TRUE(r.cacheError.contains(L1("view.cds"))) << r.cacheError.toStdString();

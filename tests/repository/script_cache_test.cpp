@@ -158,8 +158,10 @@ TEST_F(ScriptCacheTest, ProgramCacheRoundTripAndValidity)
     const QString folder = programFolder(false);
     for (const QString &f : programCacheFolderFiles())
         EXPECT_TRUE(QFileInfo(folder + f).isFile()) << f.toStdString();
-    EXPECT_EQ(get(folder + "program.md5"),
-              (md5Hex("declarations") + "\r\n" + md5Hex("definitions") + "\r\n").toLatin1());
+    // The scripts' two lines first, then one line per cache file.
+    EXPECT_TRUE(get(folder + "program.md5").startsWith((md5Hex("declarations") + "\r\n" + md5Hex("definitions") + "\r\n").toLatin1()));
+    EXPECT_EQ(readDigestRecord(folder + "program.md5").size(), 2 + 16);
+    EXPECT_EQ(readDigestRecord(folder + "program.md5").at(2), md5Hex(get(folder + "program.cds")) + " program.cds");
     EXPECT_TRUE(caches.CheckCache("orders", "", false));
     EXPECT_FALSE(caches.CheckCache("orders", "", true));
     // Both sides' cache folders exist afterwards.
@@ -226,7 +228,8 @@ TEST_F(ScriptCacheTest, ChangesThatInvalidateAProgramCache)
     // Line ends other than CR LF in a record still compare by the digits.
     writeScripts(false, "declarations", "definitions");
     caches.saveProgramCache("orders", programTables(), false);
-    put(programFolder(false) + "program.md5", (md5Hex("declarations") + "\n" + md5Hex("definitions")).toLatin1());
+    const QString record = programFolder(false) + "program.md5";
+    put(record, get(record).replace("\r\n", "\n"));
     EXPECT_TRUE(caches.CheckCache("orders", "", false));
 }
 
@@ -245,7 +248,7 @@ TEST_F(ScriptCacheTest, PrgsavcdsWritesThePrivateSideWhenItsDeclarationIsThere)
     QDir(programFolder(true)).removeRecursively();
     QFile::remove(priv + "orders.prf");
     EXPECT_TRUE(caches.prgsavcds("orders", programTables()));
-    EXPECT_EQ(get(programFolder(true) + "program.md5"), (md5Hex("private prg") + "\r\n\r\n").toLatin1());
+    EXPECT_TRUE(get(programFolder(true) + "program.md5").startsWith((md5Hex("private prg") + "\r\n\r\n").toLatin1()));
     EXPECT_FALSE(caches.CheckCache("orders", "", false));
 }
 
@@ -255,7 +258,7 @@ TEST_F(ScriptCacheTest, ScriptsAreFoundIgnoringCase)
     put(shared + "Orders.PRG", "p");
     put(shared + "ORDERS.prf", "f");
     caches.saveProgramCache("orders", programTables(), false);
-    EXPECT_EQ(get(programFolder(false) + "program.md5"), (md5Hex("p") + "\r\n" + md5Hex("f") + "\r\n").toLatin1());
+    EXPECT_TRUE(get(programFolder(false) + "program.md5").startsWith((md5Hex("p") + "\r\n" + md5Hex("f") + "\r\n").toLatin1()));
     EXPECT_TRUE(caches.CheckCache("orders", "", false));
 }
 
@@ -334,7 +337,9 @@ TEST_F(ScriptCacheTest, RepositoryCaches)
     caches.saveRepositoryCache("file_repository.inc", "tables", list, true);
     for (const QString &f : repositoryCacheFileNames("tables"))
         EXPECT_TRUE(QFileInfo(priv + "__source__/" + f).isFile()) << f.toStdString();
-    EXPECT_EQ(get(priv + "__source__/tables.md5"), (md5Hex("tables script") + "\r\n").toLatin1());
+    // The script's line first, then one line per cache file.
+    EXPECT_TRUE(get(priv + "__source__/tables.md5").startsWith((md5Hex("tables script") + "\r\n").toLatin1()));
+    EXPECT_EQ(readDigestRecord(priv + "__source__/tables.md5").size(), 1 + 6);
     EXPECT_TRUE(caches.CheckCache("file_repository.inc", "tables", true));
     EXPECT_FALSE(caches.CheckCache("file_repository.inc", "tables", false));
 

@@ -10,6 +10,9 @@
 #include "repository/app/main_script.h"
 #include "repository/app/repo_scripts.h"
 #include "repository/tables/schema.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include "repository/text/script_text.h"
 
 #include <QFileInfo>
@@ -62,8 +65,25 @@ void AppScripts::app_export()
     const QString runtime = alias.isEmpty() ? QString() : alias + QStringLiteral("/kvrnt.php");
     const QString script = mainScriptPath();
     makePath(QFileInfo(script).absolutePath());
+    // The main script and the INI are one publication: when the INI cannot
+    // be written, the main script goes back to what it was, so the two never
+    // describe different states of the application.
+    const bool hadScript = QFileInfo(script).isFile();
+    const QByteArray oldScript = hadScript ? readFileBytes(script) : QByteArray();
     writeScriptFile(script, mainScriptLines(runtime, toolVersion));
+    try {
+        writeIni(text);
+    } catch (...) {
+        if (hadScript)
+            writeFileAtomic(script, oldScript);
+        else
+            QFile::remove(script);
+        throw;
+    }
+}
 
+void AppScripts::writeIni(const std::function<QString(const char *)> &text)
+{
     IniFile ini(iniPath());
     {
         IniFile::Batch batch(ini);

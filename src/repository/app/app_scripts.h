@@ -5,6 +5,8 @@
 // scripts, and the bootstrap scripts of the view-models program.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -58,7 +60,8 @@ public:
     QString iniPath() const;          // home + project + ".ini"
 
     // Writes the main script and the INI keys of section "app" from the
-    // t_applicazione row.
+    // t_applicazione row. When the INI cannot be written the main script is
+    // put back as it was and the error goes on.
     void app_export();
     // Empties t_applicazione and fills its one row from mainScript and the
     // application INI; applies the version rule.
@@ -73,6 +76,8 @@ public:
     bool writeViewModelsBootstrap();
 
 private:
+    void writeIni(const std::function<QString(const char *)> &text);
+
     Tdm_form &dm;
     RepositoryScripts &repo;
 };

@@ -1,19 +1,22 @@
 // Program load and save: side and source choice, cache use, backups.
 #include "repository/load_save/program_io.h"
 
+#include "repository/load_save/program_save.h"
+
 #include "platform/digest.h"
 #include "platform/file_util.h"
 #include "platform/parallel.h"
 #include "platform/prompter.h"
 #include "platform/table.h"
+#include "platform/text.h"
 #include "repository/app/app_scripts.h"
 #include "repository/tables/dm_form.h"
 #include "repository/program/program_script_common.h"
 #include "repository/text/script_text.h"
 
 #include <QFile>
-#include <QPair>
 #include <QFileInfo>
+#include <QPair>
 
 #include <algorithm>
 #include <atomic>
@@ -71,25 +74,13 @@ QByteArray readScriptBytes(const QString &path)
 class PairDigests {
 public:
     PairDigests(const QByteArray &prg, const QByteArray &prf, bool prfMissing)
-        : prg(prg), prf(prf), prfMissing(prfMissing)
+        : pending(startTask<QStringList>([&prg, &prf, prfMissing] {
+              return QStringList{md5Hex(prg), prfMissing ? QString() : md5Hex(prf)};
+          }))
     {
-        try {
-            pending = std::async(std::launch::async, [this] { return compute(); });
-        } catch (const std::system_error &) {
-        }
     }
-    QStringList get()
-    {
-        return pending.valid() ? pending.get() : compute();
-    }
+    QStringList get() { return pending.get(); }
 private:
-    QStringList compute() const
-    {
-        return {md5Hex(prg), prfMissing ? QString() : md5Hex(prf)};
-    }
-    const QByteArray &prg;
-    const QByteArray &prf;
-    bool prfMissing;
     std::future<QStringList> pending;
 };
 
@@ -146,6 +137,24 @@ const QString &viewModelsProgramName() { return progscript::viewModelsProgram();
 QString backupStamp(const QDateTime &when)
 {
     return when.toString(QStringLiteral("yyyy_MM_dd HH_mm_ss_zzz"));
+}
+
+QByteArray interruptedSaveMarkerBytes(const QString &program, const QStringList &lines)
+{
+    return scriptBytes(QStringList{QStringLiteral("Interrupted save of program ") + program} + lines);
+}
+
+QString interruptedSaveQuestion(const QString &program, const QStringList &backups)
+{
+    QString text = QStringLiteral("The last save of program %1 was interrupted: its scripts may come from "
+                                  "two different saves.\n").arg(program);
+    if (backups.isEmpty())
+        return text + QStringLiteral("There is no backup pair: that save made the program.\n\n"
+                                     "Yes: load the scripts as they are.\nNo: load nothing now.");
+    text += QStringLiteral("The scripts it replaced are kept as the backup pair %1.\n\n")
+                .arg(backups.join(QStringLiteral(" and ")));
+    return text + QStringLiteral("Yes: restore the backup pair and load it.\nNo: load the scripts as they are.\n"
+                                 "Cancel: load nothing now.");
 }
 
 // --- the loader -------------------------------------------------------------------
@@ -231,6 +240,57 @@ bool ProgramLoader::findSide(const QString &program, Side &side) const
     return false;
 }
 
+QString ProgramLoader::interruptedSaveMarker(const QString &program) const
+{
+    return privateDir().isEmpty() ? QString() : caches.programCacheFolder(program, true) + kInterruptedSaveMarker;
+}
+
+// Asks about the marker of an interrupted save of the program, when there is
+// one, and does what the developer chose; false when the load is to load
+// nothing. The marker goes once the choice is carried out; a backup that
+// cannot be put back throws FileError naming it and leaves the marker.
+bool ProgramLoader::settleInterruptedSave(const QString &program, ProgramLoadResult &result)
+{
+    const QString marker = interruptedSaveMarker(program);
+    if (marker.isEmpty() || !QFileInfo(marker).isFile())
+        return true;
+    result.interruptedSave = true;
+    // Only pairs that stay inside the private folder count: a backup in
+    // bak/ and the file it restores.
+    QList<QPair<QString, QString>> pairs;
+    QStringList backups;
+    const QStringList lines = splitLines(decodeAnsi(readFileBytes(marker)));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList parts = lines.at(i).split(QLatin1Char('\t'));
+        if (parts.size() != 2 || !isSafeRelativePath(parts.at(0)) || !isSafeRelativePath(parts.at(1))
+            || !parts.at(0).startsWith(QStringLiteral("bak/")) || !parts.at(0).endsWith(QStringLiteral(".q7bak")))
+            continue;
+        pairs.append({parts.at(0), parts.at(1)});
+        backups << parts.at(0);
+    }
+    const QString question = interruptedSaveQuestion(program, backups);
+    if (backups.isEmpty()) {
+        if (prompter().askYesNo(question) != Answer::Yes)
+            return false;
+    } else {
+        const Answer a = prompter().askYesNoCancel(question);
+        if (a == Answer::Cancel)
+            return false;
+        if (a == Answer::Yes) {
+            // Every backup is read before anything is put back.
+            QList<QByteArray> bytes;
+            for (const auto &pair : pairs)
+                bytes << readFileBytes(joinPath(privateDir(), pair.first));
+            for (qsizetype i = 0; i < pairs.size(); ++i)
+                writeFileAtomic(joinPath(privateDir(), pairs.at(i).second), bytes.at(i));
+            result.backupRestored = true;
+        }
+    }
+    if (!QFile::remove(marker) && QFileInfo::exists(marker))
+        throw FileError(QStringLiteral("Cannot delete file %1").arg(quoted(marker)));
+    return true;
+}
+
 void ProgramLoader::svuota_tab_prg()
 {
     std::vector<Table *> tables;
@@ -261,7 +321,7 @@ bool ProgramLoader::loadFromCache(const QString &program, const Side &side, QStr
     QString readError;
     runAll({
         [&] {
-            valid = caches.CheckCache(program, QString(), side.isPrivate, side.definition);
+            valid = caches.programScriptsMatch(program, side.isPrivate, side.definition);
             invalid = !valid;
         },
         [&] {
@@ -353,11 +413,16 @@ ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
         disabilitaprgtab();
 
     ProgramLoadResult result;
+    if (!settleInterruptedSave(program, result))
+        return result;
     Side side;
     if (!findSide(program, side)) {
         prompter().inform(unknownProgramMessage(program));
         return result;
     }
+    // A small program is read on this thread alone: handing its pieces to
+    // other threads costs more than it gains.
+    SerialScope serial(QFileInfo(side.prg).size() + QFileInfo(side.prf).size() < threadedProgramBytes);
     result.isPrivate = side.isPrivate;
     result.prgPath = side.prg;
     result.prfPath = side.prf;
@@ -393,257 +458,18 @@ ProgramScripts ProgramLoader::buildScripts(const QString &program) const
     return scripts;
 }
 
-namespace {
-
-// One file a save replaces: its old bytes, kept until the whole save has
-// gone through, so that a failure can put every file back as it was.
-struct Replaced {
-    QString path;
-    bool existed = false;
-    QByteArray old;
-};
-
-} // namespace
-
-QStringList ProgramLoader::backupPair(const QString &program, const QString &definition, const QDateTime &when)
+qint64 ProgramLoader::heldRowCount() const
 {
-    QStringList made;
-    const QString prg = findPathCaseInsensitive(privateDir(), program + kPrg);
-    if (prg.isEmpty())
-        return made;
-    // The pair as it stands; a missing definition script has no backup.
-    const QByteArray prgBytes = readFileBytes(prg);
-    const bool hasPrf = !definition.isEmpty() && QFileInfo(definition).isFile();
-    const QByteArray prfBytes = hasPrf ? readFileBytes(definition) : QByteArray();
-
-    const QString bak = joinPath(privateDir(), QStringLiteral("bak/"));
-    makePath(bak);
-    // The stamp has milliseconds, and a counter when a pair of that name is
-    // already there: every save keeps its own backup, none replaces another.
-    const QString stamp = program + QLatin1Char('_') + backupStamp(when);
-    QString base = bak + stamp;
-    auto taken = [](const QString &b) {
-        return QFileInfo::exists(b + QStringLiteral(".prg.q7bak")) || QFileInfo::exists(b + QStringLiteral(".prf.q7bak"));
-    };
-    for (int n = 2; taken(base); ++n)
-        base = bak + stamp + QLatin1Char('_') + QString::number(n);
-    // The old scripts stay in place until the new ones replace them; a
-    // backup that cannot be written stops the save before anything is replaced.
-    // The two files are written side by side; when one cannot be, neither
-    // is kept and the first one's error (in this order) is thrown.
-    made << base + QStringLiteral(".prg.q7bak");
-    if (hasPrf)
-        made << base + QStringLiteral(".prf.q7bak");
-    std::vector<std::function<void()>> writes;
-    writes.push_back([&] { writeFileAtomic(made.at(0), prgBytes); });
-    if (hasPrf)
-        writes.push_back([&] { writeFileAtomic(made.at(1), prfBytes); });
-    try {
-        runAll(writes);
-    } catch (const FileError &) {
-        for (const QString &f : made)
-            QFile::remove(f);
-        throw;
-    }
-    return made;
+    qint64 rows = 0;
+    for (const CacheTable &ct : cacheTables())
+        rows += ct.table->totalRowCount();
+    return rows;
 }
-
 
 ProgramSaveResult ProgramLoader::prg_exportExecute(const QString &program)
 {
     HookScope scope(disabilitaprgtab, abilitaprgtab);
-    const QString own = loadedProgram();
-    if (own.isEmpty())
-        throw ScriptError(QStringLiteral("There is no program to save"));
-    const QString P = program.isEmpty() ? own : program;
-    checkProgramName(P);
-    if (privateDir().isEmpty())
-        throw ScriptError(QStringLiteral("There is no private folder to save program %1 into").arg(quoted(P)));
-    const bool vm = P == viewModelsProgramName();
-    const QString viewsName = vm ? viewsFileName() : QString();
-
-    // The files this save writes, in order: the pair in the private folder
-    // (and in the shared one when the program is new there); for the view
-    // models the declaration, the views file and the placeholder.
-    enum Content { Prg, Prf, Placeholder };
-    QList<QPair<QString, Content>> targets;
-    QString definition;
-    if (!vm) {
-        targets.append({resolvePathForWrite(privateDir(), P + kPrg), Prg});
-        targets.append({resolvePathForWrite(privateDir(), P + kPrf), Prf});
-        if (findPathCaseInsensitive(sharedDir(), P + kPrg).isEmpty()) {
-            targets.append({resolvePathForWrite(sharedDir(), P + kPrg), Prg});
-            targets.append({resolvePathForWrite(sharedDir(), P + kPrf), Prf});
-        }
-    } else {
-        targets.append({resolvePathForWrite(privateDir(), P + kPrg), Prg});
-        definition = resolvePathForWrite(privateDir(), viewsName);
-        targets.append({definition, Prf});
-        // The placeholder makes the private copy the one that is loaded.
-        if (findPathCaseInsensitive(privateDir(), P + kPrf).isEmpty())
-            targets.append({resolvePathForWrite(privateDir(), P + kPrf), Placeholder});
-    }
-
-    // The backup of the pair on disk and the old bytes of the files to be
-    // replaced are taken from the disk while the scripts are built from the
-    // tables; nothing is replaced before both are done. The view-models
-    // program's definition script is its views file: that is the one backed
-    // up with the declaration.
-    const QString backupDefinition = vm ? definition : findPathCaseInsensitive(privateDir(), P + kPrf);
-    const QDateTime when = clock ? clock() : QDateTime::currentDateTime();
-    std::future<QStringList> backup = startTask<QStringList>([&] {
-        makePath(privateDir());
-        return backupPair(P, backupDefinition, when);
-    });
-    // One file a save replaces: its old bytes, kept until the whole save has
-    // gone through, so that a failure can put every file back as it was.
-    std::vector<Replaced> replaced(std::size_t(targets.size()));
-    std::future<void> oldBytes = startTask<void>([&] {
-        for (qsizetype i = 0; i < targets.size(); ++i) {
-            Replaced &r = replaced[std::size_t(i)];
-            r.path = targets.at(i).first;
-            r.existed = QFileInfo(r.path).isFile();
-            if (r.existed)
-                r.old = readFileBytes(r.path);
-        }
-    });
-    auto dropBackup = [&] {
-        oldBytes.wait();
-        try {
-            for (const QString &f : backup.get())
-                QFile::remove(f);
-        } catch (const std::exception &) {
-        }
-    };
-
-    QByteArray prgBytes, prfBytes, placeholder;
-    try {
-        ProgramScripts scripts = buildScripts(P);
-        prgBytes = scripts.prgBytes();
-        prfBytes = scripts.prfBytes();
-        disposeLater(std::move(scripts));
-        if (vm)
-            placeholder = scriptBytes(viewModelsPrfLines());
-    } catch (...) {
-        // Nothing is written for scripts that cannot be built.
-        dropBackup();
-        throw;
-    }
-    // A save under the loaded program's name leaves a fresh cache. Its files
-    // are made from the tables now and written beside the cache while the
-    // scripts are written; once the scripts are in place they replace the
-    // cache's files and the digest record that makes them valid comes last.
-    // A save that fails leaves the cache in place as it was.
-    ProgramSaveResult result;
-    const bool withCache = program.isEmpty() || program == own;
-    ScriptCaches::ProgramCacheFiles cacheFiles;
-    bool cacheReady = false;
-    if (withCache) {
-        try {
-            cacheFiles = caches.programCacheFiles(P, cacheTables(), true);
-            cacheReady = true;
-        } catch (const std::exception &e) {
-            result.cacheError = QString::fromUtf8(e.what());
-        }
-    }
-    // The cache records the digests of these bytes; they are taken while
-    // the files are written.
-    PairDigests digests(prgBytes, prfBytes, false);
-
-    result.program = P;
-    // A backup that cannot be written stops the save before anything is
-    // replaced, and so does an old file that cannot be read.
-    oldBytes.wait();
-    result.backups = backup.get();
-    oldBytes.get();
-
-    // Each file goes through a temporary file renamed into place, all of
-    // them at the same time. When one cannot be written, the files that
-    // were replaced get their old bytes back (new ones are removed), so the
-    // scripts on disk stay one whole pair; the error of the first file that
-    // failed, in order, is thrown.
-    std::vector<std::future<void>> writes;
-    writes.reserve(std::size_t(targets.size()));
-    for (const auto &target : targets) {
-        const QString &path = target.first;
-        const QByteArray &bytes = target.second == Prg ? prgBytes : target.second == Prf ? prfBytes : placeholder;
-        writes.push_back(startTask<void>([&path, &bytes] {
-            makePath(QFileInfo(path).absolutePath());
-            writeFileAtomic(path, bytes);
-        }));
-    }
-    std::future<void> cacheWrite;
-    if (cacheReady) {
-        cacheWrite = startTask<void>([&] {
-            const QString shared = sharedDir();
-            if (!shared.isEmpty() && QFileInfo(shared).isDir()) {
-                try {
-                    makePath(caches.cacheFolder(false));
-                } catch (const FileError &) {
-                }
-            }
-            caches.stageProgramCacheFiles(cacheFiles);
-        });
-    }
-    for (std::future<void> &w : writes)
-        w.wait();
-    if (cacheReady) {
-        try {
-            cacheWrite.get();
-        } catch (const std::exception &e) {
-            result.cacheError = QString::fromUtf8(e.what());
-            caches.dropStagedProgramCacheFiles(cacheFiles);
-            cacheReady = false;
-        }
-    }
-    std::exception_ptr failed;
-    std::vector<bool> ok(writes.size(), false);
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        try {
-            writes[i].get();
-            ok[i] = true;
-        } catch (const FileError &) {
-            if (!failed)
-                failed = std::current_exception();
-        }
-    }
-    if (failed) {
-        if (cacheReady)
-            caches.dropStagedProgramCacheFiles(cacheFiles);
-        for (std::size_t i = writes.size(); i-- > 0;) {
-            if (!ok[i])
-                continue;
-            const Replaced &r = replaced[i];
-            try {
-                if (r.existed)
-                    writeFileAtomic(r.path, r.old);
-                else
-                    QFile::remove(r.path);
-            } catch (const FileError &) {
-            }
-        }
-        std::rethrow_exception(failed);
-    }
-    for (const auto &t : targets)
-        result.written << t.first;
-
-    if (cacheReady) {
-        try {
-            caches.commitProgramCacheFiles(cacheFiles);
-            caches.writeProgramCacheRecord(P, true, digests.get(), definition);
-            result.cacheWritten = true;
-        } catch (const std::exception &e) {
-            result.cacheError = QString::fromUtf8(e.what());
-            caches.dropStagedProgramCacheFiles(cacheFiles);
-        }
-    }
-    if (withCache && !result.cacheWritten) {
-        try {
-            caches.discardProgramCache(P, true);
-        } catch (const std::exception &) {
-        }
-    }
-    return result;
+    return ProgramSave(*this, program).run();
 }
 
 } // namespace kv

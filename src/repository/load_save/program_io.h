@@ -59,6 +59,22 @@ inline const QString kDefaultViewsFile = QStringLiteral("view_repository.inc");
 // that finds a backup of that stamp adds "_2", "_3", ...
 QString backupStamp(const QDateTime &when);
 
+// The marker a save of program P keeps beside the program's private cache
+// (private_dir + "__source__/" + P + "/save.pending") from before the
+// first of its scripts is replaced until both are in place; the program
+// scan, the team scripts and git never look there. Its text: the line
+// "Interrupted save of program " + P, then one line per backup file of the
+// save, the backup's path and the path of the file it restores, both
+// relative to the private folder and separated by a tab; CR LF after each.
+inline const QString kInterruptedSaveMarker = QStringLiteral("save.pending");
+QByteArray interruptedSaveMarkerBytes(const QString &program, const QStringList &lines);
+// The question a load asks when it finds the marker, naming the backup pair
+// (paths relative to the private folder). With a backup pair it is asked
+// with the buttons Yes (restore the pair, then load it), No (load the
+// scripts as they are) and Cancel (load nothing); without one (the save
+// made the program) with Yes (load as they are) and No (load nothing).
+QString interruptedSaveQuestion(const QString &program, const QStringList &backups);
+
 struct ProgramLoadResult {
     ProgramSource source = ProgramSource::None;   // None: unknown program, nothing loaded
     QString caption;          // the "Editing object" caption ("" when unknown)
@@ -69,6 +85,10 @@ struct ProgramLoadResult {
     // A cache that could not be loaded (the scripts were parsed instead) or
     // written after a parse (the load itself succeeded): the error's text.
     QString cacheError;
+    // The load found the marker of an interrupted save and asked about it;
+    // with source None the developer chose to load nothing.
+    bool interruptedSave = false;
+    bool backupRestored = false;   // the backup pair was put back first
 };
 
 struct ProgramSaveResult {
@@ -97,17 +117,23 @@ public:
     std::function<void(const QString &caption)> onEditingCaption;
     // The clock of the backup stamps.
     std::function<QDateTime()> clock;
+    // Called after each script file a save has put in place, with its path,
+    // on the thread that wrote it (tests stop a save there).
+    std::function<void(const QString &path)> onFileReplaced;
     // The form functions' reader and writer (nullptr: the repository's own).
     const ProgramScriptHooks *hooks = nullptr;
 
-    // Loads program P. An unknown program shows "Unknown program " + P through
+    // Loads program P. When the last save of P was interrupted (its marker
+    // is there) the load first asks interruptedSaveQuestion through the
+    // prompter and loads nothing until the developer has chosen; restoring
+    // puts the backup pair back over the private pair. An unknown program shows "Unknown program " + P through
     // the prompter, leaves the tables as they are and returns source None.
     // Throws ScriptError, TableError or FileError when the scripts cannot be
     // read; the tables then keep the program held before.
     ProgramLoadResult prg_importExecute(const QString &program);
 
     // Saves the program held in the tables under `program` (empty: its own
-    // name). Throws ScriptError, TableError or FileError when it cannot; a
+    // name), as the transaction of program_save.h. Throws ScriptError, TableError or FileError when it cannot; a
     // file that cannot be written throws FileError naming it, after the
     // files this save had replaced got their old bytes back.
     ProgramSaveResult prg_exportExecute(const QString &program = QString());
@@ -125,20 +151,32 @@ public:
     // Where the view-models program's views file is read from: the private
     // copy when there is one, else the shared one (which may not exist).
     QString viewsFilePath() const;
+    // The interrupted-save marker of program P ("" without a private folder).
+    QString interruptedSaveMarker(const QString &program) const;
+
     // The program held in the tables (t_programmi.nome); "" when none.
     QString loadedProgram() const;
 
     // The sixteen tables with their cache files, in the cache's order.
     QList<CacheTable> cacheTables() const;
+    // The rows of the sixteen tables.
+    qint64 heldRowCount() const;
+
+    // A program's read, write and cache run on several threads only from
+    // this size on (its two scripts' bytes for a load, the rows of its
+    // sixteen tables for a save); below it the hand-offs cost more than
+    // they gain. Tests set them to 0 to take the threaded path.
+    qint64 threadedProgramBytes = 256 * 1024;
+    qint64 threadedProgramRows = 4000;
 
 private:
     struct Side;
     bool findSide(const QString &program, Side &side) const;
+    bool settleInterruptedSave(const QString &program, ProgramLoadResult &result);
     bool loadFromCache(const QString &program, const Side &side, QString &error);
     void parseScripts(const QString &program, const Side &side, ProgramLoadResult &result);
     void writeCacheAfterParse(const QString &program, const Side &side, const QStringList &digests,
                               ProgramLoadResult &result);
-    QStringList backupPair(const QString &program, const QString &definition, const QDateTime &when);
 
     Tdm_form &dm;
     ScriptCaches caches;

@@ -15,10 +15,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
@@ -88,21 +91,124 @@ void loadTables(const QString &folder, const QList<CacheTable> &tables, Load loa
 // checksum when it is loaded, and the scripts are parsed again. The error of
 // the first file that fails, in the cache's order, is the one thrown, once
 // every write has ended.
-void writeStagedCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files)
+// Writes bytes into the file at path: into the file itself when it exists
+// (over its old bytes, then cut to the new size, never to 0, so that the
+// file system does not flush it on close as it does for a file emptied and
+// written again), else into a new file. Not flushed to the disk.
+bool writeOver(const QString &path, const QByteArray &bytes, QString *why)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    int err = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        for (qsizetype done = 0; err == 0 && done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+            if (n < 0 && errno != EINTR)
+                err = errno;
+            else if (n > 0)
+                done += n;
+        }
+        if (err == 0 && ::ftruncate(fd, off_t(bytes.size())) != 0)
+            err = errno;
+        if (::close(fd) != 0 && err == 0)
+            err = errno;
+    }
+    if (err != 0)
+        *why = QString::fromLocal8Bit(std::strerror(err));
+    return err == 0;
+}
+
+void writeCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files, const QString &suffix)
 {
     std::vector<std::function<void()>> writes;
     writes.reserve(files.files.size());
     for (std::size_t i = 0; i < files.files.size(); ++i) {
         writes.push_back([&, i] {
-            const QString path = folder + files.files[i].first + kStagedSuffix;
-            const QByteArray &bytes = files.files[i].second;
-            QFile f(path);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-                throw TableError(QStringLiteral("Cannot save table %1 to %2: %3")
-                                     .arg(files.tableNames[i], path, f.errorString()));
+            const QString path = folder + files.files[i].first + suffix;
+            QString why;
+            if (!writeOver(path, files.files[i].second, &why))
+                throw TableError(QStringLiteral("Cannot save table %1 to %2: %3").arg(files.tableNames[i], path, why));
         });
     }
     runAll(writes);
+}
+
+// The line of a digest record that vouches for one cache file: the digest
+// of its bytes, a blank, its name.
+QString fileDigestLine(const QString &fileName, const QByteArray &bytes)
+{
+    return md5Hex(bytes) + QLatin1Char(' ') + fileName;
+}
+
+// The lines of the cache files of folder that exist, in the order given.
+QStringList existingFileLines(const QString &folder, const QStringList &names)
+{
+    QStringList lines;
+    for (const QString &n : names) {
+        const QString path = joinPath(folder, n);
+        if (QFileInfo(path).isFile())
+            lines << fileDigestLine(n, readFileBytes(path));
+    }
+    return lines;
+}
+
+// True when the record's lines from `first` on vouch for each of the files
+// of folder, in order, as they are now (files read side by side).
+bool filesMatchRecord(const QString &folder, const QStringList &names, const QStringList &lines, int first)
+{
+    if (lines.size() < first + names.size())
+        return false;
+    std::vector<char> ok(std::size_t(names.size()), 0);
+    std::vector<std::function<void()>> checks;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        checks.push_back([&, i] {
+            ok[std::size_t(i)] = lines.at(first + i) == fileDigestLine(names.at(i), readFileBytes(joinPath(folder, names.at(i))));
+        });
+    runAll(checks);
+    return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+}
+
+// The bytes of a cache file read for loading, checked against the line the
+// record holds for it (the record's lines from `first` on, in the order of
+// the files). Throws TableError naming the file when they do not match: a
+// damaged or foreign file is never taken for the cache's rows.
+QByteArray verifiedCacheBytes(const QString &path, const QString &fileName, const QStringList &lines, int line)
+{
+    if (!QFileInfo(path).isFile())
+        throw TableError(QStringLiteral("Cannot load the cache file %1: the file does not exist")
+                             .arg(quoted(path)).toStdString());
+    const QByteArray bytes = readFileBytes(path);
+    if (lineAt(lines, line) != fileDigestLine(fileName, bytes))
+        throw TableError(QStringLiteral("Cannot load the cache file %1: it does not match the digest record")
+                             .arg(quoted(path)).toStdString());
+    return bytes;
+}
+
+// Makes the digest record of a cache match nothing, in place: its first
+// digit becomes "-", which no digest holds, so the cache is not valid while
+// its files are rewritten (no file is removed and made again).
+void spoilRecord(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return;
+        throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && (st.st_size == 0 || ::pwrite(fd, "-", 1, 0) == 1);
+    const int err = ok ? 0 : errno;
+    ::close(fd);
+    if (!ok)
+        throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), QString::fromLocal8Bit(std::strerror(err))));
+}
+
+// Writes a digest record over the spoilt one: until it is whole it matches
+// nothing the cache holds, so a reader never takes a half-made cache.
+void writeRecordOver(const QString &path, const QByteArray &bytes)
+{
+    QString why;
+    if (!writeOver(path, bytes, &why))
+        throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), why));
 }
 
 } // namespace
@@ -229,16 +335,33 @@ bool ScriptCaches::CheckCache(const QString &source, const QString &cacheName, b
             if (!allFilesExist(folder, repositoryCacheFileNames(cacheName)) || !QFileInfo(record).isFile())
                 return false;
             const QStringList lines = readDigestRecord(record);
-            return lineAt(lines, 0) == FileToMD5(checkedSourcePath(source, isPrivate));
+            return lineAt(lines, 0) == FileToMD5(checkedSourcePath(source, isPrivate))
+                && filesMatchRecord(folder, repositoryCacheFileNames(cacheName), lines, 1);
         }
-        if (!programCacheFilesExist(source, isPrivate))
+        if (!programScriptsMatch(source, isPrivate, definitionScript))
             return false;
-        const QStringList lines = readDigestRecord(programCacheFolder(source, isPrivate) + kProgramDigestFile);
-        const QString prf = definitionScript.isEmpty() ? scriptPath(source + kPrf, isPrivate) : definitionScript;
+        const QString folder = programCacheFolder(source, isPrivate);
+        return filesMatchRecord(folder, programCacheFileNames(), readDigestRecord(folder + kProgramDigestFile), 2);
+    } catch (const FileError &) {
+        return false;
+    }
+}
+
+bool ScriptCaches::programScriptsMatch(const QString &program, bool isPrivate, const QString &definitionScript) const
+{
+    try {
+        if (!programCacheFilesExist(program, isPrivate))
+            return false;
+        const QStringList lines = readDigestRecord(programCacheFolder(program, isPrivate) + kProgramDigestFile);
+        // A record of the old form (the scripts' two lines alone) vouches
+        // for no cache file: the scripts are parsed and the cache made again.
+        if (lines.size() < 2 + programCacheFileNames().size())
+            return false;
+        const QString prf = definitionScript.isEmpty() ? scriptPath(program + kPrf, isPrivate) : definitionScript;
         // The two scripts are digested side by side: together they are the
         // bulk of the check. An error of either is thrown once both are done.
         QString prgDigest, prfDigest;
-        runAll({[&] { prgDigest = FileToMD5(scriptPath(source + kPrg, isPrivate)); },
+        runAll({[&] { prgDigest = FileToMD5(scriptPath(program + kPrg, isPrivate)); },
                 [&] { prfDigest = FileToMD5(prf); }});
         return lineAt(lines, 0) == prgDigest && lineAt(lines, 1) == prfDigest;
     } catch (const FileError &) {
@@ -253,13 +376,22 @@ void ScriptCaches::WriteFileMD5(const QString &source, const QString &cacheName,
         if (!isSafeName(cacheName))
             throw FileError(QStringLiteral("Invalid cache name %1").arg(quoted(cacheName)));
         const QString digest = FileToMD5(checkedSourcePath(source, isPrivate));
-        writeFileAtomic(cacheFolder(isPrivate) + cacheName + kMd5, digestRecordBytes({digest}));
+        const QString folder = cacheFolder(isPrivate);
+        writeFileAtomic(folder + cacheName + kMd5,
+                        digestRecordBytes(QStringList{digest} + existingFileLines(folder, repositoryCacheFileNames(cacheName))));
         return;
     }
     const QString folder = programCacheFolder(source, isPrivate);
-    const QString prf = definitionScript.isEmpty() ? scriptPath(source + kPrf, isPrivate) : definitionScript;
-    const QStringList digests = {FileToMD5(scriptPath(source + kPrg, isPrivate)), FileToMD5(prf)};
-    writeFileAtomic(folder + kProgramDigestFile, digestRecordBytes(digests));
+    writeFileAtomic(folder + kProgramDigestFile,
+                    digestRecordBytes(programScriptDigests(source, isPrivate, definitionScript)
+                                      + existingFileLines(folder, programCacheFileNames())));
+}
+
+QStringList ScriptCaches::programScriptDigests(const QString &program, bool isPrivate,
+                                               const QString &definitionScript) const
+{
+    const QString prf = definitionScript.isEmpty() ? scriptPath(program + kPrf, isPrivate) : definitionScript;
+    return {FileToMD5(scriptPath(program + kPrg, isPrivate)), FileToMD5(prf)};
 }
 
 bool ScriptCaches::prgsavcds(const QString &program, const QList<CacheTable> &tables,
@@ -284,15 +416,26 @@ void ScriptCaches::saveProgramCache(const QString &program, const QList<CacheTab
                                     bool isPrivate, const QStringList &digests,
                                     const QString &definitionScript) const
 {
-    const ProgramCacheFiles files = programCacheFiles(program, tables, isPrivate);
+    writeProgramCacheInPlace(programCacheFiles(program, tables, isPrivate), digests, definitionScript);
+}
+
+void ScriptCaches::writeProgramCacheInPlace(const ProgramCacheFiles &files, const QStringList &digests,
+                                            const QString &definitionScript) const
+{
+    const QString folder = programCacheFolder(files.program, files.isPrivate);
+    makePath(folder);
+    const QString record = folder + kProgramDigestFile;
+    spoilRecord(record);
     try {
-        stageProgramCacheFiles(files);
-        commitProgramCacheFiles(files);
+        writeCacheFiles(folder, files, QString());
+        const QStringList lines = digests.isEmpty()
+            ? programScriptDigests(files.program, files.isPrivate, definitionScript) : digests;
+        writeRecordOver(record, digestRecordBytes(lines + files.fileLines));
     } catch (...) {
-        dropStagedProgramCacheFiles(files);
+        // A cache that could not be written whole has no record at all.
+        QFile::remove(record);
         throw;
     }
-    writeProgramCacheRecord(program, isPrivate, digests, definitionScript);
 }
 
 ScriptCaches::ProgramCacheFiles ScriptCaches::programCacheFiles(const QString &program,
@@ -305,14 +448,20 @@ ScriptCaches::ProgramCacheFiles ScriptCaches::programCacheFiles(const QString &p
     out.program = program;
     out.isPrivate = isPrivate;
     out.files.resize(std::size_t(tables.size()));
+    std::vector<QString> lines(std::size_t(tables.size()));
     std::vector<std::function<void()>> tasks;
     for (qsizetype i = 0; i < tables.size(); ++i) {
         const CacheTable &ct = tables.at(i);
         checkCacheFileName(ct.fileName);
         out.tableNames.push_back(ct.table->name());
-        tasks.push_back([&out, &ct, i] { out.files[std::size_t(i)] = {ct.fileName, ct.table->saveToBinary()}; });
+        tasks.push_back([&out, &lines, &ct, i] {
+            out.files[std::size_t(i)] = {ct.fileName, ct.table->saveToBinary()};
+            lines[std::size_t(i)] = fileDigestLine(ct.fileName, out.files[std::size_t(i)].second);
+        });
     }
     runAll(tasks);
+    for (QString &l : lines)
+        out.fileLines << std::move(l);
     return out;
 }
 
@@ -320,7 +469,7 @@ void ScriptCaches::stageProgramCacheFiles(const ProgramCacheFiles &files) const
 {
     const QString folder = programCacheFolder(files.program, files.isPrivate);
     makePath(folder);
-    writeStagedCacheFiles(folder, files);
+    writeCacheFiles(folder, files, kStagedSuffix);
 }
 
 void ScriptCaches::commitProgramCacheFiles(const ProgramCacheFiles &files) const
@@ -354,16 +503,17 @@ void ScriptCaches::dropStagedProgramCacheFiles(const ProgramCacheFiles &files) c
         QFile::remove(folder + f.first + kStagedSuffix);
 }
 
-void ScriptCaches::writeProgramCacheRecord(const QString &program, bool isPrivate, const QStringList &digests,
+void ScriptCaches::writeProgramCacheRecord(const ProgramCacheFiles &files, const QStringList &digests,
                                            const QString &definitionScript) const
 {
     // The record is replaced whole but not flushed to the disk: a record a
-    // crash loses means a parse; one that outlives its table files finds them
-    // failing their checksums, and the scripts are parsed again too.
-    if (digests.isEmpty())
-        WriteFileMD5(program, QString(), isPrivate, definitionScript);
-    else
-        writeFileReplacing(programCacheFolder(program, isPrivate) + kProgramDigestFile, digestRecordBytes(digests));
+    // crash loses means a parse; one that outlives its table files finds
+    // their digests differing from its lines, and the scripts are parsed
+    // again too.
+    const QStringList scripts = digests.isEmpty()
+        ? programScriptDigests(files.program, files.isPrivate, definitionScript) : digests;
+    writeFileReplacing(programCacheFolder(files.program, files.isPrivate) + kProgramDigestFile,
+                       digestRecordBytes(scripts + files.fileLines));
 }
 
 void ScriptCaches::loadProgramCache(const QString &program, const QList<CacheTable> &tables,
@@ -390,20 +540,24 @@ std::vector<TableContent> ScriptCaches::readProgramCache(const QString &program,
                                                          bool isPrivate, const std::atomic<bool> *stop) const
 {
     const QString folder = programCacheFolder(program, isPrivate);
+    // Each file's bytes are checked against the record's line for it (the
+    // record's lines after the scripts' two, in the cache's order of files)
+    // before they are read as rows.
+    const QStringList lines = readDigestRecord(folder + kProgramDigestFile);
+    const QStringList &order = programCacheFileNames();
     std::vector<TableContent> out(std::size_t(tables.size()));
     std::vector<std::function<void()>> tasks;
     for (qsizetype i = 0; i < tables.size(); ++i) {
         const CacheTable &ct = tables.at(i);
         checkCacheFileName(ct.fileName);
-        tasks.push_back([&out, &ct, &folder, i, stop] {
+        const qsizetype at = order.indexOf(ct.fileName);
+        tasks.push_back([&out, &ct, &folder, &lines, i, at, stop] {
             if (stop && stop->load())
                 return;
             const QString path = joinPath(folder, ct.fileName);
-            if (!QFileInfo(path).isFile())
-                throw TableError(QStringLiteral("Cannot load the cache file %1: the file does not exist")
-                                     .arg(quoted(path)).toStdString());
+            const QByteArray bytes = verifiedCacheBytes(path, ct.fileName, lines, at < 0 ? -1 : int(2 + at));
             try {
-                out[std::size_t(i)] = ct.table->prepareBinaryFile(path);
+                out[std::size_t(i)] = ct.table->prepareBinary(bytes);
             } catch (const std::runtime_error &e) {
                 throw TableError(QStringLiteral("Cannot load the cache file %1: %2")
                                      .arg(quoted(path), QString::fromUtf8(e.what())).toStdString());
@@ -433,18 +587,36 @@ void ScriptCaches::saveRepositoryCache(const QString &source, const QString &cac
     makePath(folder);
     const QString record = folder + cacheName + kMd5;
     removeRecord(record);
-    for (const CacheTable &ct : tables)
-        ct.table->saveToXmlFile(folder + ct.fileName);
-    if (digest.isNull())
-        WriteFileMD5(source, cacheName, isPrivate);
-    else
-        writeFileAtomic(record, digestRecordBytes({digest}));
+    // The record's lines after the script's digest vouch for each file.
+    QStringList lines;
+    for (const CacheTable &ct : tables) {
+        const QByteArray bytes = ct.table->saveToXml();
+        writeFileAtomic(folder + ct.fileName, bytes);
+        lines << fileDigestLine(ct.fileName, bytes);
+    }
+    const QString scriptDigest = digest.isNull() ? FileToMD5(checkedSourcePath(source, isPrivate)) : digest;
+    writeFileAtomic(record, digestRecordBytes(QStringList{scriptDigest} + lines));
 }
 
 void ScriptCaches::loadRepositoryCache(const QList<CacheTable> &tables, bool isPrivate) const
 {
-    loadTables(cacheFolder(isPrivate), tables,
-               [](Table &t, const QString &path) { t.loadFromXmlFile(path); });
+    // The record is the one of the cache these files belong to ("tables"
+    // for the six files of the tables cache); each file is loaded only when
+    // its bytes match the record's line for it.
+    const QString folder = cacheFolder(isPrivate);
+    QString cacheName;
+    if (!tables.isEmpty()) {
+        const QString first = tables.first().fileName;
+        cacheName = repositoryCacheFileNames(QStringLiteral("tables")).contains(first)
+            ? QStringLiteral("tables") : QFileInfo(first).completeBaseName();
+    }
+    const QStringList names = repositoryCacheFileNames(cacheName);
+    const QStringList lines = isSafeName(cacheName) ? readDigestRecord(folder + cacheName + kMd5) : QStringList();
+    loadTables(folder, tables, [&](Table &t, const QString &path) {
+        const QString name = QFileInfo(path).fileName();
+        const qsizetype at = names.indexOf(name);
+        t.loadFromXml(verifiedCacheBytes(path, name, lines, at < 0 ? -1 : int(1 + at)));
+    });
 }
 
 void ScriptCaches::discardRepositoryCache(const QString &cacheName, bool isPrivate) const

@@ -127,14 +127,28 @@ public:
         bool isPrivate = false;
         std::vector<std::pair<QString, QByteArray>> files; // name, bytes
         std::vector<QString> tableNames;
+        QStringList fileLines;  // the record's line for each file, in order
     };
     ProgramCacheFiles programCacheFiles(const QString &program, const QList<CacheTable> &tables,
                                         bool isPrivate) const;
     void stageProgramCacheFiles(const ProgramCacheFiles &files) const;
     void commitProgramCacheFiles(const ProgramCacheFiles &files) const;
     void dropStagedProgramCacheFiles(const ProgramCacheFiles &files) const;
-    void writeProgramCacheRecord(const QString &program, bool isPrivate, const QStringList &digests,
+    void writeProgramCacheRecord(const ProgramCacheFiles &files, const QStringList &digests,
                                  const QString &definitionScript = QString()) const;
+    // The cache's files written over the old ones in place, for a cache
+    // that may change right away: the digest record is spoilt first (in
+    // place too), the table files rewritten, then the record written over
+    // with the digests (the scripts' now when none are given). No file is made or
+    // removed but those that were missing, which keeps the writes of many
+    // small programs cheap; a cache left half written has a record that
+    // does not match and is parsed again.
+    void writeProgramCacheInPlace(const ProgramCacheFiles &files, const QStringList &digests = QStringList(),
+                                  const QString &definitionScript = QString()) const;
+    // The digests of P.prg and P.prf (or definitionScript) on a side, as the
+    // record holds them.
+    QStringList programScriptDigests(const QString &program, bool isPrivate,
+                                     const QString &definitionScript = QString()) const;
     // Loads every table of a program cache. Throws TableError naming the
     // first file that cannot be loaded; then no table has changed.
     void loadProgramCache(const QString &program, const QList<CacheTable> &tables, bool isPrivate) const;
@@ -146,6 +160,12 @@ public:
     // are left unread and their contents empty.
     std::vector<TableContent> readProgramCache(const QString &program, const QList<CacheTable> &tables,
                                                bool isPrivate, const std::atomic<bool> *stop = nullptr) const;
+    // The part of CheckCache that looks at the scripts: the record and every
+    // table file exist, the record holds a line for each file, and its first
+    // two lines equal the scripts' digests. The table files themselves are
+    // checked when readProgramCache reads them.
+    bool programScriptsMatch(const QString &program, bool isPrivate,
+                             const QString &definitionScript = QString()) const;
     // True when the program's digest record and all its table files exist:
     // the part of CheckCache that needs no digest.
     bool programCacheFilesExist(const QString &program, bool isPrivate) const;

@@ -1,0 +1,35 @@
+// A file published under a name only when nothing holds that name yet, so
+// that concurrent writers (several processes saving at the same moment)
+// never replace each other's file.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kv {
+
+// The bytes go into a new temporary file of the target's folder, written
+// whole and flushed to the disk when the object is made; publishAs then
+// gives the file its name with a hard link, which the system refuses when
+// the name exists. On a file system without hard links the name is created
+// exclusively (open with O_EXCL) and the bytes written into it. The
+// temporary file is removed when the object goes.
+class ExclusiveFile {
+public:
+    // Throws FileError naming the folder and the system's reason when the
+    // temporary file cannot be written whole.
+    ExclusiveFile(const QString &folder, const QByteArray &bytes);
+    ~ExclusiveFile();
+    ExclusiveFile(const ExclusiveFile &) = delete;
+    ExclusiveFile &operator=(const ExclusiveFile &) = delete;
+
+    // Gives the bytes the name path (in the same folder). False when path
+    // exists already; throws FileError naming it for any other failure.
+    bool publishAs(const QString &path);
+
+private:
+    QString temporary;
+    QByteArray bytes;
+};
+
+} // namespace kv
