@@ -6,6 +6,7 @@
 #include "workbench/list_dialogs.h"
 #include "workbench/main_window.h"
 #include "workbench/navigator.h"
+#include "workbench/new_action.h"
 #include "workbench/operations_editor.h"
 #include "workbench/operations_page.h"
 #include "workbench/project_session.h"
@@ -113,6 +114,8 @@ OperationsModule::OperationsModule(Tdm_form &dm, Tf_work &w, Tf_config &config, 
 {
     dialogs_ = std::make_unique<OperationDialogs>(dm, session.context(), &chooser, &w);
     dialogs_->f_sceltaazione->setNavigator(&session.navigator());
+    Navigator *navigator = &session.navigator();
+    dialogs_->f_sceltaazione->setNewAction([&dm, navigator] { return new_actionExecute(dm, navigator); });
     chooser.dialogs().action = [this](const ActionChoiceRequest &r) { return dialogs_->f_sceltaazione->run(r); };
     editor_ = std::make_unique<OperationsEditor>(dm, chooser, *dialogs_, session.context());
     QWidget *host = w.ts_azioni();
