@@ -6,6 +6,7 @@
 #include "workbench/list_dialogs.h"
 #include "workbench/main_window.h"
 #include "workbench/navigator.h"
+#include "workbench/navigator_model.h"
 #include "workbench/new_action.h"
 #include "workbench/operations_editor.h"
 #include "workbench/operations_page.h"
@@ -16,6 +17,7 @@
 #include "workbench/workbench_chooser.h"
 
 #include <QLayout>
+#include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -124,6 +126,11 @@ OperationsModule::OperationsModule(Tdm_form &dm, Tf_work &w, Tf_config &config, 
     if (!host->layout())
         new QVBoxLayout(host);
     host->layout()->addWidget(page_);
+    page_->onActionNameTyped = [navigator](const QString &text) {
+        QTreeWidgetItem *node = navigator->currentNode();
+        if (node && Navigator::kindOf(node) == NavKind::Action)
+            node->setText(0, text);
+    };
     // A newly shown action starts with the panel hidden; whatever else
     // shows the action (its catch controls) runs as before.
     Navigator &tree = session.navigator();

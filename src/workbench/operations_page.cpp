@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -33,6 +34,16 @@ OperationsPage::OperationsPage(Tdm_form &dm, Tf_config &config, OperationsEditor
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     header = new QHBoxLayout;
+    header->addWidget(new QLabel(S("Action:"), this));
+    nameEdit = new QLineEdit(this);
+    nameEdit->setObjectName(S("e_azione"));
+    new FieldBinder(dm.t_azioni, S("azione"), nameEdit);
+    connect(nameEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (nameEdit->hasFocus() && onActionNameTyped)
+            onActionNameTyped(text);
+    });
+    header->addWidget(nameEdit);
+    header->addStretch();
     lay->addLayout(header);
 
     grid = new DataGrid(this);

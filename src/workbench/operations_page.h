@@ -13,6 +13,7 @@
 class QAction;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 
@@ -38,8 +39,14 @@ public:
     QWidget *Panel_expression() const { return panel; }
     QPlainTextEdit *DB_espress() const { return espress; }
     QMenu *popupMenu() const { return menu; }
-    // Room above the grid for the action's name and catch controls.
+    // Room above the grid for the action's catch controls and "Copy
+    // action", after the action's name edit.
     QHBoxLayout *headerLayout() const { return header; }
+    // The action's name, bound to t_azioni.azione.
+    QLineEdit *e_azione() const { return nameEdit; }
+    // Typing in the name edit while it has the focus: the navigator node of
+    // the action takes the text at once.
+    std::function<void(const QString &text)> onActionNameTyped;
 
     // The colours of the kinds read again from the settings, every row
     // drawn again (after Settings were saved).
@@ -71,6 +78,7 @@ private:
     QPlainTextEdit *espress = nullptr;
     QMenu *menu = nullptr;
     QHBoxLayout *header = nullptr;
+    QLineEdit *nameEdit = nullptr;
     QHash<QString, QColor> colours;   // key -> colour, read by refreshColours
 };
 

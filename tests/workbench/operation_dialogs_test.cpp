@@ -12,6 +12,7 @@
 #include "workbench/choice_dialogs.h"
 #include "workbench/list_dialogs.h"
 #include "workbench/operation_dialogs.h"
+#include "workbench/operations_page.h"
 #include "workbench/table_dialogs.h"
 #include "workbench/workbench_chooser.h"
 
@@ -407,4 +408,26 @@ TEST_F(ActionSelectionNavigatorTest, OkReplacesTheChildUnderTheActionNode)
     QTreeWidgetItem *added = Navigator::childNamed(start, S("b"));
     ASSERT_TRUE(added);
     EXPECT_EQ(Navigator::imageOf(added), 29);
+}
+
+TEST_F(ActionSelectionNavigatorTest, TheActionsPageShowsTheActionAndItsNameEditRenamesTheNode)
+{
+    const QString main = copyProject("project_nav", "nav");
+    start();
+    openThroughRecentPage(main);
+    zoomOn(programNode("cycle"));
+    QTreeWidgetItem *node = nodeAt({"Programs", "cycle", "Actions", "all", "a"});
+    ASSERT_TRUE(node);
+    zoomOn(node);
+    auto *page = work().ts_azioni()->findChild<OperationsPage *>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->e_azione()->text(), S("a"));
+    EXPECT_EQ(page->model()->rowCount(), dm().t_operazioni->visibleRowCount());
+    EXPECT_FALSE(page->Panel_expression()->isVisible());
+    page->e_azione()->setFocus();
+    QApplication::processEvents();
+    page->e_azione()->selectAll();
+    QTest::keyClicks(page->e_azione(), S("renamed"));
+    EXPECT_EQ(node->text(0), S("renamed"));
+    shot(&work(), "actions_page_in_window");
 }
