@@ -376,6 +376,37 @@ TEST_F(DialogsTest, ActionSelectionAlone)
         key(w, Qt::Key_Escape);
     });
     s.run({S("B"), QString(), QString(), S("False"), true});
+
+    // F5 on the loop view asks View select with views only; F5 on the end
+    // expression asks the expression dialog with its number.
+    append(*dm.t_task, {{"id", 1}, {"nome", S("orders")}});
+    append(*dm.t_task, {{"id", 2}, {"nome", S("lines")}});
+    chooser.expressions.push_back(12);
+    bool viewAsked = false;
+    a = answer([&](QWidget *w) {
+        ModalAnswerer inner([&](QWidget *v) {
+            auto *view = qobject_cast<Tf_sceltaview *>(v);
+            ASSERT_TRUE(view);
+            viewAsked = true;
+            EXPECT_EQ(topTexts(view->list), (QStringList{S("orders"), S("lines")}));
+            view->list->setCurrentItem(view->list->topLevelItem(1));
+            QTest::keyClick(view->list, Qt::Key_Return);
+        });
+        s.loop_task->setFocus();
+        QTest::keyClick(s.loop_task, Qt::Key_F5);
+        EXPECT_EQ(s.loop_task->text(), S("lines"));
+        s.cb_repeat->setCurrentText(S("By expression"));
+        s.end_expr->setText(S("3"));
+        s.end_expr->setFocus();
+        QTest::keyClick(s.end_expr, Qt::Key_F5);
+        EXPECT_EQ(s.end_expr->text(), S("12"));
+        clickButton(w, S("&Ok"));
+    });
+    c = s.run({S("B"), QString(), QString(), S("True"), true});
+    EXPECT_TRUE(viewAsked);
+    EXPECT_EQ(c.loopView, S("lines"));
+    EXPECT_EQ(c.endCondition, S("12"));
+    EXPECT_EQ(chooser.calls.value(0), S("call_scelta_exp(3)"));
     EXPECT_EQ(menuItems(&s), (QStringList{S("Select\tReturn"), S("Zoom\tF5"), S("Exit\tEsc")}));
 }
 
