@@ -1,5 +1,6 @@
 #include "workbench/session_context.h"
 
+#include "workbench/completion_lists.h"
 #include "workbench/config_file.h"
 #include "workbench/main_window.h"
 #include "workbench/navigator.h"
@@ -35,6 +36,31 @@ QString SessionContext::runtimeScript() const
                                                                       QString::fromLatin1(cfg::kKvrnt))
                                          : QString();
     return findKelvoRuntime(kvrnt, w.db_q7_alias()->text(), state.exe_dir);
+}
+
+QString SessionContext::editorBrackets() const
+{
+    if (!state.ini_file)
+        return QStringLiteral("N");
+    return state.ini_file->readString(QString::fromLatin1(cfg::kEditor), QString::fromLatin1(cfg::kBrackets),
+                                      QStringLiteral("N"));
+}
+
+QString SessionContext::designReport() const
+{
+    if (!state.ini_file)
+        return QString();
+    return state.ini_file->readString(QString::fromLatin1(cfg::kEnv), QString::fromLatin1(cfg::kDesignReport));
+}
+
+QStringList SessionContext::completionItems() const
+{
+    return completion ? completion->completion_items : QStringList();
+}
+
+QStringList SessionContext::completionInserts() const
+{
+    return completion ? completion->completion_inserts : QStringList();
 }
 
 QString SessionContext::getKelvoRuntime() const
