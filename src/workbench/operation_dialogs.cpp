@@ -1,6 +1,8 @@
 #include "workbench/operation_dialogs.h"
 
 #include "repository/seams/project_context.h"
+#include "tools/call_parameters_dialog.h"
+#include "tools/print_dialog.h"
 #include "workbench/action_select_dialog.h"
 #include "workbench/choice_dialogs.h"
 #include "workbench/list_dialogs.h"
@@ -17,6 +19,7 @@
 #include "workbench/workbench_chooser.h"
 
 #include <QLayout>
+#include <QLineEdit>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
@@ -98,9 +101,10 @@ std::optional<QString> OperationDialogs::chooseLocateKeys(const QString &keys)
     return r ? std::optional<QString>(r->locateKeys) : std::nullopt;
 }
 
-std::optional<CallParametersResult> OperationDialogs::callParameters(const QString &path)
+std::optional<CallParametersResult> OperationDialogs::callParameters(const QString &path, const QString &lines,
+                                                                     bool callProgram)
 {
-    return callParametersDialog ? callParametersDialog(path) : std::nullopt;
+    return callParametersDialog ? callParametersDialog(path, lines, callProgram) : std::nullopt;
 }
 
 std::optional<MoveRowsInput> OperationDialogs::chooseMoveRows(const QString &caption)
@@ -119,6 +123,23 @@ OperationsModule::OperationsModule(Tdm_form &dm, Tf_work &w, Tf_config &config, 
     Navigator *navigator = &session.navigator();
     dialogs_->f_sceltaazione->setNewAction([&dm, navigator] { return new_actionExecute(dm, navigator); });
     chooser.dialogs().action = [this](const ActionChoiceRequest &r) { return dialogs_->f_sceltaazione->run(r); };
+    // The call parameters and print information of the tools.
+    auto *params = new Tf_parametri(dm, chooser, &w);
+    params->setWindowFlag(Qt::Window);
+    dialogs_->callParametersDialog = [params](const QString &path, const QString &lines, bool call)
+        -> std::optional<CallParametersResult> {
+        if (!params->edit(path, lines, call))
+            return std::nullopt;
+        return CallParametersResult{params->param_lines, params->passed_count};
+    };
+    auto *print = new Tf_print(dm, session.context(), chooser, &w);
+    print->setWindowFlag(Qt::Window);
+    dialogs_->printDialog = [print](const PrintInput &in) -> std::optional<PrintResult> {
+        if (!print->edit(in.q7ref, in.callparam))
+            return std::nullopt;
+        return PrintResult{print->print_exprs, print->e_modello->text(), print->e_pdf->text(),
+                           print->ed_printer->text()};
+    };
     editor_ = std::make_unique<OperationsEditor>(dm, chooser, *dialogs_, session.context());
     QWidget *host = w.ts_azioni();
     RecordNavigator *nav = w.dbnav();

@@ -59,7 +59,8 @@ public:
 
     // Tf_print and Tf_parametri of the tools.
     std::function<std::optional<PrintResult>(const PrintInput &)> printDialog;
-    std::function<std::optional<CallParametersResult>(const QString &)> callParametersDialog;
+    std::function<std::optional<CallParametersResult>(const QString &path, const QString &lines, bool callProgram)>
+        callParametersDialog;
 
     std::optional<bool> chooseGoto() override;
     std::optional<ProgramChoiceResult> chooseProgram(const ProgramChoiceInput &in) override;
@@ -70,7 +71,8 @@ public:
     std::optional<QString> chooseRecordset(const QString &ref) override;
     std::optional<QString> chooseMenu() override;
     std::optional<QString> chooseLocateKeys(const QString &keys) override;
-    std::optional<CallParametersResult> callParameters(const QString &calledProgramPath) override;
+    std::optional<CallParametersResult> callParameters(const QString &calledProgramPath, const QString &lines,
+                                                       bool callProgram) override;
     std::optional<MoveRowsInput> chooseMoveRows(const QString &caption) override;
 };
 

@@ -34,7 +34,8 @@ struct OutputChoiceResult {
 // Tf_print: the three edits going in; print_exprs and the edits coming out,
 // the resources left in t_printdef.
 struct PrintInput {
-    QString model, pdf, printer;
+    QString model, pdf, printer;   // the parts of q7ref
+    QString q7ref, callparam;      // the statement's reference and resources
 };
 struct PrintResult {
     QString printExprs;
@@ -71,8 +72,10 @@ public:
     virtual std::optional<QString> chooseMenu() = 0;
     // Tf_locate on t_task's current view with locate_keys := keys.
     virtual std::optional<QString> chooseLocateKeys(const QString &keys) = 0;
-    // Tf_parametri with called_program_path.
-    virtual std::optional<CallParametersResult> callParameters(const QString &calledProgramPath) = 0;
+    // Tf_parametri with called_program_path, the statement's call
+    // parameter lines and whether it is a Call program.
+    virtual std::optional<CallParametersResult> callParameters(const QString &calledProgramPath,
+                                                               const QString &lines, bool callProgram) = 0;
     // Tf_copymove with the caption.
     virtual std::optional<MoveRowsInput> chooseMoveRows(const QString &caption) = 0;
 };

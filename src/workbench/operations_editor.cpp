@@ -154,6 +154,8 @@ OperationsEditor::Outcome OperationsEditor::operazioni_open()
         in.model = ref.section(u':', 0, 0);
         in.pdf = ref.section(u':', 1, 1);
         in.printer = ref.section(u':', 2, 2);
+        in.q7ref = ref;
+        in.callparam = t.text(S("callparam"));
         const std::optional<PrintResult> r = host.print(in);
         if (r) {
             std::vector<ops::PrintResource> resources;
@@ -215,7 +217,8 @@ OperationsEditor::Outcome OperationsEditor::zoom(const QString &field)
     case opsgrid::ZoomStep::CallParameters: {
         const QString path = calledProgramPath(t.text(S("q7ref")), project.privateDir(),
                                                project.sharedDir());
-        const std::optional<CallParametersResult> r = host.callParameters(path);
+        const std::optional<CallParametersResult> r = host.callParameters(
+            path, t.text(S("callparam")), t.text(S("operazione")) == QLatin1String(ops::kCallProgram));
         if (!r)
             break;
         // The stored form: every line ended by CR LF, trailing nulls dropped.

@@ -13,6 +13,7 @@
 #include "workbench/list_dialogs.h"
 #include "workbench/operation_dialogs.h"
 #include "workbench/operations_page.h"
+#include "workbench/operations_rules.h"
 #include "workbench/table_dialogs.h"
 #include "workbench/workbench_chooser.h"
 
@@ -461,4 +462,54 @@ TEST_F(ActionSelectionNavigatorTest, TheActionsPageShowsTheActionAndItsNameEditR
     QTest::keyClicks(page->e_azione(), S("renamed"));
     EXPECT_EQ(node->text(0), S("renamed"));
     shot(&work(), "actions_page_in_window");
+}
+
+TEST_F(ActionSelectionNavigatorTest, PrintAndCallParametersOpenTheToolsDialogs)
+{
+    const QString main = copyProject("project_nav", "nav");
+    start();
+    openThroughRecentPage(main);
+    zoomOn(programNode("cycle"));
+    zoomOn(nodeAt({"Programs", "cycle", "Actions", "all", "b"}));
+    auto *page = work().ts_azioni()->findChild<OperationsPage *>();
+    ASSERT_TRUE(page);
+    Table &ops = *dm().t_operazioni;
+    ops.append();
+    ops.setValue(S("operazione"), S("Print"));
+    ops.setValue(S("q7ref"), S("5:0:7"));
+    ops.post();
+    const int row = page->model()->currentRow();
+    page->dbgrid_operazioni()->setCurrentIndex(page->model()->index(row, opsgrid::ColObject));
+    QString shown;
+    ModalAnswerer a([&](QWidget *w) {
+        shown = QString::fromLatin1(w->metaObject()->className());
+        shot(w, "dialog_print_from_actions");
+        // At least one resource is needed to confirm.
+        Table &def = *dm().t_printdef;
+        def.append();
+        def.setValue(S("id"), S("r1"));
+        def.setValue(S("prg_ref"), S("batchy"));
+        def.post();
+        static_cast<QDialog *>(w)->accept();
+        if (w->isVisible())
+            static_cast<QDialog *>(w)->reject();
+    });
+    page->zoom();
+    EXPECT_EQ(shown, S("kv::Tf_print"));
+    EXPECT_EQ(ops.text(S("q7ref")), S("5:0:7"));
+    EXPECT_EQ(ops.asInt(S("exp4")), 5);
+    EXPECT_EQ(ops.asInt(S("exp6")), 7);
+    EXPECT_EQ(ops.text(S("callparam")), S("r1| |batchy||||") + QChar(0xA7));
+
+    ops.append();
+    ops.setValue(S("operazione"), S("Call program"));
+    ops.setValue(S("q7ref"), S("batchy"));
+    ops.post();
+    page->dbgrid_operazioni()->setCurrentIndex(page->model()->index(page->model()->currentRow(), opsgrid::ColParameters));
+    ModalAnswerer b([&](QWidget *w) {
+        shown = QString::fromLatin1(w->metaObject()->className());
+        static_cast<QDialog *>(w)->reject();
+    });
+    page->zoom();
+    EXPECT_EQ(shown, S("kv::Tf_parametri"));
 }

@@ -74,10 +74,15 @@ public:
         lastLocateKeys = keys;
         return locateAnswer;
     }
-    std::optional<kv::CallParametersResult> callParameters(const QString &path) override
+    QString lastCallLines;
+    bool lastCallProgram = false;
+    std::optional<kv::CallParametersResult> callParameters(const QString &path, const QString &lines,
+                                                           bool callProgram) override
     {
         shown << "callparams";
         lastCalledPath = path;
+        lastCallLines = lines;
+        lastCallProgram = callProgram;
         return callAnswer;
     }
     std::optional<kv::MoveRowsInput> chooseMoveRows(const QString &caption) override
