@@ -163,9 +163,9 @@ bool Tf_sceltaazione::eventFilter(QObject *o, QEvent *e)
 
 void Tf_sceltaazione::zoom()
 {
-    if (end_expr->hasFocus())
+    if (focusWidget() == end_expr)
         chooseExpression();
-    else if (loop_task->hasFocus())
+    else if (focusWidget() == loop_task)
         chooseLoopView();
 }
 

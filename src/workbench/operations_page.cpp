@@ -39,7 +39,7 @@ OperationsPage::OperationsPage(Tdm_form &dm, Tf_config &config, OperationsEditor
     nameEdit->setObjectName(S("e_azione"));
     new FieldBinder(dm.t_azioni, S("azione"), nameEdit);
     connect(nameEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (nameEdit->hasFocus() && onActionNameTyped)
+        if (nameEdit->window()->focusWidget() == nameEdit && onActionNameTyped)
             onActionNameTyped(text);
     });
     header->addWidget(nameEdit);

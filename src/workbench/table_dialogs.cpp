@@ -180,7 +180,7 @@ bool Tf_sceltarecordset::focusNextPrevChild(bool)
 
 void Tf_sceltarecordset::changeList()
 {
-    if (views->hasFocus())
+    if (focusWidget() == views)
         actions->setFocus();
     else
         views->setFocus();

@@ -107,7 +107,7 @@ TEST_F(DialogsTest, MoveRowsEmptiesItsEditsAndHasNoEsc)
         auto *m = static_cast<Tf_copymove *>(w);
         EXPECT_TRUE(m->move_da->text().isEmpty());
         EXPECT_TRUE(m->move_a->text().isEmpty());
-        EXPECT_TRUE(m->move_da->hasFocus());
+        EXPECT_EQ(m->focusWidget(), m->move_da);
         EXPECT_EQ(m->windowTitle(), S("Select row to move"));
         key(w, Qt::Key_Escape);
         EXPECT_TRUE(w->isVisible());   // no Esc
@@ -221,10 +221,10 @@ TEST_F(DialogsTest, RecordsetOptions)
     auto a = answer([&](QWidget *w) {
         EXPECT_EQ(dm.t_task->text(S("nome")), S("orders"));
         EXPECT_EQ(r.actions->currentItem()->text(), S("Locate"));
-        EXPECT_TRUE(r.actions->hasFocus());
+        EXPECT_EQ(r.focusWidget(), r.actions);
         // Tab moves between the list and the grid.
         key(w, Qt::Key_Tab);
-        EXPECT_TRUE(r.views->hasFocus());
+        EXPECT_EQ(r.focusWidget(), r.views);
         shot(w, "dialog_sceltarecordset");
         r.actions->setCurrentRow(7);   // an empty item: Select is ignored
         key(w, Qt::Key_Return);
@@ -239,7 +239,7 @@ TEST_F(DialogsTest, RecordsetOptions)
     EXPECT_FALSE(m->data(m->index(0, 0), Qt::ForegroundRole).isValid());
     // With no reference the grid has the focus and First is selected.
     a = answer([&](QWidget *w) {
-        EXPECT_TRUE(r.views->hasFocus());
+        EXPECT_EQ(r.focusWidget(), r.views);
         EXPECT_EQ(r.actions->currentRow(), 0);
         key(w, Qt::Key_Escape);
     });
