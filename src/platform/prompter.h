@@ -26,6 +26,16 @@ public:
     virtual Answer askOkCancel(const QString &text) = 0;
     // Yes/No/Cancel question.
     virtual Answer askYesNoCancel(const QString &text) = 0;
+    // Text question (a name box) titled caption with label and the default
+    // text filled in; *ok tells OK from Cancel. The default prompter
+    // cancels.
+    virtual QString askText(const QString &caption, const QString &label, const QString &defaultText,
+                            bool *ok)
+    {
+        Q_UNUSED(caption); Q_UNUSED(label);
+        if (ok) *ok = false;
+        return defaultText;
+    }
 };
 
 // The prompter in force. Defaults to a silent one that answers Yes/Ok and
@@ -40,12 +50,25 @@ public:
     std::vector<Entry> log;
     std::deque<Answer> answers;
     Answer defaultAnswer = Answer::Yes;
+    // Answers of the text questions: a null QString is Cancel; when empty
+    // the question is cancelled.
+    std::deque<QString> textAnswers;
 
     void inform(const QString &text) override { log.push_back({QStringLiteral("inform"), text}); }
     void error(const QString &text) override { log.push_back({QStringLiteral("error"), text}); }
     Answer askYesNo(const QString &text) override { return next(QStringLiteral("yesno"), text, Answer::Yes, Answer::No); }
     Answer askOkCancel(const QString &text) override { return next(QStringLiteral("okcancel"), text, Answer::Ok, Answer::Cancel); }
     Answer askYesNoCancel(const QString &text) override { return next(QStringLiteral("yesnocancel"), text, Answer::Yes, Answer::Cancel); }
+
+    QString askText(const QString &caption, const QString &label, const QString &defaultText,
+                    bool *ok) override
+    {
+        log.push_back({QStringLiteral("text"), caption + QLatin1Char('|') + label + QLatin1Char('|') + defaultText});
+        QString a;
+        if (!textAnswers.empty()) { a = textAnswers.front(); textAnswers.pop_front(); }
+        if (ok) *ok = !a.isNull();
+        return a.isNull() ? QString() : a;
+    }
 
     QStringList texts() const { QStringList l; for (const auto &e : log) l << e.text; return l; }
     QString lastText() const { return log.empty() ? QString() : log.back().text; }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace kv {
@@ -78,6 +79,18 @@ Answer MessageBoxPrompter::askYesNoCancel(const QString &text)
     case QMessageBox::No: return Answer::No;
     default: return Answer::Cancel;
     }
+}
+
+QString MessageBoxPrompter::askText(const QString &caption, const QString &label,
+                                    const QString &defaultText, bool *ok)
+{
+    NormalCursor normal;
+    bool accepted = false;
+    const QString text = QInputDialog::getText(parentWindow(), caption, label, QLineEdit::Normal,
+                                               defaultText, &accepted);
+    if (ok)
+        *ok = accepted;
+    return accepted ? text : QString();
 }
 
 } // namespace kv

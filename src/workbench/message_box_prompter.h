@@ -15,6 +15,8 @@ public:
     Answer askYesNo(const QString &text) override;
     Answer askOkCancel(const QString &text) override;
     Answer askYesNoCancel(const QString &text) override;
+    QString askText(const QString &caption, const QString &label, const QString &defaultText,
+                    bool *ok) override;
 };
 
 } // namespace kv
