@@ -6,6 +6,7 @@
 #include "workbench/main_window.h"
 #include "workbench/navigator.h"
 #include "workbench/new_project_dialog.h"
+#include "workbench/object_commands.h"
 #include "workbench/project_state.h"
 #include "tools/program_checker.h"
 #include "workbench/recent_projects.h"
@@ -44,6 +45,7 @@ ProjectSession::ProjectSession(Tf_work &work, Tdm_form &dm, QObject *parent)
     save = std::make_unique<SaveCommands>(w, data, *prj, *st);
     nav = std::make_unique<Navigator>(w, data, *prj, *st, *save);
     ctx = std::make_unique<SessionContext>(*st, w, *save, *nav);
+    objs = std::make_unique<ObjectCommandSet>(w, data, *prj, *st, *nav, *save);
 
     const auto caption = [this](const QString &text) {
         if (QAction *a = w.menuAction(Command::edit_obj))
@@ -88,6 +90,7 @@ ProjectSession::~ProjectSession()
         w.setCommand(c.first, {});
     if (data.eliminasubitemtree)
         data.eliminasubitemtree = {};
+    objs.reset();
     ctx.reset();
     nav.reset();
     save.reset();

@@ -21,6 +21,7 @@ class SessionContext;
 struct CompletionLists;
 struct ProjectState;
 class Navigator;
+class ObjectCommandSet;
 class ProgramChecker;
 class Project;
 class SaveCommands;
@@ -50,6 +51,8 @@ public:
     Project &project() const { return *prj; }
     Navigator &navigator() const { return *nav; }
     SaveCommands &saves() const { return *save; }
+    // New, copy and delete of programs, views and actions.
+    ObjectCommandSet &objects() const { return *objs; }
     Tf_nuovoprogetto &newProjectDialog() const;
 
     // The checker that F8 and "&Check and save" run (none: they skip it).
@@ -132,6 +135,7 @@ private:
     std::unique_ptr<Navigator> nav;
     std::unique_ptr<SaveCommands> save;
     std::unique_ptr<SessionContext> ctx;
+    std::unique_ptr<ObjectCommandSet> objs;
     mutable Tf_nuovoprogetto *newProject = nullptr;
     ProgramChecker *check = nullptr;
     CompletionLists *completion = nullptr;
