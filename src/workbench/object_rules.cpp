@@ -6,9 +6,12 @@
 #include "platform/table.h"
 #include "repository/load_save/program_io.h"
 #include "repository/tables/dm_form.h"
+#include "repository/tables/rules_common.h"
 #include "designer/action_factory.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QFileInfo>
 #include <QVariant>
 
@@ -34,11 +37,17 @@ std::vector<int> rowsWhere(const Table &t, const QStringList &columns, const QVa
     for (int r : t.allRowsInOrder()) {
         bool same = true;
         for (size_t i = 0; i < cols.size() && same; ++i)
-            same = t.rowValue(r, cols[i]).toString() == values[int(i)].toString();
+            same = rules::sameValue(t.rowValue(r, cols[i]), values[int(i)]);
         if (same)
             out.push_back(r);
     }
     return out;
+}
+
+// A row of nulls in the table's column order.
+QVariantList blankRow(const Table &t)
+{
+    return QVariantList(t.columnCount());
 }
 
 // Asks a name; null when cancelled.
@@ -365,31 +374,30 @@ void copyOperations(Tdm_form &dm, const QString &source, const QString &target)
         opsCols.push_back(ops.col(c));
         scratchCols.push_back(scratch.col(c));
     }
+    const int sPrg = scratch.col(S("prg")), sAz = scratch.col(S("azione"));
+    const int oPrg = ops.col(S("prg")), oAz = ops.col(S("azione"));
     std::vector<QVariantList> staged;
     for (int r : rowsWhere(ops, {S("prg"), S("azione")}, {prg, source})) {
-        QVariantList v;
-        for (int i = 0; i < scratch.columnCount(); ++i)
-            v << QVariant();
-        v[scratch.col(S("prg"))] = prg;
-        v[scratch.col(S("azione"))] = target;
+        const QVariantList from = ops.storedValues(r);
+        QVariantList v = blankRow(scratch);
+        v[sPrg] = prg;
+        v[sAz] = target;
         for (int i = 0; i < int(cols.size()); ++i)
-            v[scratchCols[i]] = ops.rowValue(r, opsCols[i]);
-        staged.push_back(v);
+            v[scratchCols[i]] = from[opsCols[i]];
+        staged.push_back(std::move(v));
     }
     scratch.appendRows(staged);
 
     std::vector<QVariantList> rows;
     rows.reserve(staged.size());
-    const int sPrg = scratch.col(S("prg")), sAz = scratch.col(S("azione"));
     for (int r : scratch.allRowsInOrder()) {
-        QVariantList v;
-        for (int i = 0; i < ops.columnCount(); ++i)
-            v << QVariant();
-        v[ops.col(S("prg"))] = scratch.rowValue(r, sPrg);
-        v[ops.col(S("azione"))] = scratch.rowValue(r, sAz);
+        const QVariantList from = scratch.storedValues(r);
+        QVariantList v = blankRow(ops);
+        v[oPrg] = from[sPrg];
+        v[oAz] = from[sAz];
         for (int i = 0; i < int(cols.size()); ++i)
-            v[opsCols[i]] = scratch.rowValue(r, scratchCols[i]);
-        rows.push_back(v);
+            v[opsCols[i]] = from[scratchCols[i]];
+        rows.push_back(std::move(v));
     }
     if (!rows.empty()) {
         ops.appendRows(rows);
