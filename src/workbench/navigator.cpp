@@ -285,11 +285,7 @@ void Navigator::eliminasubitemtree(QTreeWidgetItem *node, const QString &text)
 
 // --- program loading -------------------------------------------------------------
 
-bool Navigator::mycheck(const QString &fileName)
-{
-    state.editable = state.holds(fileName);
-    return state.editable;
-}
+bool Navigator::mycheck(const QString &fileName) { return state.mycheck(fileName); }
 
 bool Navigator::carica_singolo_prg(const QString &name)
 {
@@ -312,6 +308,8 @@ bool Navigator::carica_singolo_prg(const QString &name)
     if (program.isEmpty())
         return false;
 
+    if (beforeProgramChange && !beforeProgramChange())
+        return false;
     BusyCursor busy;
     dm.attiva_disattiva_prg(true);
     const ProgramLoadResult r = prj.programs().prg_importExecute(program);
@@ -485,9 +483,12 @@ void Navigator::onCurrentChanged(QTreeWidgetItem *current, QTreeWidgetItem *prev
 {
     if (building)
         return;
-    // Leaving the loaded program offers its save first.
-    if (previous && insideLoadedProgram(previous) && !insideLoadedProgram(current)
-        && w.currentPage() == w.ts_programmi() && state.editable)
+    // Leaving the loaded program closes the designer, then offers the
+    // program's save.
+    const bool leaving = previous && insideLoadedProgram(previous) && !insideLoadedProgram(current);
+    if (leaving && beforeProgramChange && !beforeProgramChange())
+        return;
+    if (leaving && w.currentPage() == w.ts_programmi() && state.editable)
         w.run(Command::salva_prg);
 }
 
@@ -507,48 +508,6 @@ void Navigator::work()
 
 // --- check-out state ------------------------------------------------------------
 
-void Navigator::refreshCheckout()
-{
-    if (w.hasCommand(Command::refresh_bottoni_check)) {
-        w.run(Command::refresh_bottoni_check);
-        return;
-    }
-    const SaveUnitRow *row = saves.unitOfPage(w.currentPage());
-    const QStringList files = row ? row->checkoutFiles(QString()) : QStringList();
-    const QString file = files.value(0);
-    if (!file.isEmpty() && row->allowEdits) {
-        // A program's holder was looked up when it was loaded.
-        row->allowEdits(row->unit == SaveUnit::Program ? state.editable : mycheck(file));
-    }
-    if (file.isEmpty()) {
-        w.HeaderControl1()->setCheckState(QString(), CheckImage::None);
-        w.setCheckoutCommands(false, false, false);
-        return;
-    }
-    // The developer holding the file: the one whose private folder has it.
-    QString holder;
-    if (state.editable) {
-        holder = state.developer_name;
-    } else if (!state.shared_dir.isEmpty()) {
-        const QStringList devs = QDir(state.shared_dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString &d : devs) {
-            if (d == QLatin1String("__source__") || d == QLatin1String("bak") || !isSafeName(d))
-                continue;
-            if (!findPathCaseInsensitive(joinPath(state.shared_dir, d), file).isEmpty()) {
-                holder = d;
-                break;
-            }
-        }
-    }
-    state.checked_out = !holder.isEmpty();
-    if (holder.isEmpty())
-        w.HeaderControl1()->setCheckState(QStringLiteral("Unchecked"), CheckImage::Unchecked);
-    else if (state.editable)
-        w.HeaderControl1()->setCheckState(QStringLiteral("Checked by me"), CheckImage::CheckedByMe);
-    else
-        w.HeaderControl1()->setCheckState(QStringLiteral("Checked by another user : ") + holder,
-                                        CheckImage::CheckedByOther);
-    w.setCheckoutCommands(true, state.editable, state.checked_out);
-}
+void Navigator::refreshCheckout() { w.run(Command::refresh_bottoni_check); }
 
 } // namespace kv

@@ -89,13 +89,15 @@ public:
     // True when item is program_node or lies below it.
     bool insideLoadedProgram(const QTreeWidgetItem *item) const;
 
-    // Refreshes the check-out state of the object shown (the team
-    // development's handler of Command::refresh_bottoni_check when
-    // installed, else the state of the object's file in the private folder).
+    // Refreshes the check-out state of the object shown
+    // (Command::refresh_bottoni_check, handled by the team commands).
     void refreshCheckout();
     // editable := the developer's private folder holds fileName.
     bool mycheck(const QString &fileName);
 
+    // Asked before the loaded program is left or replaced (the form
+    // designer closes); false stops the step.
+    std::function<bool()> beforeProgramChange;
     // The "Actions" page applies how an action is shown (its catch controls).
     std::function<void(const QString &action, const ActionShowState &state)> onActionShown;
     // The "View fields" page: the label above the view's tables and the

@@ -1,5 +1,10 @@
 #include "workbench/project_session.h"
 
+#include "designer/form_designer.h"
+#include "platform/table.h"
+#include "workbench/forms_page.h"
+
+#include "workbench/checkout_commands.h"
 #include "workbench/completion_lists.h"
 #include "workbench/config_file.h"
 #include "workbench/frame_widgets.h"
@@ -44,7 +49,21 @@ ProjectSession::ProjectSession(Tf_work &work, Tdm_form &dm, QObject *parent)
 {
     save = std::make_unique<SaveCommands>(w, data, *prj, *st);
     nav = std::make_unique<Navigator>(w, data, *prj, *st, *save);
+    teamCommands = std::make_unique<TeamCommands>(w, data, *prj, *st, *save);
     ctx = std::make_unique<SessionContext>(*st, w, *save, *nav);
+    designer = std::make_unique<design::FormDesigner>(data, *ctx, *ctx, &w);
+    new FormsPage(w, data, *designer);
+    connect(nav.get(), &Navigator::programLoaded, designer.get(), [this] { designer->programLoaded(); });
+    // The designer closes (its save asked) before the navigator leaves or
+    // replaces the loaded program and before the window's close; a failed
+    // save keeps it open and stops the step.
+    nav->beforeProgramChange = [this] { return designer->closeDesigner(); };
+    w.beforeClose = [this] { return designer->closeDesigner(); };
+    // A check-in stops when the designer could not save (it showed why).
+    teamCommands->beforeCheckin = [this] {
+        if (!designer->closeDesigner())
+            throw SilentAbort{};
+    };
     objs = std::make_unique<ObjectCommandSet>(w, data, *prj, *st, *nav, *save);
 
     const auto caption = [this](const QString &text) {
@@ -92,6 +111,7 @@ ProjectSession::~ProjectSession()
         data.eliminasubitemtree = {};
     objs.reset();
     ctx.reset();
+    teamCommands.reset();
     nav.reset();
     save.reset();
 }
@@ -121,6 +141,7 @@ void ProjectSession::setChecker(ProgramChecker *checker)
 {
     check = checker;
     save->setChecker(checker);
+    teamCommands->setChecker(checker);
 }
 
 Tf_nuovoprogetto &ProjectSession::newProjectDialog() const
@@ -310,6 +331,9 @@ void ProjectSession::openSteps()
 
 void ProjectSession::chiusuraprogetto()
 {
+    // The designer's save comes first; a failed one stops the close.
+    if (!designer->closeDesigner())
+        return;
     // The edits held in the repository are offered first: closing must not
     // lose what the window's close would save. No answer stops the close.
     save->closing();
@@ -318,8 +342,10 @@ void ProjectSession::chiusuraprogetto()
 
 void ProjectSession::exit()
 {
-    // The window's close runs the saves; one path for both ways out.
-    w.close();
+    // The window's close runs the saves; one path for both ways out. A
+    // designer that could not save keeps the window (and the program) open.
+    if (!w.close())
+        return;
     if (exitProgram)
         exitProgram();
 }

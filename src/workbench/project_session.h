@@ -16,6 +16,10 @@
 
 namespace kv {
 
+namespace design {
+class FormDesigner;
+}
+
 class ConversionRunner;
 class SessionContext;
 struct CompletionLists;
@@ -25,6 +29,7 @@ class ObjectCommandSet;
 class ProgramChecker;
 class Project;
 class SaveCommands;
+class TeamCommands;
 class Tdm_form;
 class Tf_nuovoprogetto;
 class Tf_work;
@@ -50,9 +55,14 @@ public:
     SessionContext &context() const { return *ctx; }
     Project &project() const { return *prj; }
     Navigator &navigator() const { return *nav; }
+    // The form designer: a step that leaves the loaded program (check-in
+    // too) calls closeDesigner() first and stops when it returns false.
+    design::FormDesigner &formDesigner() const { return *designer; }
     SaveCommands &saves() const { return *save; }
     // New, copy and delete of programs, views and actions.
     ObjectCommandSet &objects() const { return *objs; }
+    // Check-out, check-in, un-check and the check-out state.
+    TeamCommands &team() const { return *teamCommands; }
     Tf_nuovoprogetto &newProjectDialog() const;
 
     // The checker that F8 and "&Check and save" run (none: they skip it).
@@ -134,8 +144,11 @@ private:
     std::unique_ptr<Project> prj;
     std::unique_ptr<Navigator> nav;
     std::unique_ptr<SaveCommands> save;
+    std::unique_ptr<TeamCommands> teamCommands;
     std::unique_ptr<SessionContext> ctx;
     std::unique_ptr<ObjectCommandSet> objs;
+    // The form designer: closed before anything leaves the loaded program.
+    std::unique_ptr<design::FormDesigner> designer;
     mutable Tf_nuovoprogetto *newProject = nullptr;
     ProgramChecker *check = nullptr;
     CompletionLists *completion = nullptr;

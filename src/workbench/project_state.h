@@ -36,6 +36,12 @@ struct ProjectState {
     // The developer's private folder holds fileName (a plain file name):
     // today's test of whether the developer holds an object.
     bool holds(const QString &fileName) const;
+    // mycheck: editable := holds(fileName); returns it.
+    bool mycheck(const QString &fileName)
+    {
+        editable = holds(fileName);
+        return editable;
+    }
 };
 
 } // namespace kv

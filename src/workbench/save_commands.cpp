@@ -8,6 +8,8 @@
 #include "platform/table.h"
 #include "repository/tables/dm_form.h"
 #include "repository/app/project.h"
+#include "repository/load_save/program_io.h"
+#include "repository/text/script_cache.h"
 
 #include <QFileInfo>
 #include <QStackedWidget>
@@ -40,11 +42,14 @@ struct ActionPair {
     ~ActionPair() { w.run(after); }
 };
 
-QStringList withCaches(const QString &script, std::initializer_list<const char *> caches)
+// The script, then the cache files and the digest record in the cache folder.
+QStringList withCaches(const QString &script, const QStringList &caches, std::initializer_list<const char *> digest = {})
 {
     QStringList files{script};
-    for (const char *c : caches)
-        files << QStringLiteral("__source__/") + QString::fromLatin1(c);
+    for (const QString &c : caches)
+        files << kCacheFolderName + c;
+    for (const char *d : digest)
+        files << kCacheFolderName + QString::fromLatin1(d);
     return files;
 }
 
@@ -75,7 +80,7 @@ SaveCommands::SaveCommands(Tf_work &work, Tdm_form &data, Project &project, Proj
                  fillMenuTree();
          },
          [this](bool on) { dm.attiva_disattiva_menu(on); },
-         script(RepoUnit::Menus)},
+         script(RepoUnit::Menus), script(RepoUnit::Menus)},
         {SaveUnit::Models, w.ts_models(), &dm.models_modified, kSaveModelsQuestion, SaveQuestion::YesNo,
          true, true, true, true, nullptr,
          [this] { prj.repository().models_export(); },
@@ -85,7 +90,11 @@ SaveCommands::SaveCommands(Tf_work &work, Tdm_form &data, Project &project, Proj
          },
          [this](bool on) { dm.attiva_disattiva_models(on); },
          [&repo](const QString &) {
-             return withCaches(repo.scriptName(RepoUnit::Models), {"models.cache", "models.md5"});
+             return withCaches(repo.scriptName(RepoUnit::Models), repositoryCacheFileNames(QStringLiteral("models")),
+                               {"models.md5"});
+         },
+         [&repo](const QString &) {
+             return withCaches(repo.scriptName(RepoUnit::Models), repositoryCacheFileNames(QStringLiteral("models")));
          }},
         {SaveUnit::Servers, w.ts_database(), &dm.servers_modified, kSaveDatabasesQuestion, SaveQuestion::YesNo,
          true, true, true, true, nullptr,
@@ -95,7 +104,7 @@ SaveCommands::SaveCommands(Tf_work &work, Tdm_form &data, Project &project, Proj
              prj.repository().db_import();
          },
          [this](bool on) { dm.attiva_disattiva_dbrep(on); },
-         script(RepoUnit::Servers)},
+         script(RepoUnit::Servers), script(RepoUnit::Servers)},
         {SaveUnit::Tables, w.ts_tabelle(), &dm.tables_modified, kSaveTablesQuestion, SaveQuestion::YesNo,
          true, true, true, true, nullptr,
          [this] {
@@ -111,9 +120,11 @@ SaveCommands::SaveCommands(Tf_work &work, Tdm_form &data, Project &project, Proj
          },
          [this](bool on) { dm.attiva_disattiva_tables(on); },
          [&repo](const QString &) {
-             return withCaches(repo.scriptName(RepoUnit::Tables),
-                               {"tables.cache", "fields.cache", "indexes.cache", "segments.cache",
-                                "nuindexes.cache", "nusegments.cache", "tables.md5"});
+             return withCaches(repo.scriptName(RepoUnit::Tables), repositoryCacheFileNames(QStringLiteral("tables")),
+                               {"tables.md5"});
+         },
+         [&repo](const QString &) {
+             return withCaches(repo.scriptName(RepoUnit::Tables), repositoryCacheFileNames(QStringLiteral("tables")));
          }},
         {SaveUnit::AppVars, w.ts_appvars(), &dm.appvars_modified, kSaveAppVarsQuestion, SaveQuestion::YesNo,
          true, true, true, true, nullptr,
@@ -123,7 +134,7 @@ SaveCommands::SaveCommands(Tf_work &work, Tdm_form &data, Project &project, Proj
              prj.repository().vars_import();
          },
          [this](bool on) { dm.attiva_disattiva_appvars(on); },
-         script(RepoUnit::AppVars)},
+         script(RepoUnit::AppVars), script(RepoUnit::AppVars)},
         // Not checked out: its save does not ask whether the developer
         // holds anything, and Ctrl+S on its page does nothing.
         {SaveUnit::Application, w.ts_applicazione(), &dm.application_modified, kSaveApplicationQuestion,
@@ -135,6 +146,7 @@ SaveCommands::SaveCommands(Tf_work &work, Tdm_form &data, Project &project, Proj
          },
          [this] { prj.application().appini_import(w.OpenDialog1().fileName); },
          nullptr,
+         [](const QString &) { return QStringList(); },
          [](const QString &) { return QStringList(); }},
         // Left through the navigator (Navigator offers its save), not by a
         // page change.
@@ -143,8 +155,21 @@ SaveCommands::SaveCommands(Tf_work &work, Tdm_form &data, Project &project, Proj
          [this] { prj.programs().prg_exportExecute(dm.t_programmi->text(QStringLiteral("nome"))); },
          [this] { prj.programs().prg_importExecute(prj.programs().loadedProgram()); },
          [this](bool on) { dm.attiva_disattiva_prg(on); },
+         // The view models' definition script is the views file; the
+         // placeholder declaration goes with it, so that the private side
+         // stays the one that is loaded.
          [this](const QString &program) {
              const QString p = program.isEmpty() ? prj.programs().loadedProgram() : program;
+             if (p.isEmpty())
+                 return QStringList();
+             if (p == viewModelsProgramName())
+                 return QStringList{p + QStringLiteral(".prg"), prj.programs().viewsFileName(), p + QStringLiteral(".prf")};
+             return QStringList{p + QStringLiteral(".prg"), p + QStringLiteral(".prf")};
+         },
+         [this](const QString &program) {
+             const QString p = program.isEmpty() ? prj.programs().loadedProgram() : program;
+             if (p.isEmpty())
+                 return QStringList();
              return QStringList{p + QStringLiteral(".prg"), p + QStringLiteral(".prf")};
          }},
     };

@@ -1,5 +1,6 @@
 // Saving: the save units of a project stated once, as rows of one table
-// (page, modified flag, question, writer, reader, check-out files), and the
+// (page, modified flag, question, writer, reader, check-out files and CVS
+// elements), and the
 // saves that read it: the program save with its three answers, the unit
 // saves with their questions, "&Publish" of the application properties,
 // Ctrl+S on the page shown, the save run when a page is left, and the
@@ -63,6 +64,9 @@ struct SaveUnitRow {
     // script first (for a program: of the program named, empty for the
     // loaded one); empty for a unit nobody checks out.
     std::function<QStringList(const QString &program)> checkoutFiles;
+    // The elements the external CVS script checks out, in order (names as
+    // in checkoutFiles); empty for a unit nobody checks out.
+    std::function<QStringList(const QString &program)> cvsElements;
 };
 
 class SaveCommands : public QObject {

@@ -1,5 +1,6 @@
 #include "workbench/session_context.h"
 
+#include "workbench/completion_lists.h"
 #include "workbench/config_file.h"
 #include "workbench/main_window.h"
 #include "workbench/navigator.h"
@@ -37,6 +38,31 @@ QString SessionContext::runtimeScript() const
     return findKelvoRuntime(kvrnt, w.db_q7_alias()->text(), state.exe_dir);
 }
 
+QString SessionContext::editorBrackets() const
+{
+    if (!state.ini_file)
+        return QStringLiteral("N");
+    return state.ini_file->readString(QString::fromLatin1(cfg::kEditor), QString::fromLatin1(cfg::kBrackets),
+                                      QStringLiteral("N"));
+}
+
+QString SessionContext::designReport() const
+{
+    if (!state.ini_file)
+        return QString();
+    return state.ini_file->readString(QString::fromLatin1(cfg::kEnv), QString::fromLatin1(cfg::kDesignReport));
+}
+
+QStringList SessionContext::completionItems() const
+{
+    return completion ? completion->completion_items : QStringList();
+}
+
+QStringList SessionContext::completionInserts() const
+{
+    return completion ? completion->completion_inserts : QStringList();
+}
+
 QString SessionContext::getKelvoRuntime() const
 {
     const QString p = runtimeScript();
@@ -63,12 +89,15 @@ bool SessionContext::holdsUnit(SaveUnit unit, const QString &program)
     if (!row)
         return false;
     const QStringList files = row->checkoutFiles(program);
+    // A unit nobody checks out is everybody's; a program page with no
+    // program has nothing to hold.
     if (files.isEmpty())
-        return true;
+        return !row->allowEdits;
     return state.holds(files.first());
 }
 
 void SessionContext::enableRecordCommands() { w.setRecordCommandsEnabled(true); }
+void SessionContext::disableRecordCommands() { w.setRecordCommandsEnabled(false); }
 
 QWidget *SessionContext::pageWidget(HostPage page) const
 {

@@ -11,6 +11,8 @@
 #include "workbench/settings_dialog.h"
 #include "workbench/workbench_chooser.h"
 
+#include "tools/expression_dialog.h"
+
 #include "repository/tables/dm_form.h"
 #include "repository/tables/repository_setup.h"
 
@@ -82,6 +84,7 @@ void Workbench::createBeforeLogin()
     state.exe_dir = folderOf(cfg.exePath);
     state.demo_project = cfg.demoProject;
     d->session->setCompletionLists(&d->lists);
+    d->session->context().setCompletionLists(&d->lists);
 
     d->config = new Tf_config(state, &w);
     d->config->setWindowFlag(Qt::Window);
@@ -92,6 +95,9 @@ void Workbench::createBeforeLogin()
 
     d->chooser = std::make_unique<WorkbenchChooser>(*d->dm, &w);
     d->chooser->setProjectContext(&d->session->context());
+    // Expression selection, a child of the main window like the other forms.
+    QPointer<Tf_sceltaexpr> expressions = new Tf_sceltaexpr(*d->dm, d->session->context(), *d->chooser, &w);
+    d->chooser->dialogs().expression = [expressions] { return expressions && expressions->choose(); };
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });

@@ -77,6 +77,14 @@ TEST(ProjectPaths, DerivedFromTheMainScriptAndTheDeveloper)
     const ProjectPaths p = deriveProjectPaths(tmp.path() + L1("/shop/htdocs/shop.old.php"), L1("dev"));
     EXPECT_EQ(p.homeDir, tmp.path() + L1("/shop/"));
     EXPECT_EQ(p.privateDir, tmp.path() + L1("/shop/prgs/dev/"));
+    // A developer folder spelt in another letter case is the developer's
+    // own; with two such folders the name is taken as given.
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + L1("/shop/prgs/Dev")));
+    EXPECT_EQ(deriveProjectPaths(tmp.path() + L1("/shop/htdocs/shop.php"), L1("dev")).privateDir,
+              tmp.path() + L1("/shop/prgs/Dev/"));
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + L1("/shop/prgs/DEV")));
+    EXPECT_EQ(deriveProjectPaths(tmp.path() + L1("/shop/htdocs/shop.php"), L1("dev")).privateDir,
+              tmp.path() + L1("/shop/prgs/dev/"));
 
     // Names that would leave their folder.
     for (const char *dev : {"", "..", "a/b", "../x", "a\\b"})

@@ -150,6 +150,7 @@ TEST_F(SaveUnitsTest, ANewUnitJoinsTheSavesByOneRow)
     saves.units().push_back({SaveUnit::ViewModels, f.ts_cvs(), &extraFlag, "Save view models changes?",
                              SaveQuestion::YesNo, true, true, true, true, nullptr,
                              [this] { written << "viewmodels"; }, [] {}, nullptr,
+                             [](const QString &) { return QStringList{"view_repository.inc"}; },
                              [](const QString &) { return QStringList{"view_repository.inc"}; }});
     extraFlag = true;
     dm().menu_modified = true;

@@ -69,7 +69,8 @@ TEST_F(SessionContextTest, HoldsUnitLooksAtThePrivateFolderEveryTime)
     EXPECT_TRUE(host.holdsUnit(SaveUnit::Tables));
     QFile::remove(priv + "plain.prg");
     EXPECT_FALSE(host.holdsUnit(SaveUnit::Program, "plain"));
-    // The loaded program when none is named.
+    // The loaded program when none is named; with none loaded, nothing is held.
+    EXPECT_FALSE(host.holdsUnit(SaveUnit::Program));
     zoomOn(programNode("cycle"));
     EXPECT_TRUE(host.holdsUnit(SaveUnit::Program));
 }

@@ -175,6 +175,12 @@ ProjectPaths deriveProjectPaths(const QString &mainScript, const QString &develo
     p.homeDir = ensureTrailingSlash(QFileInfo(file.absolutePath()).absolutePath());
     p.sharedDir = p.homeDir + QStringLiteral("prgs/");
     p.privateDir = p.sharedDir + developer + QLatin1Char('/');
+    // Holders are compared ignoring case: an existing developer folder
+    // spelt in another case (the only one) is the developer's own, so that
+    // the private folder and the holder of an object agree.
+    const QString existing = findFileCaseInsensitive(p.sharedDir, developer);
+    if (!existing.isEmpty() && existing != developer && QFileInfo(p.sharedDir + existing).isDir())
+        p.privateDir = p.sharedDir + existing + QLatin1Char('/');
     return p;
 }
 

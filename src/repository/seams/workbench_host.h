@@ -43,6 +43,9 @@ public:
     // Switches the record commands (create, delete, cancel) on again after a
     // tool had them off.
     virtual void enableRecordCommands() = 0;
+    // Switches the record commands off while a tool works on the tables (the
+    // form designer from its Design button until it closes).
+    virtual void disableRecordCommands() = 0;
     virtual void showPage(HostPage page) = 0;
     // Loads program into the repository as the navigator does (with the
     // save of the loaded one first); false when it could not be loaded.
@@ -62,6 +65,7 @@ public:
         return held;
     }
     void enableRecordCommands() override { calls << QStringLiteral("enableRecordCommands"); }
+    void disableRecordCommands() override { calls << QStringLiteral("disableRecordCommands"); }
     void showPage(HostPage page) override { calls << QStringLiteral("showPage %1").arg(int(page)); }
     bool loadProgram(const QString &program) override
     {
