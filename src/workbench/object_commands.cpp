@@ -304,7 +304,7 @@ QTreeWidgetItem *ObjectCommandSet::addActionNodes(const QString &name, bool firs
     if (QTreeWidgetItem *all = nav.allActionsNode())
         last = Navigator::addNode(w.supertree(), all, n);
     if (firstLevel && nav.actionsNode())
-        last = Navigator::addNode(w.supertree(), nav.actionsNode(), n, nav.actionsNode()->childCount() - 1);
+        last = Navigator::addNode(w.supertree(), nav.actionsNode(), n);
     if (last)
         nav.setNewNode(last);
     return last;

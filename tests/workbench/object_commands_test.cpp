@@ -218,6 +218,26 @@ TEST_F(ObjectCommandsTest, CopyButtonsAndTheCatchBox)
     EXPECT_EQ(Navigator::imageOf(programNode("cycle2")), 21);
 }
 
+TEST_F(ObjectCommandsTest, TheDesignersActionsGetTheirNodes)
+{
+    ActionFactory &factory = objects();
+    factory.crea_azioni_default_view("orders", true, false, true, false, true);
+    for (const char *a : {"orders_insert", "orders_delete"}) {
+        EXPECT_TRUE(nodeAt({"Programs", "cycle", "Actions", "all", a})) << a;
+        EXPECT_TRUE(nodeAt({"Programs", "cycle", "Actions", a})) << a;
+    }
+    EXPECT_EQ(nav().newNode(), nodeAt({"Programs", "cycle", "Actions", "orders_delete"}));
+    // Made once: a second call adds no node.
+    const QString tree = nav().dump();
+    factory.crea_azioni_default_view("orders", true, false, false, false, true);
+    EXPECT_EQ(nav().dump(), tree);
+
+    factory.nuova_azione_prg("button1", false);
+    EXPECT_EQ(nav().newNode(), nodeAt({"Programs", "cycle", "Actions", "all", "button1"}));
+    EXPECT_FALSE(nodeAt({"Programs", "cycle", "Actions", "button1"}));
+    EXPECT_FALSE(findAction(dm(), "button1").isEmpty());
+}
+
 TEST_F(ObjectCommandsTest, TheNameBoxIsARealInputDialog)
 {
     MessageBoxPrompter boxes;
