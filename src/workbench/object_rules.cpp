@@ -44,12 +44,6 @@ std::vector<int> rowsWhere(const Table &t, const QStringList &columns, const QVa
     return out;
 }
 
-// A row of nulls in the table's column order.
-QVariantList blankRow(const Table &t)
-{
-    return QVariantList(t.columnCount());
-}
-
 // Asks a name; null when cancelled.
 QString askName(const char *caption, const char *label, const QString &def = QString())
 {
@@ -376,14 +370,17 @@ void copyOperations(Tdm_form &dm, const QString &source, const QString &target)
     }
     const int sPrg = scratch.col(S("prg")), sAz = scratch.col(S("azione"));
     const int oPrg = ops.col(S("prg")), oAz = ops.col(S("azione"));
+    // A short row leaves the later columns null: only the copied ones are
+    // read and written.
+    const int sWidth = 1 + std::max({sPrg, sAz, *std::max_element(scratchCols.begin(), scratchCols.end())});
+    const int oWidth = 1 + std::max({oPrg, oAz, *std::max_element(opsCols.begin(), opsCols.end())});
     std::vector<QVariantList> staged;
     for (int r : rowsWhere(ops, {S("prg"), S("azione")}, {prg, source})) {
-        const QVariantList from = ops.storedValues(r);
-        QVariantList v = blankRow(scratch);
+        QVariantList v(sWidth);
         v[sPrg] = prg;
         v[sAz] = target;
         for (int i = 0; i < int(cols.size()); ++i)
-            v[scratchCols[i]] = from[opsCols[i]];
+            v[scratchCols[i]] = ops.rowValue(r, opsCols[i]);
         staged.push_back(std::move(v));
     }
     scratch.appendRows(staged);
@@ -391,12 +388,11 @@ void copyOperations(Tdm_form &dm, const QString &source, const QString &target)
     std::vector<QVariantList> rows;
     rows.reserve(staged.size());
     for (int r : scratch.allRowsInOrder()) {
-        const QVariantList from = scratch.storedValues(r);
-        QVariantList v = blankRow(ops);
-        v[oPrg] = from[sPrg];
-        v[oAz] = from[sAz];
+        QVariantList v(oWidth);
+        v[oPrg] = scratch.rowValue(r, sPrg);
+        v[oAz] = scratch.rowValue(r, sAz);
         for (int i = 0; i < int(cols.size()); ++i)
-            v[opsCols[i]] = from[scratchCols[i]];
+            v[opsCols[i]] = scratch.rowValue(r, scratchCols[i]);
         rows.push_back(std::move(v));
     }
     if (!rows.empty()) {
