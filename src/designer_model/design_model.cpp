@@ -426,6 +426,20 @@ void FormDesign::removeControl(ControlNode *node)
     std::erase_if(nodes, [node](const std::unique_ptr<ControlNode> &u) { return u.get() == node; });
 }
 
+void FormDesign::moveInto(ControlNode *node, ControlNode *container)
+{
+    if (!node || node->isStage || !container || container == node->parent)
+        return;
+    for (const ControlNode *c = container; c; c = c->parent)
+        if (c == node)
+            return;   // never into its own subtree
+    ControlNode *p = node->parent;
+    std::erase(p->children, node);
+    std::erase(p->tabList, node);
+    attach(node, container);
+    node->edited = true;
+}
+
 void FormDesign::raise(ControlNode *node)
 {
     if (!node || !node->parent)

@@ -129,6 +129,9 @@ public:
                             int top, int width, int height);
     // Removes a control with its children.
     void removeControl(ControlNode *node);
+    // Moves a control (with its children) into another container of this
+    // form, keeping its geometry values; Parentname follows.
+    void moveInto(ControlNode *node, ControlNode *container);
 
     // Child order: to the front (end of its group) or back (start of it).
     static void raise(ControlNode *node);
