@@ -26,6 +26,7 @@
 #include "repository/program/form_script_codec.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -195,8 +196,22 @@ public:
     DesignSaveResult save(Tdm_form &dm) const;
 
     // A control name for the program: formatName'd, at most 40 characters,
-    // not used by any control of any form ignoring case.
+    // not used by any control of any form ignoring case (nor by `taken`,
+    // lower-case names about to be used).
     QString uniqueControlName(const QString &base) const;
+    QString uniqueControlName(const QString &base, const QSet<QString> &taken) const;
+
+    // The rows of the selected controls with their subtrees (children before
+    // their container), a control inside another selected one only once.
+    std::vector<QVariantList> selectionRows(const FormDesign &form,
+                                            const std::vector<ControlNode *> &sel) const;
+    // Puts such rows into a container of a form as new controls: each name
+    // made unique in the program, children kept under their container, the
+    // top ones on the container's current page. Rows of the wrong width or
+    // without a name are skipped. Returns the top controls made.
+    std::vector<ControlNode *> pasteRows(FormDesign &form, ControlNode *container,
+                                         std::vector<QVariantList> rows);
+    const forms::ColumnMap &controlColumns() const { return ctrlCols; }
 
     // The frame base of a form (its parent form's frame, when it has one).
     ParentBase baseOf(const FormDesign &form) const;
