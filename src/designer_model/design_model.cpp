@@ -426,6 +426,19 @@ void FormDesign::removeControl(ControlNode *node)
     std::erase_if(nodes, [node](const std::unique_ptr<ControlNode> &u) { return u.get() == node; });
 }
 
+void FormDesign::rename(ControlNode *node, const QString &newName)
+{
+    if (!node || node->isStage || newName.isEmpty())
+        return;
+    if (byName.value(node->name.toLower()) == node)
+        byName.remove(node->name.toLower());
+    node->name = newName;
+    byName.insert(newName.toLower(), node);
+    for (ControlNode *c : node->children)
+        c->props.insert(QStringLiteral("Parentname"), newName);
+    node->edited = true;
+}
+
 void FormDesign::moveInto(ControlNode *node, ControlNode *container)
 {
     if (!node || node->isStage || !container || container == node->parent)

@@ -130,6 +130,9 @@ public:
                             int top, int width, int height);
     // Removes a control with its children.
     void removeControl(ControlNode *node);
+    // Renames a control; its children's Parentname follows (the save takes
+    // the parent from the container's name).
+    void rename(ControlNode *node, const QString &newName);
     // Moves a control (with its children) into another container of this
     // form, keeping its geometry values; Parentname follows.
     void moveInto(ControlNode *node, ControlNode *container);
