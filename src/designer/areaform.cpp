@@ -1,6 +1,7 @@
 #include "designer/areaform.h"
 
 #include "designer/designer_menu.h"
+#include "designer/inspector.h"
 #include "designer_model/new_control.h"
 
 #include "platform/prompter.h"
@@ -130,6 +131,8 @@ void Tf_areaform::FormShow()
         menu = new DesignerMenu(designSurface, area, this);
         menu->editable = [this] { return host.holdsUnit(SaveUnit::Program); };
         menu->exit = [this] { close(); };
+        inspectorController = new InspectorController(designSurface, InspectorDock);
+        inspectorController->editable = [this] { return host.holdsUnit(SaveUnit::Program); };
         connect(designSurface, &DesignSurface::controlCreated, this,
                 [this](ControlNode *node, ControlNode *) { controlCreated(node); });
     }

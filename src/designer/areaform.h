@@ -70,6 +70,7 @@ public:
     QScrollArea *designArea() const { return area; }
     QComboBox *activeFormBox() const { return activeForms; }
     class DesignerMenu *designerMenu() const { return menu; }
+    class InspectorController *inspector() const { return inspectorController; }
 
     // The Selector and the other dialogs a new control opens; without them
     // the dialogs answer Cancel.
@@ -96,6 +97,7 @@ private:
     QScrollArea *area = nullptr;
     QComboBox *activeForms = nullptr;
     class DesignerMenu *menu = nullptr;
+    class InspectorController *inspectorController = nullptr;
     Chooser *chooser = nullptr;
     class DesignerServices *services = nullptr;
     bool viewsOnly = true;

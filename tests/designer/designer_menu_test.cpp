@@ -5,12 +5,9 @@
 #include "designer_model/design_clipboard.h"
 
 #include "../designer_model/fake_services.h"
-#include "designer_model/model_support.h"
+#include "designer_fixture.h"
 #include "mouse_helper.h"
-#include "platform/prompter.h"
-#include "repository/seams/project_context.h"
 #include "repository/seams/scripted_chooser.h"
-#include "repository/seams/workbench_host.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +17,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,21 +27,11 @@ using namespace kvtest;
 
 namespace {
 
-struct Designer {
-    ModelRepo repo;
-    FixedProjectContext ctx;
-    RecordingHost host;
-    ScriptedPrompter prompter;
-    PrompterScope scope{prompter};
-    QTemporaryDir home;
+struct Designer : DesignerFixture {
     ScriptedChooser chooser;
     FakeServices services;
-    std::unique_ptr<Tf_areaform> form;
     Designer()
     {
-        ctx.home = home.path() + "/";
-        ctx.design = QSize(1024, 768);
-        active_form_name().clear();
         repo.addForm("f", {{"larghezza", 700}, {"altezza", 500}});
     }
     void show()
@@ -56,7 +42,6 @@ struct Designer {
     }
     DesignSurface *surface() const { return form->surface(); }
     DesignerMenu *menu() const { return form->designerMenu(); }
-    ControlNode *node(const char *n) const { return form->document()->form("f")->find(n); }
     QStringList shownItems() const
     {
         QStringList out;
