@@ -4,6 +4,7 @@
 #include "workbench/config_file.h"
 #include "workbench/main_window.h"
 #include "workbench/navigator.h"
+#include "workbench/record_navigator.h"
 #include "workbench/project_state.h"
 #include "workbench/save_commands.h"
 
@@ -11,6 +12,7 @@
 #include "platform/prompter.h"
 
 #include <QFileInfo>
+#include <QTreeWidgetItem>
 #include <QLineEdit>
 
 namespace kv {
@@ -131,6 +133,33 @@ bool SessionContext::loadProgram(const QString &program)
     if (state.editable)
         w.run(Command::salva_prg);
     return nav.carica_singolo_prg(program);
+}
+
+Table *SessionContext::navigatorSource() const { return w.dbnav() ? w.dbnav()->dataSource() : nullptr; }
+
+HostMainPage SessionContext::mainPage() const
+{
+    const QWidget *page = w.currentPage();
+    if (page && page == w.ts_programs())
+        return HostMainPage::Programs;
+    if (page && page == w.ts_menu())
+        return HostMainPage::Menus;
+    if (page && page == w.ts_programmi())
+        return HostMainPage::Program;
+    return HostMainPage::Other;
+}
+
+bool SessionContext::programShown() const
+{
+    const QTreeWidgetItem *node = nav.programNode();
+    return node && node->childCount() > 0;
+}
+
+// The program's sub-tree is built again by the load that follows.
+void SessionContext::saveAndCloseProgram()
+{
+    if (state.editable)
+        w.run(Command::salva_prg);
 }
 
 } // namespace kv

@@ -62,6 +62,10 @@ public:
     // Offers the save of the loaded program (while the developer holds it),
     // then loads program as the navigator does.
     bool loadProgram(const QString &program) override;
+    Table *navigatorSource() const override;
+    HostMainPage mainPage() const override;
+    bool programShown() const override;
+    void saveAndCloseProgram() override;
 
     // The page of the main window that shows page.
     QWidget *pageWidget(HostPage page) const;

@@ -5,12 +5,18 @@
 #include "workbench/login_box.h"
 #include "workbench/main_window.h"
 #include "workbench/message_box_prompter.h"
+#include "workbench/operation_dialogs.h"
 #include "workbench/project_session.h"
 #include "workbench/project_state.h"
 #include "workbench/session_context.h"
 #include "workbench/settings_dialog.h"
 #include "workbench/workbench_chooser.h"
+#include "tools/conversion_dialog.h"
+#include "tools/crossref_window.h"
+#include "workbench/getdef_dialog.h"
+#include "repository/app/project.h"
 
+#include "tools/checker_window.h"
 #include "tools/expression_dialog.h"
 
 #include "repository/tables/dm_form.h"
@@ -29,6 +35,36 @@ namespace {
 Workbench *g_current = nullptr;
 }
 
+// The conversion utility for an application of an older format, made when
+// the open needs it (the tool's version is known once the window is shown).
+class WorkbenchConversion : public ConversionRunner {
+public:
+    WorkbenchConversion(Tf_work &w, const ProjectState &s) : work(w), state(s) {}
+    bool convert(const QString &mainScript, const QString &oldVersion) override
+    {
+        Tf_conversioni dialog(state.exe_dir, work.tool_version(), &work);
+        dialog.setWindowFlag(Qt::Window);
+        return dialog.convert(mainScript, oldVersion);
+    }
+
+private:
+    Tf_work &work;
+    const ProjectState &state;
+};
+
+// The development web server and its limits from the configuration file.
+static GetdefSettings getdefSettings(const ProjectState &st)
+{
+    GetdefSettings s;
+    if (!st.ini_file)
+        return s;
+    const QString env = QString::fromLatin1(cfg::kEnv);
+    s.server = st.ini_file->readString(env, QStringLiteral("devinfo_server"), s.server);
+    s.limits.timeoutMs = st.ini_file->readInteger(env, QStringLiteral("devinfo_timeout"), 30) * 1000;
+    s.limits.maxBytes = st.ini_file->readInteger(env, QStringLiteral("devinfo_max_bytes"), int(s.limits.maxBytes));
+    return s;
+}
+
 struct Workbench::Impl {
     std::unique_ptr<MessageBoxPrompter> messageBoxes;
     CompletionLists lists;
@@ -41,8 +77,14 @@ struct Workbench::Impl {
     QPointer<Tf_config> config;
     QPointer<Tf_login> loginBox;
     QPointer<TAboutBox> about;
+    QPointer<Tf_checkprg> checkprg;
     // The selection helpers; their dialogs are children of the main window.
     std::unique_ptr<WorkbenchChooser> chooser;
+    std::unique_ptr<WorkbenchConversion> conversion;
+    // The one cross-reference window, a child of the main window.
+    QPointer<Tf_crossref> crossref;
+    // The "Actions" page with its statement editor and operation dialogs.
+    std::unique_ptr<OperationsModule> operations;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -56,6 +98,7 @@ Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>(
 
 Workbench::~Workbench()
 {
+    d->operations.reset();
     d->session.reset();
     d->chooser.reset();
     d->work.reset();
@@ -84,6 +127,8 @@ void Workbench::createBeforeLogin()
     state.exe_dir = folderOf(cfg.exePath);
     state.demo_project = cfg.demoProject;
     d->session->setCompletionLists(&d->lists);
+    d->conversion = std::make_unique<WorkbenchConversion>(w, state);
+    d->session->setConversion(d->conversion.get());
     d->session->context().setCompletionLists(&d->lists);
 
     d->config = new Tf_config(state, &w);
@@ -101,6 +146,20 @@ void Workbench::createBeforeLogin()
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });
+    d->crossref = new Tf_crossref(*d->dm, d->session->context(), d->session->context(), &w);
+    d->crossref->setRuntimeLookup([this] { return d->session->context().getKelvoRuntime(); });
+    d->session->context().setCrossReference(d->crossref);
+    w.setCommand(Command::cross_reference, [this] { d->crossref->toggle(); });
+    w.setCommand(Command::get_tabdef, [this] {
+        ProjectState &st = d->session->state();
+        if (st.project_name.isEmpty())
+            return;
+        Tf_getdef dialog(*d->dm, d->session->project().repository(), d->session->context(), d->session->context(),
+                         *d->chooser, getdefSettings(st), d->work.get());
+        dialog.setWindowFlag(Qt::Window);
+        dialog.exec();
+    });
+    d->operations = std::make_unique<OperationsModule>(*d->dm, w, *d->config, *d->chooser, *d->session);
 }
 
 bool Workbench::login()
@@ -121,6 +180,8 @@ void Workbench::createAfterLogin()
     if (d->about)
         return;
     Tf_work &w = *d->work;
+    d->checkprg = new Tf_checkprg(*d->dm, d->session->context(), &w);
+    d->session->setChecker(d->checkprg);
     d->about = new TAboutBox(w, cfg.exePath, &w);
     d->about->setWindowFlag(Qt::Window);
     w.setCommand(Command::about, [this] { d->about->exec(); });
@@ -188,7 +249,21 @@ TAboutBox &Workbench::aboutBox() const
     return *d->about;
 }
 
+Tf_checkprg &Workbench::f_checkprg() const
+{
+    if (!d->checkprg)
+        throw std::logic_error("the checker window has not been created yet");
+    return *d->checkprg;
+}
+
 CompletionLists &Workbench::completionLists() const { return d->lists; }
+
+CrossReferenceEntry &Workbench::crossReference() const
+{
+    if (!d->crossref)
+        throw std::logic_error("the main window is not created yet");
+    return *d->crossref;
+}
 
 ProjectSession &Workbench::session() const
 {

@@ -118,11 +118,21 @@ TEST_F(CheckerWindow, ModalRoundTripsCloseWithEscAndOk)
                 const QString dir = QStringLiteral(KV_BUILD_DIR "/screenshots");
                 QDir().mkpath(dir);
                 EXPECT_TRUE(modal->grab().save(dir + QStringLiteral("/checker_window.png")));
+                // Esc is a shortcut of the window the developer is in.
+                QApplication::setActiveWindow(modal);
+                EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
                 QTest::keyClick(modal, Qt::Key_Escape);
             } else {
                 QTest::mouseClick(w.btn_ok, Qt::LeftButton);
             }
             answered = true;
+            // An answer that did not close it fails instead of hanging.
+            QTimer::singleShot(5000, &w, [&w] {
+                if (w.isVisible()) {
+                    ADD_FAILURE() << "the window stayed open";
+                    w.reject();
+                }
+            });
         });
         w.showModal();
         ASSERT_TRUE(answered);

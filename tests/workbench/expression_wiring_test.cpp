@@ -98,7 +98,8 @@ TEST_F(ExpressionWiring, ContextGivesEditorSettingsAndLists)
     EXPECT_EQ(ctx.completionInserts(), QStringList({"q7_alpha()", "q7_beta()"}));
     EXPECT_EQ(ctx.editorBrackets(), "N");   // no configuration file yet
     EXPECT_EQ(ctx.designReport(), "");
-    EXPECT_EQ(ctx.crossReference(), nullptr);
+    // The workbench plugs its cross-reference window in.
+    EXPECT_EQ(ctx.crossReference(), &w.crossReference());
 
     ProjectState &state = w.session().state();
     state.ini_file = std::make_unique<IniFile>(root.path() + "/kvstudio.ini");
