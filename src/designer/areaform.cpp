@@ -2,6 +2,7 @@
 
 #include "designer/designer_menu.h"
 #include "designer/inspector.h"
+#include "designer_model/designer_commands.h"
 #include "designer_model/new_control.h"
 
 #include "platform/prompter.h"
@@ -76,6 +77,21 @@ Tf_areaform::Tf_areaform(Tdm_form &d, ProjectContext &c, WorkbenchHost &h, QWidg
 }
 
 Tf_areaform::~Tf_areaform() = default;
+
+void Tf_areaform::Splitter1Moved(int newWidth)
+{
+    if (!doc || !designSurface || newWidth <= 0)
+        return;
+    const int old = doc->area.D;
+    std::vector<FormDesign *> all;
+    for (const auto &f : doc->forms)
+        all.push_back(f.get());
+    dockResized(doc->area, all, old, newWidth);
+    ContentDock->setFixedWidth(newWidth);
+    resize(width() + newWidth - old, height());
+    Splitter1->setSizes({newWidth, width() - newWidth});
+    designSurface->refresh();
+}
 
 void Tf_areaform::setServices(Chooser *c, DesignerServices *s)
 {

@@ -72,6 +72,10 @@ public:
     class DesignerMenu *designerMenu() const { return menu; }
     class InspectorController *inspector() const { return inspectorController; }
 
+    // The dock was resized to newWidth: the window widens by the difference
+    // and the frames keep their place in the design area and their values.
+    void Splitter1Moved(int newWidth);
+
     // The Selector and the other dialogs a new control opens; without them
     // the dialogs answer Cancel.
     void setServices(Chooser *chooser, class DesignerServices *services);

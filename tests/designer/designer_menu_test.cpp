@@ -169,3 +169,21 @@ TEST(DesignerMenuUi, AnEditDroppedInAGridIsBoundThroughTheSelector)
     EXPECT_EQ(map->parent, img);
     EXPECT_TRUE(d.surface()->widgetOf(map));
 }
+
+TEST(DesignerMenuUi, AWiderDockWidensTheWindowAndKeepsTheSavedValues)
+{
+    Designer d;
+    d.repo.addForm("h", {{"orizzalign", "Center"}, {"left", 100}});
+    d.show();
+    d.form->resize(1254, 768);
+    QApplication::processEvents();
+    const QVariantList before = d.form->document()->formRowOf(*d.form->document()->form("h"));
+    const int x = d.surface()->frameOf("h")->mapTo(d.form.get(), QPoint(0, 0)).x();
+    const int w = d.form->width();
+    d.form->Splitter1Moved(250);
+    QApplication::processEvents();
+    EXPECT_EQ(d.form->width(), w + 20);
+    EXPECT_EQ(d.form->contentDock()->width(), 250);
+    EXPECT_EQ(d.surface()->frameOf("h")->mapTo(d.form.get(), QPoint(0, 0)).x(), x + 20);
+    EXPECT_EQ(d.form->document()->formRowOf(*d.form->document()->form("h")), before);
+}
