@@ -50,7 +50,6 @@ public:
     std::vector<Entry> log;
     std::deque<Answer> answers;
     Answer defaultAnswer = Answer::Yes;
-
     void inform(const QString &text) override { log.push_back({QStringLiteral("inform"), text}); }
     void error(const QString &text) override { log.push_back({QStringLiteral("error"), text}); }
     Answer askYesNo(const QString &text) override { return next(QStringLiteral("yesno"), text, Answer::Yes, Answer::No); }

@@ -25,6 +25,7 @@ class SessionContext;
 struct CompletionLists;
 struct ProjectState;
 class Navigator;
+class ObjectCommandSet;
 class ProgramChecker;
 class Project;
 class SaveCommands;
@@ -58,6 +59,8 @@ public:
     // too) calls closeDesigner() first and stops when it returns false.
     design::FormDesigner &formDesigner() const { return *designer; }
     SaveCommands &saves() const { return *save; }
+    // New, copy and delete of programs, views and actions.
+    ObjectCommandSet &objects() const { return *objs; }
     // Check-out, check-in, un-check and the check-out state.
     TeamCommands &team() const { return *teamCommands; }
     Tf_nuovoprogetto &newProjectDialog() const;
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<SaveCommands> save;
     std::unique_ptr<TeamCommands> teamCommands;
     std::unique_ptr<SessionContext> ctx;
+    std::unique_ptr<ObjectCommandSet> objs;
     // The form designer: closed before anything leaves the loaded program.
     std::unique_ptr<design::FormDesigner> designer;
     mutable Tf_nuovoprogetto *newProject = nullptr;
