@@ -141,7 +141,23 @@ void writeMenuTree(Table &menu, const std::vector<MenuOutlineNode> &outline)
         menu.post();
 
     RefreshSuspend quiet(menu);
+    // The table's filter view is rebuilt after every post; the write back
+    // goes over all rows, so it runs unfiltered and puts the filter back.
+    struct Unfiltered {
+        Table &t;
+        bool was;
+        explicit Unfiltered(Table &table) : t(table), was(table.isFiltered()) { t.setFiltered(false); }
+        ~Unfiltered() { t.setFiltered(was); }
+    } unfiltered(menu);
     const QHash<QString, int> rows = rowsById(menu);
+    // A tree never built, or built from rows the table no longer holds (a
+    // project closed, the menus read again), is out of step: writing it
+    // would delete rows nobody removed. The rows stay as they are.
+    if (outline.empty())
+        return;
+    for (const MenuOutlineNode &n : outline)
+        if (!rows.contains(n.text))
+            return;
     const int cPos = menu.col(kPosition), cParent = menu.col(kParent);
     for (int i = 0; i < int(outline.size()); ++i) {
         const MenuOutlineNode &n = outline[std::size_t(i)];

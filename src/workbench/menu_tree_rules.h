@@ -62,8 +62,10 @@ std::vector<MenuOutlineNode> menuOutline(const std::vector<MenuBuildNode> &nodes
 // Writes the tree into t_menu (scarica_treemenu): each node's row gets
 // posizione := its top-to-bottom index and, under a parent, id_padre := the
 // parent's text; then every row no node bears is deleted. Nothing is done
-// when the table is read-only, and an outline naming a node twice is
-// refused (it would leave two positions for one row).
+// when the table is read-only, when the outline is empty, or when one of
+// its nodes has no row (a tree out of step with the table: built for other
+// rows, or never built); an outline naming a node twice is refused (it
+// would leave two positions for one row).
 void writeMenuTree(Table &menu, const std::vector<MenuOutlineNode> &outline);
 
 // The first row of t_menu whose id is id becomes current; false when none.

@@ -20,6 +20,7 @@ class ConversionRunner;
 class SessionContext;
 struct CompletionLists;
 struct ProjectState;
+class MenuTreeEditor;
 class Navigator;
 class ProgramChecker;
 class Project;
@@ -53,6 +54,8 @@ public:
     SaveCommands &saves() const { return *save; }
     // Check-out, check-in, un-check and the check-out state.
     TeamCommands &team() const { return *teamCommands; }
+    // The tree editor of the "Menus" page.
+    MenuTreeEditor &menuEditor() const { return *menus; }
     Tf_nuovoprogetto &newProjectDialog() const;
 
     // The checker that F8 and "&Check and save" run (none: they skip it).
@@ -136,6 +139,7 @@ private:
     std::unique_ptr<SaveCommands> save;
     std::unique_ptr<TeamCommands> teamCommands;
     std::unique_ptr<SessionContext> ctx;
+    MenuTreeEditor *menus = nullptr;   // owned by the "Menus" page
     mutable Tf_nuovoprogetto *newProject = nullptr;
     ProgramChecker *check = nullptr;
     CompletionLists *completion = nullptr;

@@ -145,6 +145,18 @@ TEST_F(MenuRows, AnOutlineNamingANodeTwiceIsRefusedBeforeAnyChange)
     EXPECT_EQ(rows(), before);
 }
 
+TEST_F(MenuRows, ATreeOutOfStepWithTheTableWritesNothing)
+{
+    fixture();
+    const QString before = rows();
+    writeMenuTree(menu(), {});  // never built
+    std::vector<MenuOutlineNode> outline = menuOutline(buildMenuTree(menu()));
+    outline.erase(outline.begin() + 1, outline.end());
+    outline.push_back({"other_project", "base", true});
+    writeMenuTree(menu(), outline);
+    EXPECT_EQ(rows(), before);
+}
+
 TEST_F(MenuRows, RenameRefusesDuplicateAndEmptyNamesLeavingTheRow)
 {
     fixture();
