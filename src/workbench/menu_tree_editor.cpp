@@ -1,6 +1,8 @@
 #include "workbench/menu_tree_editor.h"
 
 #include "workbench/menu_tree_rules.h"
+#include "workbench/navigator.h"
+#include "workbench/navigator_images.h"
 
 #include "dataaware/field_binder.h"
 #include "platform/prompter.h"
@@ -17,8 +19,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -40,21 +40,7 @@ QIcon typeIcon(int image)
     static const char letters[] = {'M', 'P', 'U', '-'};
     if (image < 1 || image > 4)
         return {};
-    const QColor c = colours[image - 1];
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(c);
-    p.setPen(c.darker(140));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QLatin1Char(letters[image - 1])));
-    return QIcon(pm);
+    return letterIcon(colours[image - 1], letters[image - 1]);
 }
 
 // The nodes in top-to-bottom order.
@@ -192,15 +178,7 @@ MenuTreeEditor::MenuTreeEditor(Tdm_form &data, QWidget *parent)
         syncing = was;
     });
     tree->acceptsDrop = [this](QTreeWidgetItem *dragged, QTreeWidgetItem *target, bool fromTree) {
-        MenuDropCase c;
-        c.writable = held();
-        c.fromTree = fromTree;
-        c.hasDragged = dragged;
-        c.hasTarget = target;
-        c.sameNode = dragged && dragged == target;
-        c.targetInDragged = dragged && target && inSubTree(dragged, target);
-        c.targetType = target && locateMenuRow(menu, target->text(0)) ? menu.text(QStringLiteral("tipo")) : QString();
-        return menuDrop(c) != MenuDrop::Refused;
+        return menuDrop(dropCase(dragged, target, fromTree)) != MenuDrop::Refused;
     };
     tree->onDrop = [this](QTreeWidgetItem *dragged, QTreeWidgetItem *target) { return dropItem(dragged, target); };
 
@@ -292,12 +270,7 @@ QTreeWidgetItem *MenuTreeEditor::trova_nodo(const QString &text) const
 
 QTreeWidgetItem *MenuTreeEditor::trova_sottonodo(QTreeWidgetItem *node, const QString &text)
 {
-    if (!node)
-        return nullptr;
-    for (int i = 0; i < node->childCount(); ++i)
-        if (node->child(i)->text(0) == text)
-            return node->child(i);
-    return nullptr;
+    return Navigator::childNamed(node, text);
 }
 
 QString MenuTreeEditor::dump() const
@@ -455,18 +428,23 @@ bool MenuTreeEditor::renameItem(QTreeWidgetItem *item, const QString &text)
     return ok;
 }
 
-bool MenuTreeEditor::dropItem(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
+MenuDropCase MenuTreeEditor::dropCase(QTreeWidgetItem *dragged, QTreeWidgetItem *target, bool fromTree)
 {
     MenuDropCase c;
     c.writable = held();
-    c.fromTree = true;
+    c.fromTree = fromTree;
     c.hasDragged = dragged;
     c.hasTarget = target;
     c.sameNode = dragged && dragged == target;
     c.targetInDragged = dragged && target && inSubTree(dragged, target);
     if (target && locateMenuRow(menu, target->text(0)))
         c.targetType = menu.text(QStringLiteral("tipo"));
-    const MenuDrop drop = menuDrop(c);
+    return c;
+}
+
+bool MenuTreeEditor::dropItem(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
+{
+    const MenuDrop drop = menuDrop(dropCase(dragged, target, true));
     if (drop == MenuDrop::Refused)
         return false;
 

@@ -21,6 +21,7 @@ class QPushButton;
 namespace kv {
 
 class FieldBinder;
+struct MenuDropCase;
 class Table;
 class Tdm_form;
 
@@ -87,6 +88,7 @@ private:
     void typeChosen(int index);
     void setNodeImage(QTreeWidgetItem *item, const QString &type);
     int indexOf(const QTreeWidgetItem *item) const;
+    MenuDropCase dropCase(QTreeWidgetItem *dragged, QTreeWidgetItem *target, bool fromTree);
     bool inSubTree(const QTreeWidgetItem *root, const QTreeWidgetItem *item) const;
     void refreshEnabled();
     void reportError(const std::exception &e);
