@@ -9,6 +9,7 @@
 #include "workbench/project_state.h"
 #include "workbench/session_context.h"
 #include "workbench/settings_dialog.h"
+#include "workbench/selection_dialogs.h"
 #include "workbench/workbench_chooser.h"
 
 #include "repository/tables/dm_form.h"
@@ -92,6 +93,9 @@ void Workbench::createBeforeLogin()
 
     d->chooser = std::make_unique<WorkbenchChooser>(*d->dm, &w);
     d->chooser->setProjectContext(&d->session->context());
+    // "Select model", one instance: the dialog behind call_scelta_modello.
+    auto *models = new Tf_sceltamodel(*d->dm, d->chooser.get(), &w);
+    d->chooser->dialogs().model = [models](const QString &model) { return models->runFor(model); };
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });
