@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "gui_bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -230,15 +232,5 @@ BENCHMARK(BM_ProjectOpenFreshStorage)->Arg(250)->Arg(1000)->Unit(benchmark::kMil
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    // The tree's items carry icons: a GUI application, on no screen unless
-    // the caller chose a platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// The tree's items carry icons: a GUI application.
+int main(int argc, char **argv) { return kvbench::runGuiBenchmarks(argc, argv); }

@@ -6,9 +6,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace kv {
 
@@ -52,7 +55,19 @@ ConsoleProcess::~ConsoleProcess()
 }
 
 void ConsoleProcess::setProgram(const QString &program) { m_program = program; }
-void ConsoleProcess::setArguments(const QStringList &arguments) { m_arguments = arguments; }
+void ConsoleProcess::setArguments(const QStringList &arguments)
+{
+    m_arguments = arguments;
+    m_byteArguments.reset();
+}
+
+void ConsoleProcess::setByteArguments(const QList<QByteArray> &arguments)
+{
+    m_byteArguments = arguments;
+    m_arguments.clear();
+    for (const QByteArray &a : arguments)
+        m_arguments << decodeAnsi(a);
+}
 void ConsoleProcess::setWorkingDirectory(const QString &folder) { m_workingDir = folder; }
 void ConsoleProcess::setInput(const QByteArray &bytes) { m_input = bytes; }
 void ConsoleProcess::setTimeout(int ms) { m_timeoutMs = ms; }
@@ -98,6 +113,35 @@ void ConsoleProcess::start()
         m_proc->setWorkingDirectory(m_workingDir);
     if (m_env)
         m_proc->setProcessEnvironment(*m_env);
+    if (m_byteArguments) {
+        // QProcess passes its arguments as UTF-8. The child replaces itself
+        // with the program and the exact bytes instead; when that exec
+        // fails, QProcess's own exec of the same program fails the same way
+        // and reports it.
+        const QString resolved = m_program.contains(QLatin1Char('/'))
+            ? m_program : QStandardPaths::findExecutable(m_program);
+        m_execPath = QFile::encodeName(resolved.isEmpty() ? m_program : resolved);
+        m_execArgs = QList<QByteArray>{m_execPath} + *m_byteArguments;
+        m_execArgv.clear();
+        for (QByteArray &a : m_execArgs)
+            m_execArgv.push_back(a.data());
+        m_execArgv.push_back(nullptr);
+        m_execEnv.clear();
+        m_execEnvp.clear();
+        if (m_env) {
+            for (const QString &e : m_env->toStringList())
+                m_execEnv << QFile::encodeName(e);
+            for (QByteArray &e : m_execEnv)
+                m_execEnvp.push_back(e.data());
+            m_execEnvp.push_back(nullptr);
+        }
+        m_proc->setChildProcessModifier([this] {
+            if (m_execEnvp.empty())
+                ::execv(m_execPath.constData(), m_execArgv.data());
+            else
+                ::execve(m_execPath.constData(), m_execArgv.data(), m_execEnvp.data());
+        });
+    }
 
     QProcess *p = m_proc.get();
     QObject::connect(p, &QProcess::readyReadStandardOutput, p, [this] { drain(false); });

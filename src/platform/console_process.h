@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -62,6 +63,11 @@ public:
 
     void setProgram(const QString &program);
     void setArguments(const QStringList &arguments);
+    // Arguments as the exact bytes the program receives in its argv (file
+    // names in the file-system encoding, words of the scripts in the code
+    // page); QStringList arguments would reach it as UTF-8. Replaces the
+    // setArguments list; the result names them decoded from the code page.
+    void setByteArguments(const QList<QByteArray> &arguments);
     void setWorkingDirectory(const QString &folder);
     // Bytes written to the process's standard input, which is then closed.
     // Without input the standard input is closed at once.
@@ -92,6 +98,14 @@ private:
     std::unique_ptr<QTimer> m_timer;
     QString m_program;
     QStringList m_arguments;
+    std::optional<QList<QByteArray>> m_byteArguments;
+    // argv of a byte-argument start, built before the fork: the child only
+    // calls execv on it.
+    QByteArray m_execPath;
+    QList<QByteArray> m_execArgs;
+    std::vector<char *> m_execArgv;
+    QList<QByteArray> m_execEnv;
+    std::vector<char *> m_execEnvp;
     QString m_workingDir;
     std::optional<QByteArray> m_input;
     std::optional<QProcessEnvironment> m_env;

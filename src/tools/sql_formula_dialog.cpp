@@ -7,6 +7,7 @@
 #include "repository/seams/chooser.h"
 #include "repository/tables/dm_form.h"
 #include "repository/text/script_text.h"
+#include "tools/grid_editing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,18 +31,6 @@ namespace kv {
 namespace {
 
 QString S(const char *s) { return QString::fromLatin1(s); }
-
-// A zero expression number is drawn as an empty cell.
-class ZeroBlankDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant &value, const QLocale &locale) const override
-    {
-        if (value.isValid() && value.toString() == QLatin1String("0"))
-            return {};
-        return QStyledItemDelegate::displayText(value, locale);
-    }
-};
 
 // Runs a change of the current part: a refusal is shown and the pending
 // change cancelled, a silent one (a part with neither expression nor field)
@@ -112,7 +101,7 @@ Tf_formula_sql::Tf_formula_sql(Tdm_form &dm, Chooser &chooser, QWidget *parent)
                              {S("Field"), S("View field"), true}},
                             this);
     ParamsGrid->setTableModel(model_);
-    ParamsGrid->setItemDelegateForColumn(ColExpression, new ZeroBlankDelegate(ParamsGrid));
+    ParamsGrid->setItemDelegateForColumn(ColExpression, new ZeroAsEmptyDelegate(ParamsGrid));
     ParamsGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
     ParamsGrid->installEventFilter(this);
     ParamsGrid->viewport()->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include "workbench/frame_widgets.h"
 
+#include <QCloseEvent>
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
@@ -425,7 +426,12 @@ void Tf_work::showEvent(QShowEvent *e)
 
 void Tf_work::closeEvent(QCloseEvent *e)
 {
-    // The saves offered at close never cancel it.
+    // Only a designer whose save failed keeps the window; the saves offered
+    // at close never cancel it.
+    if (beforeClose && !beforeClose()) {
+        e->ignore();
+        return;
+    }
     run(Command::closing);
     QMainWindow::closeEvent(e);
 }

@@ -156,6 +156,9 @@ public:
     void setProjectOpen(bool open);
     void setProgramLoaded(bool loaded);
     void setRecordCommandsEnabled(bool on);
+    // Asked before the window closes (the form designer's save); false keeps
+    // the window open.
+    std::function<bool()> beforeClose;
     // Check-out state of the object shown; without an object the CVS
     // commands are off.
     void setCheckoutCommands(bool objectShown, bool editable, bool checkedOut);

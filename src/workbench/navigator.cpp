@@ -308,6 +308,8 @@ bool Navigator::carica_singolo_prg(const QString &name)
     if (program.isEmpty())
         return false;
 
+    if (beforeProgramChange && !beforeProgramChange())
+        return false;
     BusyCursor busy;
     dm.attiva_disattiva_prg(true);
     const ProgramLoadResult r = prj.programs().prg_importExecute(program);
@@ -481,9 +483,12 @@ void Navigator::onCurrentChanged(QTreeWidgetItem *current, QTreeWidgetItem *prev
 {
     if (building)
         return;
-    // Leaving the loaded program offers its save first.
-    if (previous && insideLoadedProgram(previous) && !insideLoadedProgram(current)
-        && w.currentPage() == w.ts_programmi() && state.editable)
+    // Leaving the loaded program closes the designer, then offers the
+    // program's save.
+    const bool leaving = previous && insideLoadedProgram(previous) && !insideLoadedProgram(current);
+    if (leaving && beforeProgramChange && !beforeProgramChange())
+        return;
+    if (leaving && w.currentPage() == w.ts_programmi() && state.editable)
         w.run(Command::salva_prg);
 }
 

@@ -95,6 +95,9 @@ public:
     // editable := the developer's private folder holds fileName.
     bool mycheck(const QString &fileName);
 
+    // Asked before the loaded program is left or replaced (the form
+    // designer closes); false stops the step.
+    std::function<bool()> beforeProgramChange;
     // The "Actions" page applies how an action is shown (its catch controls).
     std::function<void(const QString &action, const ActionShowState &state)> onActionShown;
     // The "View fields" page: the label above the view's tables and the

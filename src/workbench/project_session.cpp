@@ -1,5 +1,9 @@
 #include "workbench/project_session.h"
 
+#include "designer/form_designer.h"
+#include "platform/table.h"
+#include "workbench/forms_page.h"
+
 #include "workbench/checkout_commands.h"
 #include "workbench/completion_lists.h"
 #include "workbench/config_file.h"
@@ -53,6 +57,19 @@ ProjectSession::ProjectSession(Tf_work &work, Tdm_form &dm, QObject *parent)
         page->addWidget(menus);
     save->fillMenuTree = [this] { menus->carica_treemenu(); };
     save->scarica_treemenu = [this] { menus->scarica_treemenu(); };
+    designer = std::make_unique<design::FormDesigner>(data, *ctx, *ctx, &w);
+    new FormsPage(w, data, *designer);
+    connect(nav.get(), &Navigator::programLoaded, designer.get(), [this] { designer->programLoaded(); });
+    // The designer closes (its save asked) before the navigator leaves or
+    // replaces the loaded program and before the window's close; a failed
+    // save keeps it open and stops the step.
+    nav->beforeProgramChange = [this] { return designer->closeDesigner(); };
+    w.beforeClose = [this] { return designer->closeDesigner(); };
+    // A check-in stops when the designer could not save (it showed why).
+    teamCommands->beforeCheckin = [this] {
+        if (!designer->closeDesigner())
+            throw SilentAbort{};
+    };
 
     const auto caption = [this](const QString &text) {
         if (QAction *a = w.menuAction(Command::edit_obj))
@@ -318,6 +335,9 @@ void ProjectSession::openSteps()
 
 void ProjectSession::chiusuraprogetto()
 {
+    // The designer's save comes first; a failed one stops the close.
+    if (!designer->closeDesigner())
+        return;
     // The edits held in the repository are offered first: closing must not
     // lose what the window's close would save. No answer stops the close.
     save->closing();
@@ -326,8 +346,10 @@ void ProjectSession::chiusuraprogetto()
 
 void ProjectSession::exit()
 {
-    // The window's close runs the saves; one path for both ways out.
-    w.close();
+    // The window's close runs the saves; one path for both ways out. A
+    // designer that could not save keeps the window (and the program) open.
+    if (!w.close())
+        return;
     if (exitProgram)
         exitProgram();
 }

@@ -16,6 +16,10 @@
 
 namespace kv {
 
+namespace design {
+class FormDesigner;
+}
+
 class ConversionRunner;
 class SessionContext;
 struct CompletionLists;
@@ -51,6 +55,9 @@ public:
     SessionContext &context() const { return *ctx; }
     Project &project() const { return *prj; }
     Navigator &navigator() const { return *nav; }
+    // The form designer: a step that leaves the loaded program (check-in
+    // too) calls closeDesigner() first and stops when it returns false.
+    design::FormDesigner &formDesigner() const { return *designer; }
     SaveCommands &saves() const { return *save; }
     // Check-out, check-in, un-check and the check-out state.
     TeamCommands &team() const { return *teamCommands; }
@@ -140,6 +147,8 @@ private:
     std::unique_ptr<TeamCommands> teamCommands;
     std::unique_ptr<SessionContext> ctx;
     MenuTreeEditor *menus = nullptr;   // owned by the "Menus" page
+    // The form designer: closed before anything leaves the loaded program.
+    std::unique_ptr<design::FormDesigner> designer;
     mutable Tf_nuovoprogetto *newProject = nullptr;
     ProgramChecker *check = nullptr;
     CompletionLists *completion = nullptr;

@@ -1,8 +1,10 @@
 #include "workbench/session_context.h"
 
+#include "workbench/completion_lists.h"
 #include "workbench/config_file.h"
 #include "workbench/main_window.h"
 #include "workbench/navigator.h"
+#include "workbench/record_navigator.h"
 #include "workbench/project_state.h"
 #include "workbench/save_commands.h"
 
@@ -10,6 +12,7 @@
 #include "platform/prompter.h"
 
 #include <QFileInfo>
+#include <QTreeWidgetItem>
 #include <QLineEdit>
 
 namespace kv {
@@ -35,6 +38,31 @@ QString SessionContext::runtimeScript() const
                                                                       QString::fromLatin1(cfg::kKvrnt))
                                          : QString();
     return findKelvoRuntime(kvrnt, w.db_q7_alias()->text(), state.exe_dir);
+}
+
+QString SessionContext::editorBrackets() const
+{
+    if (!state.ini_file)
+        return QStringLiteral("N");
+    return state.ini_file->readString(QString::fromLatin1(cfg::kEditor), QString::fromLatin1(cfg::kBrackets),
+                                      QStringLiteral("N"));
+}
+
+QString SessionContext::designReport() const
+{
+    if (!state.ini_file)
+        return QString();
+    return state.ini_file->readString(QString::fromLatin1(cfg::kEnv), QString::fromLatin1(cfg::kDesignReport));
+}
+
+QStringList SessionContext::completionItems() const
+{
+    return completion ? completion->completion_items : QStringList();
+}
+
+QStringList SessionContext::completionInserts() const
+{
+    return completion ? completion->completion_inserts : QStringList();
 }
 
 QString SessionContext::getKelvoRuntime() const
@@ -71,6 +99,7 @@ bool SessionContext::holdsUnit(SaveUnit unit, const QString &program)
 }
 
 void SessionContext::enableRecordCommands() { w.setRecordCommandsEnabled(true); }
+void SessionContext::disableRecordCommands() { w.setRecordCommandsEnabled(false); }
 
 QWidget *SessionContext::pageWidget(HostPage page) const
 {
@@ -104,6 +133,33 @@ bool SessionContext::loadProgram(const QString &program)
     if (state.editable)
         w.run(Command::salva_prg);
     return nav.carica_singolo_prg(program);
+}
+
+Table *SessionContext::navigatorSource() const { return w.dbnav() ? w.dbnav()->dataSource() : nullptr; }
+
+HostMainPage SessionContext::mainPage() const
+{
+    const QWidget *page = w.currentPage();
+    if (page && page == w.ts_programs())
+        return HostMainPage::Programs;
+    if (page && page == w.ts_menu())
+        return HostMainPage::Menus;
+    if (page && page == w.ts_programmi())
+        return HostMainPage::Program;
+    return HostMainPage::Other;
+}
+
+bool SessionContext::programShown() const
+{
+    const QTreeWidgetItem *node = nav.programNode();
+    return node && node->childCount() > 0;
+}
+
+// The program's sub-tree is built again by the load that follows.
+void SessionContext::saveAndCloseProgram()
+{
+    if (state.editable)
+        w.run(Command::salva_prg);
 }
 
 } // namespace kv

@@ -12,7 +12,9 @@ class QWidget;
 
 namespace kv {
 
+class CrossReferenceEntry;
 class Navigator;
+struct CompletionLists;
 class SaveCommands;
 class Tf_work;
 struct ProjectState;
@@ -34,6 +36,16 @@ public:
     bool editable() const override;
     bool gitMode() const override;
     QSize designResolution() const override;
+    QString editorBrackets() const override;
+    QString designReport() const override;
+    QStringList completionItems() const override;
+    QStringList completionInserts() const override;
+    CrossReferenceEntry *crossReference() const override { return crossRef; }
+
+    // The lists the login reads and the cross reference, plugged in by
+    // whoever owns them (both may stay null).
+    void setCompletionLists(const CompletionLists *lists) { completion = lists; }
+    void setCrossReference(CrossReferenceEntry *entry) { crossRef = entry; }
 
     // The runtime PHP script, or empty after telling the developer
     // ("Missing Kelvo runtime: ...").
@@ -45,10 +57,15 @@ public:
     // application properties) is held by every developer.
     bool holdsUnit(SaveUnit unit, const QString &program = QString()) override;
     void enableRecordCommands() override;
+    void disableRecordCommands() override;
     void showPage(HostPage page) override;
     // Offers the save of the loaded program (while the developer holds it),
     // then loads program as the navigator does.
     bool loadProgram(const QString &program) override;
+    Table *navigatorSource() const override;
+    HostMainPage mainPage() const override;
+    bool programShown() const override;
+    void saveAndCloseProgram() override;
 
     // The page of the main window that shows page.
     QWidget *pageWidget(HostPage page) const;
@@ -58,6 +75,8 @@ private:
     Tf_work &w;
     SaveCommands &saves;
     Navigator &nav;
+    const CompletionLists *completion = nullptr;
+    CrossReferenceEntry *crossRef = nullptr;
 };
 
 } // namespace kv

@@ -11,6 +11,13 @@
 #include "workbench/settings_dialog.h"
 #include "workbench/selection_dialogs.h"
 #include "workbench/workbench_chooser.h"
+#include "tools/conversion_dialog.h"
+#include "tools/crossref_window.h"
+#include "workbench/getdef_dialog.h"
+#include "repository/app/project.h"
+
+#include "tools/checker_window.h"
+#include "tools/expression_dialog.h"
 
 #include "repository/tables/dm_form.h"
 #include "repository/tables/repository_setup.h"
@@ -28,6 +35,36 @@ namespace {
 Workbench *g_current = nullptr;
 }
 
+// The conversion utility for an application of an older format, made when
+// the open needs it (the tool's version is known once the window is shown).
+class WorkbenchConversion : public ConversionRunner {
+public:
+    WorkbenchConversion(Tf_work &w, const ProjectState &s) : work(w), state(s) {}
+    bool convert(const QString &mainScript, const QString &oldVersion) override
+    {
+        Tf_conversioni dialog(state.exe_dir, work.tool_version(), &work);
+        dialog.setWindowFlag(Qt::Window);
+        return dialog.convert(mainScript, oldVersion);
+    }
+
+private:
+    Tf_work &work;
+    const ProjectState &state;
+};
+
+// The development web server and its limits from the configuration file.
+static GetdefSettings getdefSettings(const ProjectState &st)
+{
+    GetdefSettings s;
+    if (!st.ini_file)
+        return s;
+    const QString env = QString::fromLatin1(cfg::kEnv);
+    s.server = st.ini_file->readString(env, QStringLiteral("devinfo_server"), s.server);
+    s.limits.timeoutMs = st.ini_file->readInteger(env, QStringLiteral("devinfo_timeout"), 30) * 1000;
+    s.limits.maxBytes = st.ini_file->readInteger(env, QStringLiteral("devinfo_max_bytes"), int(s.limits.maxBytes));
+    return s;
+}
+
 struct Workbench::Impl {
     std::unique_ptr<MessageBoxPrompter> messageBoxes;
     CompletionLists lists;
@@ -40,8 +77,12 @@ struct Workbench::Impl {
     QPointer<Tf_config> config;
     QPointer<Tf_login> loginBox;
     QPointer<TAboutBox> about;
+    QPointer<Tf_checkprg> checkprg;
     // The selection helpers; their dialogs are children of the main window.
     std::unique_ptr<WorkbenchChooser> chooser;
+    std::unique_ptr<WorkbenchConversion> conversion;
+    // The one cross-reference window, a child of the main window.
+    QPointer<Tf_crossref> crossref;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -83,6 +124,9 @@ void Workbench::createBeforeLogin()
     state.exe_dir = folderOf(cfg.exePath);
     state.demo_project = cfg.demoProject;
     d->session->setCompletionLists(&d->lists);
+    d->conversion = std::make_unique<WorkbenchConversion>(w, state);
+    d->session->setConversion(d->conversion.get());
+    d->session->context().setCompletionLists(&d->lists);
 
     d->config = new Tf_config(state, &w);
     d->config->setWindowFlag(Qt::Window);
@@ -96,9 +140,25 @@ void Workbench::createBeforeLogin()
     // "Select model", one instance: the dialog behind call_scelta_modello.
     auto *models = new Tf_sceltamodel(*d->dm, d->chooser.get(), &w);
     d->chooser->dialogs().model = [models](const QString &model) { return models->runFor(model); };
+    // Expression selection, a child of the main window like the other forms.
+    QPointer<Tf_sceltaexpr> expressions = new Tf_sceltaexpr(*d->dm, d->session->context(), *d->chooser, &w);
+    d->chooser->dialogs().expression = [expressions] { return expressions && expressions->choose(); };
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });
+    d->crossref = new Tf_crossref(*d->dm, d->session->context(), d->session->context(), &w);
+    d->crossref->setRuntimeLookup([this] { return d->session->context().getKelvoRuntime(); });
+    d->session->context().setCrossReference(d->crossref);
+    w.setCommand(Command::cross_reference, [this] { d->crossref->toggle(); });
+    w.setCommand(Command::get_tabdef, [this] {
+        ProjectState &st = d->session->state();
+        if (st.project_name.isEmpty())
+            return;
+        Tf_getdef dialog(*d->dm, d->session->project().repository(), d->session->context(), d->session->context(),
+                         *d->chooser, getdefSettings(st), d->work.get());
+        dialog.setWindowFlag(Qt::Window);
+        dialog.exec();
+    });
 }
 
 bool Workbench::login()
@@ -119,6 +179,8 @@ void Workbench::createAfterLogin()
     if (d->about)
         return;
     Tf_work &w = *d->work;
+    d->checkprg = new Tf_checkprg(*d->dm, d->session->context(), &w);
+    d->session->setChecker(d->checkprg);
     d->about = new TAboutBox(w, cfg.exePath, &w);
     d->about->setWindowFlag(Qt::Window);
     w.setCommand(Command::about, [this] { d->about->exec(); });
@@ -186,7 +248,21 @@ TAboutBox &Workbench::aboutBox() const
     return *d->about;
 }
 
+Tf_checkprg &Workbench::f_checkprg() const
+{
+    if (!d->checkprg)
+        throw std::logic_error("the checker window has not been created yet");
+    return *d->checkprg;
+}
+
 CompletionLists &Workbench::completionLists() const { return d->lists; }
+
+CrossReferenceEntry &Workbench::crossReference() const
+{
+    if (!d->crossref)
+        throw std::logic_error("the main window is not created yet");
+    return *d->crossref;
+}
 
 ProjectSession &Workbench::session() const
 {

@@ -18,7 +18,9 @@ class Tf_config;
 class Tf_login;
 class Tf_work;
 class TAboutBox;
+class Tf_checkprg;
 class WorkbenchChooser;
+class CrossReferenceEntry;
 struct CompletionLists;
 
 class Workbench {
@@ -52,12 +54,16 @@ public:
     Tf_config &f_config() const;
     Tf_login &f_login() const;
     TAboutBox &aboutBox() const;
+    // The program checker's window (F8, "&Check and save").
+    Tf_checkprg &f_checkprg() const;
     CompletionLists &completionLists() const;
     // The project life cycle, navigator and saves of the main window.
     ProjectSession &session() const;
     // The selection helpers of the main window (the Chooser of the tools,
     // the checker and the designer).
     WorkbenchChooser &chooser() const;
+    // The cross-reference window (F10; the expression dialog's entry).
+    CrossReferenceEntry &crossReference() const;
     const Setup &setup() const { return cfg; }
 
 private:

@@ -10,6 +10,7 @@
 //
 // Exits with 0 when everything was read and written, 1 with the error's text
 // on standard error when anything failed, 2 on a wrong command line.
+#include "cli_support.h"
 #include "platform/file_util.h"
 #include "platform/prompter.h"
 #include "repository/app/app_scripts.h"
@@ -31,24 +32,9 @@
 #include <stdexcept>
 
 using namespace kv;
+using kvcli::printError;
 
 namespace {
-
-void printError(const QString &text)
-{
-    std::fprintf(stderr, "roundtrip: %s\n", text.toLocal8Bit().constData());
-}
-
-// Messages of the readers go to standard error; every question is answered
-// Yes. An information message is not a failure by itself.
-class ConsolePrompter : public Prompter {
-public:
-    void inform(const QString &text) override { printError(text); }
-    void error(const QString &text) override { printError(text); }
-    Answer askYesNo(const QString &text) override { printError(text); return Answer::Yes; }
-    Answer askOkCancel(const QString &text) override { printError(text); return Answer::Ok; }
-    Answer askYesNoCancel(const QString &text) override { printError(text); return Answer::Yes; }
-};
 
 class Roundtrip {
 public:
@@ -152,19 +138,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: roundtrip <main script> <developer> <output folder> [programs...]\n");
         return 2;
     }
-    ConsolePrompter console;
+    kvcli::toolName = "roundtrip";
+    kvcli::ConsolePrompter console;
     PrompterScope scope(console);
     try {
         QTemporaryDir storage;
-        if (!storage.isValid())
-            throw std::runtime_error("Cannot create a folder for the local storage");
         auto dm = makeRepository();
         Project project(*dm);
-        project.tempDir = storage.path();
-        project.open(args.at(0), args.at(1));
-        if (project.exitRequested())
-            throw std::runtime_error(QString("The application declares the older definition format \""
-                                             + project.application().old_app_version + "\"").toStdString());
+        kvcli::openProject(project, storage, args.at(0), args.at(1));
         Roundtrip rt(project, args.at(2));
         rt.writeApplication();
         const QStringList programs = args.size() > 3 ? args.mid(3) : project.programNames();

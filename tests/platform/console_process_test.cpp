@@ -185,3 +185,16 @@ TEST(ConsoleProcess, PhpBesideTheExecutableComesFirst)
     EXPECT_EQ(phpExecutableIn(exeDir.path()), QFileInfo(beside).absoluteFilePath());
     EXPECT_EQ(runProcess(phpExecutableIn(exeDir.path()), {}).lines, QStringList({"local php"}));
 }
+
+TEST(ConsoleProcess, ByteArgumentsReachTheProgramAsTheyAre)
+{
+    ASSERT_FALSE(php().isEmpty());
+    ConsoleProcess p;
+    p.setProgram(php());
+    const QByteArray word = QByteArray("prg\xA7_\xA7var \x7F", 11);
+    p.setByteArguments({"-r", "echo bin2hex($argv[1]), ' ', $argv[2];", word, "$(touch x) \"q\""});
+    const ProcessResult r = p.run();
+    ASSERT_TRUE(r.ok()) << r.errorMessage().toStdString();
+    EXPECT_EQ(r.output(), QString::fromLatin1(word.toHex()) + " $(touch x) \"q\"");
+    EXPECT_EQ(r.arguments.value(2), decodeAnsi(word));
+}

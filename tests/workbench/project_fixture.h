@@ -5,6 +5,7 @@
 #pragma once
 
 #include "workbench_fixture.h"
+#include "support/modal_answerer.h"
 
 #include "platform/file_util.h"
 #include "platform/ini_file.h"
@@ -35,36 +36,6 @@
 namespace kvtest {
 
 inline QString fixtureDir(const QString &rel) { return QStringLiteral(KV_FIXTURES "/") + rel; }
-
-// Runs fn on the next modal widget that comes up (polling the event loop
-// the modal box runs); gives up after a few seconds so a test fails instead
-// of hanging.
-class ModalAnswerer : public QObject {
-public:
-    explicit ModalAnswerer(std::function<void(QWidget *)> fn) : fn(std::move(fn))
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, this, [this] {
-            ++ticks;
-            if (QWidget *w = QApplication::activeModalWidget(); w && w->isVisible()) {
-                timer.stop();
-                ++answered;
-                auto f = std::move(this->fn);
-                f(w);
-                return;
-            }
-            if (ticks > 500)
-                timer.stop();
-        });
-        timer.start();
-    }
-    int answered = 0;
-
-private:
-    std::function<void(QWidget *)> fn;
-    QTimer timer;
-    int ticks = 0;
-};
 
 // Clicks the button whose text is caption in the box.
 inline void clickButton(QWidget *box, const QString &caption)

@@ -37,6 +37,11 @@ protected:
         if (before)
             before();
         start(ini);
+        // The fixture's "cycle" program holds a deliberate fault, so the
+        // real check before a check-in would stop at its window; these
+        // tests are about the copies, and the check's part is tested with
+        // a FakeChecker where a test sets one.
+        session().setChecker(nullptr);
         openThroughRecentPage(main);
         ASSERT_EQ(state().project_name, "nav");
         priv = state().private_dir;

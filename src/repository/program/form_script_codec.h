@@ -35,6 +35,7 @@ public:
     int width(int column) const;            // text width, 0 for other kinds
     bool isText(int column) const;
     int count() const { return int(names.size()); }
+    QString name(int column) const { return names.value(column); }
     QVariantList blankRow() const;
     // Indices of the columns of a line table, in its order.
     std::vector<int> resolve(std::span<const LineDef> lines) const;

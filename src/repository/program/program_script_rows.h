@@ -97,7 +97,7 @@ inline bool rowIsNull(const QVariantList &row, int col) { return row.at(col).isN
 // stores them.
 class RowBuilder {
 public:
-    explicit RowBuilder(ProgramTable t) : table(t), row(nullRow(t)) {}
+    explicit RowBuilder(ProgramTable t) : row(nullRow(t)) {}
     RowBuilder &text(int col, const QString &v);
     RowBuilder &integer(int col, int v) { put(col, v); return *this; }
     RowBuilder &boolean(int col, bool v) { put(col, v); return *this; }
@@ -105,7 +105,6 @@ public:
     QVariantList take() { return std::move(row); }
     QVariantList &values() { return row; }
 private:
-    ProgramTable table;
     QVariantList row;
     // A cell still null holds nothing to release: the value is made in its
     // place, without a temporary and its destruction.

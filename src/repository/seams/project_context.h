@@ -7,8 +7,11 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace kv {
+
+class CrossReferenceEntry;
 
 class ProjectContext {
 public:
@@ -33,6 +36,18 @@ public:
     virtual bool gitMode() const = 0;
     // The width and height of the form designer's design area.
     virtual QSize designResolution() const = 0;
+
+    // [Editor] brackets of the configuration file: "B", "O" or anything
+    // else (the script editor's completion rule); "N" when not set.
+    virtual QString editorBrackets() const { return QStringLiteral("N"); }
+    // [Q7_ENV] design_report: the report designer's executable, or empty.
+    virtual QString designReport() const { return {}; }
+    // The script editor's fixed completion entries read at login: what the
+    // proposal shows and, at the same index, what it inserts.
+    virtual QStringList completionItems() const { return {}; }
+    virtual QStringList completionInserts() const { return {}; }
+    // The cross reference of the runtime; null while none is plugged in.
+    virtual CrossReferenceEntry *crossReference() const { return nullptr; }
 };
 
 // A context of plain values, for tests and the command-line tools.
@@ -42,6 +57,10 @@ public:
     bool held = false;
     bool git = false;
     QSize design{800, 600};
+    QString brackets = QStringLiteral("N");
+    QString reportDesigner;
+    QStringList items, inserts;
+    CrossReferenceEntry *crossRef = nullptr;
 
     QString homeDir() const override { return home; }
     QString sharedDir() const override { return shared; }
@@ -55,6 +74,11 @@ public:
     bool editable() const override { return held; }
     bool gitMode() const override { return git; }
     QSize designResolution() const override { return design; }
+    QString editorBrackets() const override { return brackets; }
+    QString designReport() const override { return reportDesigner; }
+    QStringList completionItems() const override { return items; }
+    QStringList completionInserts() const override { return inserts; }
+    CrossReferenceEntry *crossReference() const override { return crossRef; }
 };
 
 } // namespace kv

@@ -1,0 +1,215 @@
+// The actions with their operations (the catch action, then per operation
+// its condition and the rules of its kind), the I/O resources and the
+// protocols with their lines.
+#include "checker/rule_steps.h"
+
+#include "checker/rule_support.h"
+#include "repository/tables/dm_form.h"
+#include "repository/text/script_text.h"
+
+namespace kv {
+
+namespace {
+
+const QString kExpRefOpen = QStringLiteral("[q7exp_");
+
+struct Operation {
+    const CheckRun &run;
+    const Table &t;
+    int row;
+    QString action, program;
+    Findings &out;
+    Placeholders v;
+    QString target;
+
+    Operation(const CheckRun &run, int row, const QString &action, const QString &program, Findings &out)
+        : run(run), t(*run.dm.t_operazioni), row(row), action(action), program(program), out(out)
+    {
+        const QString id = text("id");
+        v = {{QStringLiteral("<azione>"), action},
+             {QStringLiteral("<id>"), id},
+             {QStringLiteral("<q7ref>"), text("q7ref")},
+             {QStringLiteral("<q7ref_wide>"), text("q7ref_wide")},
+             {QStringLiteral("<view_calc>"), text("view_calc")},
+             {QStringLiteral("<field_calc>"), text("field_calc")},
+             {QStringLiteral("<exp1>"), text("exp1")},
+             {QStringLiteral("<exp2>"), text("exp2")},
+             {QStringLiteral("<word>"), QString()},
+             {QStringLiteral("<line>"), QString()},
+             {QStringLiteral("<n>"), QString()}};
+        target = QStringLiteral("action ") + action + QStringLiteral(" operation ") + id;
+    }
+
+    QString text(const char *column) const { return ColumnRead(t, column).text(row); }
+    void set(const char *name, const QString &value)
+    {
+        for (auto &p : v)
+            if (p.first == QLatin1String(name))
+                p.second = value;
+    }
+    // A message that begins with the action and the line.
+    void tail(const char *message)
+    {
+        out.push_back({fillMessage("Action: <azione> Line: <id>", v) + fillMessage(message, v), target});
+    }
+    void whole(const char *message) { out.push_back({fillMessage(message, v), target}); }
+
+    // Each call parameter line: an expression reference judged as the
+    // expression it decodes to, "null" in any case passing, any other a
+    // field that must exist.
+    void parameters(const char *variableTail, const char *expressionTail)
+    {
+        for (const QString &line : textLines(text("callparam"))) {
+            if (line.startsWith(kExpRefOpen)) {
+                const QString n = decodifica_expression_num(line, program);
+                if (run.refs.errexp(n, true)) {
+                    set("<n>", n);
+                    tail(expressionTail);
+                }
+            } else if (line.compare(QLatin1String("null"), Qt::CaseInsensitive) != 0 && !run.refs.check_field(line)) {
+                set("<line>", line);
+                tail(variableTail);
+            }
+        }
+    }
+
+    void check()
+    {
+        if (run.refs.errexp(text("exp2"), false))
+            tail(". Expression \"<exp2>\" not found");
+        const QString kind = text("operazione");
+        const QString ref = text("q7ref");
+        const QString viewCalc = text("view_calc");
+        const QStringList words = splitWords(ref, QLatin1Char(':'));
+        const auto word = [&](int i) {
+            set("<word>", words.value(i));
+            return words.value(i);
+        };
+        const bool exp1Missing = run.refs.errexp(text("exp1"), true);
+        if (kind == QLatin1String("Recordset")) {
+            if (run.refs.errview(viewCalc))
+                tail(". View \"<view_calc>\" not found.");
+            if (text("q7ref_wide") == viewCalc + QStringLiteral(" :: Locate") && text("callparam").trimmed().isEmpty())
+                tail(". View \"<view_calc>\": missing parameters in locate.");
+        } else if (kind == QLatin1String("Update")) {
+            if (run.refs.errctrlref(ref))
+                whole("Action:<azione> Line: <id>. Field \"<q7ref_wide>\" not found.");
+            if (exp1Missing)
+                tail(". Expression \"<exp1>\" not found");
+        } else if (kind == QLatin1String("Return parameter")) {
+            if (ref.isEmpty() || !run.refs.hasParameter(words.value(0)))
+                tail(". Parameter \"<q7ref_wide>\" not found.");
+            if (exp1Missing)
+                tail(". Expression \"<exp1>\" not found");
+        } else if (kind == QLatin1String("Call program")) {
+            if (run.refs.errprgname(ref))
+                tail(". Program \"<q7ref>\" not found");
+            parameters(". Variable <line> not found in Call program parameters",
+                       ". Expression <n> not found in Call program parameters");
+        } else if (kind == QLatin1String("Go to")) {
+            const QString how = text("tipologia");
+            if (how == QLatin1String("program") && run.refs.errprgname(ref))
+                tail(". Program \"<q7ref>\" not found");
+            if (how == QLatin1String("url") && exp1Missing)
+                tail(". Url expression \"<exp1>\" not found");
+            parameters(". Variable <line> not found in Go to parameters", ". Expression <n> not found in Go to parameters");
+        } else if (kind == QLatin1String("I/O")) {
+            if (run.refs.errio(viewCalc))
+                tail(". I/O resource \"<view_calc>\" not found");
+            if (run.refs.errprotocol(text("field_calc")))
+                tail(". Protocol \"<field_calc>\" not found");
+        } else if (kind == QLatin1String("Message")) {
+            if (exp1Missing)
+                tail(". Expression \"<exp1>\" not found");
+            if (!isOneOf(ref, {"Status bar", "Box", "Popup", "Report"}))
+                tail(". Wrong media for message.");
+        } else if (kind == QLatin1String("Set menu")) {
+            if (!ref.isEmpty() && run.refs.errmenu(ref))
+                tail(". Menu \"<q7ref>\" not found");
+        } else if (kind == QLatin1String("Print")) {
+            if (run.refs.errexp(word(0), true))
+                tail(". Template expression \"<word>\" not found");
+            if (run.refs.errexp(word(1), true))
+                tail(". Pdf file name expression \"<word>\" not found");
+            if (text("callparam").isEmpty())
+                tail(". No resource included in print operation");
+        } else if (kind == QLatin1String("Execute action")) {
+            if (run.refs.errazione(word(0), true))
+                tail(". Action \"<word>\" not found");
+            const QString end = word(1);
+            if (!isOneOf(end, {"True", "False"}) && run.refs.errexp(end, false))
+                tail(". End expression not found");
+            if (!viewCalc.isEmpty() && run.refs.errview(viewCalc))
+                tail(". View defined in loop \"<view_calc>\" not found");
+        } else if (kind == QLatin1String("Execute script")) {
+            if (exp1Missing)
+                tail(". Expression not found");
+        }
+    }
+};
+
+QString programName(const Tdm_form &dm)
+{
+    const std::vector<int> rows = dm.t_programmi->allRowsInOrder();
+    return rows.empty() ? QString() : ColumnRead(*dm.t_programmi, "nome").text(rows.front());
+}
+
+} // namespace
+
+Findings check_azioni(const CheckRun &run)
+{
+    Findings out;
+    const Table &actions = *run.dm.t_azioni;
+    const ColumnRead azione(actions, "azione"), fine(actions, "fine");
+    const auto operations = rowsByKey(*run.dm.t_operazioni, {"azione"});
+    const QString program = programName(run.dm);
+    for (int a : actions.allRowsInOrder()) {
+        const QString name = azione.text(a), catchAction = fine.text(a);
+        const Placeholders v{{QStringLiteral("<azione>"), name}, {QStringLiteral("<fine>"), catchAction}};
+        if (!catchAction.isEmpty() && run.refs.errazione(catchAction, false))
+            out.push_back({fillMessage("Action: <azione>. Action \"<fine>\" requested as catch-action not found", v),
+                           QStringLiteral("action ") + name});
+        for (int o : operations.value(name))
+            Operation(run, o, name, program, out).check();
+    }
+    return out;
+}
+
+Findings check_io(const CheckRun &run)
+{
+    Findings out;
+    const Table &t = *run.dm.t_input_output;
+    const ColumnRead nome(t, "nome"), outputfile(t, "outputfile");
+    for (int r : t.allRowsInOrder()) {
+        // The output file's expression is mandatory.
+        const QString file = outputfile.text(r);
+        if (run.refs.errexp(file, true))
+            out.push_back({fillMessage("I/O: Expression \"<outputfile>\" not found on I/O \"<nome>\"",
+                                       {{QStringLiteral("<outputfile>"), file}, {QStringLiteral("<nome>"), nome.text(r)}}),
+                           QStringLiteral("io ") + nome.text(r)});
+    }
+    return out;
+}
+
+Findings check_protocol(const CheckRun &run)
+{
+    Findings out;
+    const Table &reports = *run.dm.t_report;
+    const Table &lines = *run.dm.t_reportfield;
+    const ColumnRead alias(reports, "alias"), id(lines, "id"), campo(lines, "campo"), model(lines, "model");
+    const auto linesOf = rowsByKey(lines, {"nomereport"});
+    for (int r : reports.allRowsInOrder()) {
+        const QString name = alias.text(r);
+        for (int l : linesOf.value(name)) {
+            const Placeholders v{{QStringLiteral("<alias>"), name}, {QStringLiteral("<id>"), id.text(l)}};
+            const QString target = QStringLiteral("protocol ") + name + QStringLiteral(" line ") + id.text(l);
+            if (run.refs.errctrlref(campo.text(l)))
+                out.push_back({fillMessage("Protocol \"<alias>\": Field not found in line \"<id>\"", v), target});
+            if (!model.text(l).isEmpty() && run.refs.errmodello(model.text(l)))
+                out.push_back({fillMessage("Protocol \"<alias>\": Model not found in line \"<id>\"", v), target});
+        }
+    }
+    return out;
+}
+
+} // namespace kv

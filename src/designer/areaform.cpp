@@ -1,0 +1,204 @@
+#include "designer/areaform.h"
+
+#include "platform/prompter.h"
+#include "platform/table.h"
+#include "repository/seams/project_context.h"
+#include "repository/seams/workbench_host.h"
+#include "repository/tables/dm_form.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace kv::design {
+
+QString &active_form_name()
+{
+    static QString name;
+    return name;
+}
+
+Tf_areaform::Tf_areaform(Tdm_form &d, ProjectContext &c, WorkbenchHost &h, QWidget *parent)
+    : QWidget(parent, Qt::Window), dm(d), ctx(c), host(h)
+{
+    setObjectName(QStringLiteral("f_areaform"));
+    setWindowTitle(QStringLiteral("Kelvo Modrin GUI editor"));
+
+    ContentDock = new QWidget(this);
+    ContentDock->setObjectName(QStringLiteral("ContentDock"));
+    dockSplitter = new QSplitter(Qt::Vertical, ContentDock);
+    PaletteDock = new QWidget(dockSplitter);
+    PaletteDock->setObjectName(QStringLiteral("PaletteDock"));
+    PaletteDock->setMinimumHeight(100);
+    auto *pl = new QVBoxLayout(PaletteDock);
+    pl->setContentsMargins(2, 2, 2, 2);
+    pl->addWidget(new QLabel(QStringLiteral("Active form"), PaletteDock));
+    activeForms = new QComboBox(PaletteDock);
+    activeForms->setObjectName(QStringLiteral("ActiveFormBox"));
+    pl->addWidget(activeForms);
+    pl->addStretch();
+    InspectorDock = new QWidget(dockSplitter);
+    InspectorDock->setObjectName(QStringLiteral("InspectorDock"));
+    auto *dl = new QVBoxLayout(ContentDock);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->addWidget(dockSplitter);
+
+    area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("DesignArea"));
+    area->setWidgetResizable(false);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(5);
+    Splitter1->addWidget(ContentDock);
+    Splitter1->addWidget(area);
+    Splitter1->setStretchFactor(1, 1);
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(Splitter1);
+
+    if (dm.t_form)
+        connect(dm.t_form, &Table::tableReset, this, [this] { tablesReplaced(); });
+    connect(activeForms, &QComboBox::currentTextChanged, this, [this](const QString &form) {
+        if (!open || form.isEmpty())
+            return;
+        active_form_name() = form;
+        designSurface->setActiveForm(form);
+    });
+}
+
+Tf_areaform::~Tf_areaform() = default;
+
+void Tf_areaform::FormShow()
+{
+    if (open) {
+        raise();
+        activateWindow();
+        return;
+    }
+    // 1. Design off while everything is built.
+    if (!designSurface) {
+        designSurface = new DesignSurface;
+        area->setWidget(designSurface);
+    }
+    designSurface->setDesignMode(false);
+
+    // 2. The dock is put back to its width on each show, and the sizes come
+    // from the design resolution, never from the window.
+    QString warning;
+    const QSize res = ctx.designResolution();
+    const DesignArea a = designAreaFor(res.width(), res.height(), kDockWidth, &warning);
+    Splitter1->setSizes({kDockWidth, a.W - kDockWidth});
+    ContentDock->setFixedWidth(kDockWidth);
+    dockSplitter->setSizes({230, std::max(100, a.H - 230)});
+    resize(a.W, a.H);
+
+    // 3. The Active form box starts empty.
+    activeForms->blockSignals(true);
+    activeForms->clear();
+    activeForms->setEditText(QString());
+
+    // 4, 5. The forms, with pictures from the project's picture folder.
+    const QString imageDir = ctx.homeDir() + QStringLiteral("htdocs/img/");
+    doc = std::make_unique<DesignDocument>();
+    doc->load(dm, a, imageDir, [imageDir](const QString &path) {
+        return pictureSize(findPicture(imageDir, path.mid(imageDir.size())));
+    });
+    QStringList warnings = doc->warnings;
+    if (!warning.isEmpty())
+        warnings.prepend(warning);
+    designSurface->build(doc.get());
+    designSurface->resize(designSurface->minimumSize());
+
+    QString active;
+    for (const auto &f : doc->forms) {
+        if (!f->selected)
+            continue;
+        activeForms->addItem(f->name);
+        if (f->name == active_form_name() || active.isEmpty())
+            active = f->name;
+    }
+    if (!active.isEmpty())
+        activeForms->setCurrentText(active);
+    activeForms->blockSignals(false);
+    designSurface->setActiveForm(active);
+
+    // 6. Design mode.
+    designSurface->setDesignMode(true);
+    open = true;
+    show();
+    if (!warnings.isEmpty())
+        kv::prompter().inform(warnings.join(QLatin1Char('\n')));
+}
+
+bool Tf_areaform::salva_form()
+{
+    if (!doc)
+        return true;
+    if (kv::prompter().askYesNo(QStringLiteral("Save changes?")) != Answer::Yes)
+        return true;
+    // Only a program the developer holds is ever written.
+    if (!host.holdsUnit(SaveUnit::Program)) {
+        kv::prompter().error(QStringLiteral("Read Only\r\nThe program is not checked"));
+        return false;
+    }
+    saving = true;
+    const DesignSaveResult r = doc->save(dm);
+    saving = false;
+    if (!r.saved) {
+        kv::prompter().error(r.error);
+        return false;
+    }
+    return true;
+}
+
+bool Tf_areaform::FormClose()
+{
+    if (!open)
+        return true;
+    // The program is looked at afresh: a program not held is never saved
+    // from the designer, and nothing is asked.
+    if (host.holdsUnit(SaveUnit::Program) && !salva_form())
+        return false;
+    removeSurface(!closing);
+    return true;
+}
+
+void Tf_areaform::removeSurface(bool hideWindow)
+{
+    host.enableRecordCommands();
+    designSurface->setDesignMode(false);
+    designSurface->clear();
+    doc.reset();
+    activeForms->clear();
+    open = false;
+    if (hideWindow)
+        hide();
+    Q_EMIT closed();
+}
+
+void Tf_areaform::tablesReplaced()
+{
+    if (!open || saving)
+        return;
+    removeSurface(true);
+    kv::prompter().inform(QStringLiteral("The forms were read again while the form designer was open: "
+                                         "the designer closed without saving"));
+}
+
+void Tf_areaform::closeEvent(QCloseEvent *e)
+{
+    closing = true;
+    const bool ok = FormClose();
+    closing = false;
+    if (ok)
+        e->accept();
+    else
+        e->ignore();
+}
+
+} // namespace kv::design

@@ -1,0 +1,102 @@
+// The designer window "Kelvo Modrin GUI editor": the dock of palette and
+// inspector on the left (ContentDock, 230 wide, PaletteDock above
+// InspectorDock in a splitter), Splitter1, and the design area in a scroll
+// area holding the design surface. The workbench owns one and shows it
+// without blocking the main window.
+//
+// Showing it (FormShow) builds every form of the program held in the
+// repository from t_form and t_controlliform; closing it (FormClose) offers
+// "Save changes?" when the developer holds the program and writes the
+// forms back, then removes the surface. A save that fails keeps the window
+// open, so the caller cancels whatever was closing it. When t_form is
+// filled anew while the designer is open (a program read again), the
+// designer closes without saving and says so.
+#pragma once
+
+#include "designer/design_surface.h"
+#include "designer_model/design_model.h"
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QScrollArea;
+class QSplitter;
+
+namespace kv {
+class Tdm_form;
+class ProjectContext;
+class WorkbenchHost;
+}
+
+namespace kv::design {
+
+// The designer's active form, kept while the program runs; the workbench
+// clears it when a program is loaded.
+QString &active_form_name();
+
+class Tf_areaform : public QWidget {
+    Q_OBJECT
+public:
+    inline static constexpr int kDockWidth = 230;
+
+    Tf_areaform(Tdm_form &dm, ProjectContext &context, WorkbenchHost &host, QWidget *parent = nullptr);
+    ~Tf_areaform() override;
+
+    // Builds the surface and shows the window (the steps of FormShow).
+    void FormShow();
+    // Closes the designer: the save when the program is held, then the
+    // surface goes. False (the window stays) when the save failed.
+    bool FormClose();
+    // True while the surface is built.
+    bool isOpen() const { return open; }
+
+    // The save: "Save changes?" (Yes/No); No changes nothing. False when the
+    // save was refused or failed (the error was shown).
+    bool salva_form();
+
+    DesignSurface *surface() const { return designSurface; }
+    DesignDocument *document() const { return doc.get(); }
+    QWidget *contentDock() const { return ContentDock; }
+    QWidget *paletteDock() const { return PaletteDock; }
+    QWidget *inspectorDock() const { return InspectorDock; }
+    QSplitter *splitter() const { return Splitter1; }
+    QScrollArea *designArea() const { return area; }
+    QComboBox *activeFormBox() const { return activeForms; }
+
+Q_SIGNALS:
+    // After the surface was removed (the workbench re-enables what it turned off).
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    Tdm_form &dm;
+    ProjectContext &ctx;
+    WorkbenchHost &host;
+    std::unique_ptr<DesignDocument> doc;
+    DesignSurface *designSurface = nullptr;
+    QWidget *ContentDock = nullptr;
+    QWidget *PaletteDock = nullptr;
+    QWidget *InspectorDock = nullptr;
+    QSplitter *Splitter1 = nullptr;
+    QSplitter *dockSplitter = nullptr;
+    QScrollArea *area = nullptr;
+    QComboBox *activeForms = nullptr;
+    bool open = false;
+    bool closing = false;
+    bool saving = false;
+    // The forms' table was filled anew by someone else (a program read
+    // again under the open designer): the surface no longer shows the
+    // repository, so it goes without a save.
+    void tablesReplaced();
+    // The steps of a close after the save: the record commands on again,
+    // the surface and the document gone.
+    void removeSurface(bool hideWindow);
+};
+
+} // namespace kv::design

@@ -1,0 +1,109 @@
+// F10 of the main window reaches the cross-reference window through the
+// session's host: the page shown and the record navigator's table decide
+// the words; F10 again closes the window.
+#include "project_fixture.h"
+
+#include "tools/crossref_window.h"
+#include "workbench/main_window.h"
+#include "workbench/record_navigator.h"
+#include "workbench/session_context.h"
+#include "workbench/workbench.h"
+
+#include "repository/tables/dm_form.h"
+
+#include <QMessageBox>
+#include <QTreeWidget>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+class CrossRefWiring : public ProjectFixture {};
+
+TEST_F(CrossRefWiring, F10ShowsAndClosesTheWindowForTheSelection)
+{
+    const QString main = copyProject("project_nav", "nav");
+    start();
+    openThroughRecentPage(main);
+    ASSERT_EQ(state().project_name, "nav");
+    Tf_work &f = work();
+    SessionContext &ctx = session().context();
+
+    f.showPage(f.ts_menu());
+    EXPECT_EQ(ctx.mainPage(), HostMainPage::Menus);
+    auto &window = dynamic_cast<Tf_crossref &>(wb->crossReference());
+    // Without a runtime the session's lookup says so and nothing runs.
+    prompts.clear();
+    f.run(Command::cross_reference);
+    EXPECT_EQ(prompts.texts().size(), 1);
+    f.run(Command::cross_reference);
+    window.setRuntimeLookup([] { return QStringLiteral(KV_FIXTURES "/crossref/kvruntime.php"); });
+    prompts.clear();
+    f.run(Command::cross_reference);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(prompts.texts().contains(kCrossRefNotImplemented)) << prompts.texts().join('|').toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    f.run(Command::cross_reference);
+    EXPECT_FALSE(window.isVisible());
+
+    f.showPage(f.ts_programs());
+    EXPECT_EQ(ctx.mainPage(), HostMainPage::Programs);
+    EXPECT_EQ(window.composeWords(nullptr).value(0), "prg");
+    f.dbnav()->setDataSource(dm().t_tabelle);
+    EXPECT_EQ(ctx.navigatorSource(), dm().t_tabelle);
+    EXPECT_EQ(window.composeWords(nullptr).value(0), "table");
+}
+
+// An expression of another program: the save of the modified program is
+// offered in its real box, the other program is loaded and its expression
+// selected.
+TEST_F(CrossRefWiring, GoToAnExpressionOfAnotherProgramSavesAndLoadsIt)
+{
+    const QString main = copyProject("project_nav", "nav");
+    start();
+    openThroughRecentPage(main);
+    zoomOn(programNode("cycle"));
+    ASSERT_TRUE(state().editable);
+    Table &views = *dm().t_task;
+    ASSERT_TRUE(views.locate({"nome"}, {"orders"}));
+    views.edit();
+    views.setValue("righevis", 25);
+    views.post();
+    ASSERT_TRUE(dm().program_modified);
+
+    auto &window = dynamic_cast<Tf_crossref &>(wb->crossReference());
+    window.setRuntimeLookup([] { return QStringLiteral(KV_FIXTURES "/crossref/kvruntime.php"); });
+    qputenv("KV_INSPECT_MODE", "exp");
+    qputenv("KV_INSPECT_PRG", "plain");
+    qputenv("KV_INSPECT_EXP", "1");
+    work().showPage(work().ts_programs());
+    window.toggle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, 20000));
+    qunsetenv("KV_INSPECT_MODE");
+    qunsetenv("KV_INSPECT_PRG");
+    qunsetenv("KV_INSPECT_EXP");
+    QTreeWidgetItem *top = window.ResTree()->topLevelItem(0);
+    ASSERT_TRUE(top && top->childCount() == 1) << prompts.texts().join('|').toStdString();
+    QTreeWidgetItem *exp = top->child(0)->child(0);
+    ASSERT_TRUE(exp);
+
+    QStringList asked;
+    ModalAnswerer answer([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_TRUE(box);
+        asked << box->text();
+        clickButton(box, "&Save (no check)");
+    });
+    window.goTo(exp);
+    EXPECT_GE(answer.answered, 1);
+    EXPECT_EQ(asked.value(0), "Save program changes?");
+    EXPECT_FALSE(dm().program_modified);
+    EXPECT_TRUE(readFile(root.path() + "/nav/prgs/dev/cycle.prf").contains("$task_orders->righe_vis = 25;"));
+    EXPECT_EQ(dm().t_programmi->text("nome"), "plain");
+    EXPECT_EQ(dm().t_espressioni->asInt("idexp"), 1);
+    EXPECT_EQ(work().currentPage(), work().ts_programmi());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
