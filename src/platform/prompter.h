@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace kv {
 
@@ -26,6 +27,15 @@ public:
     virtual Answer askOkCancel(const QString &text) = 0;
     // Yes/No/Cancel question.
     virtual Answer askYesNoCancel(const QString &text) = 0;
+    // Text question with OK and Cancel: a caption, a prompt and the text the
+    // edit starts with; the text on OK, nullopt on Cancel. Prompters that do
+    // not ask answer Cancel.
+    virtual std::optional<QString> askText(const QString &caption, const QString &prompt,
+                                           const QString &preset)
+    {
+        (void)caption; (void)prompt; (void)preset;
+        return std::nullopt;
+    }
 };
 
 // The prompter in force. Defaults to a silent one that answers Yes/Ok and
@@ -40,16 +50,33 @@ public:
     std::vector<Entry> log;
     std::deque<Answer> answers;
     Answer defaultAnswer = Answer::Yes;
-
     void inform(const QString &text) override { log.push_back({QStringLiteral("inform"), text}); }
     void error(const QString &text) override { log.push_back({QStringLiteral("error"), text}); }
     Answer askYesNo(const QString &text) override { return next(QStringLiteral("yesno"), text, Answer::Yes, Answer::No); }
     Answer askOkCancel(const QString &text) override { return next(QStringLiteral("okcancel"), text, Answer::Ok, Answer::Cancel); }
     Answer askYesNoCancel(const QString &text) override { return next(QStringLiteral("yesnocancel"), text, Answer::Yes, Answer::Cancel); }
+    // Text questions are logged as kind "text" with caption and prompt; each
+    // takes the next of textAnswers (a null QString = Cancel; Cancel when the
+    // queue is empty). The preset of the last question is kept in lastPreset.
+    std::deque<QString> textAnswers;
+    QString lastPreset;
+    std::optional<QString> askText(const QString &caption, const QString &prompt,
+                                   const QString &preset) override
+    {
+        log.push_back({QStringLiteral("text"), caption + QStringLiteral(": ") + prompt});
+        lastPreset = preset;
+        if (textAnswers.empty())
+            return std::nullopt;
+        const QString a = textAnswers.front();
+        textAnswers.pop_front();
+        if (a.isNull())
+            return std::nullopt;
+        return a;
+    }
 
     QStringList texts() const { QStringList l; for (const auto &e : log) l << e.text; return l; }
     QString lastText() const { return log.empty() ? QString() : log.back().text; }
-    void clear() { log.clear(); answers.clear(); }
+    void clear() { log.clear(); answers.clear(); textAnswers.clear(); }
 
 private:
     Answer next(const QString &kind, const QString &text, Answer positive, Answer negative)

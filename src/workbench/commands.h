@@ -46,6 +46,15 @@ enum class Command {
     tree_zoom,           // Zoom on the navigator (Enter, pop-up item)
     tree_zoom_click,     // Zoom by a double click
     refresh_bottoni_check,   // the check-out state of the object shown (team development)
+    // Whole objects of a program.
+    tree_new,            // "New..." of the navigator (F4)
+    tree_delete,         // "Delete" of the navigator (F3)
+    tree_new_prg,        // new program
+    prg_copia,           // "Copy program"
+    new_view,            // new view
+    view_copia,          // "Copy view"
+    new_action,          // new action
+    copy_action,         // "Copy action"
 };
 
 // Commands as keys of a QHash.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace kv {
@@ -78,6 +80,18 @@ Answer MessageBoxPrompter::askYesNoCancel(const QString &text)
     case QMessageBox::No: return Answer::No;
     default: return Answer::Cancel;
     }
+}
+
+std::optional<QString> MessageBoxPrompter::askText(const QString &caption, const QString &prompt,
+                                                  const QString &preset)
+{
+    NormalCursor normal;
+    bool ok = false;
+    const QString text = QInputDialog::getText(parentWindow(), caption, prompt, QLineEdit::Normal,
+                                               preset, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace kv

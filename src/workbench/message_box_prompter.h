@@ -15,6 +15,8 @@ public:
     Answer askYesNo(const QString &text) override;
     Answer askOkCancel(const QString &text) override;
     Answer askYesNoCancel(const QString &text) override;
+    std::optional<QString> askText(const QString &caption, const QString &prompt,
+                                   const QString &preset) override;
 };
 
 } // namespace kv

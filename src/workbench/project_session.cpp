@@ -12,6 +12,7 @@
 #include "workbench/menu_tree_editor.h"
 #include "workbench/navigator.h"
 #include "workbench/new_project_dialog.h"
+#include "workbench/object_commands.h"
 #include "workbench/project_state.h"
 #include "tools/program_checker.h"
 #include "workbench/recent_projects.h"
@@ -70,6 +71,7 @@ ProjectSession::ProjectSession(Tf_work &work, Tdm_form &dm, QObject *parent)
         if (!designer->closeDesigner())
             throw SilentAbort{};
     };
+    objs = std::make_unique<ObjectCommandSet>(w, data, *prj, *st, *nav, *save);
 
     const auto caption = [this](const QString &text) {
         if (QAction *a = w.menuAction(Command::edit_obj))
@@ -114,6 +116,7 @@ ProjectSession::~ProjectSession()
         w.setCommand(c.first, {});
     if (data.eliminasubitemtree)
         data.eliminasubitemtree = {};
+    objs.reset();
     ctx.reset();
     teamCommands.reset();
     nav.reset();

@@ -26,6 +26,7 @@ struct CompletionLists;
 struct ProjectState;
 class MenuTreeEditor;
 class Navigator;
+class ObjectCommandSet;
 class ProgramChecker;
 class Project;
 class SaveCommands;
@@ -59,6 +60,8 @@ public:
     // too) calls closeDesigner() first and stops when it returns false.
     design::FormDesigner &formDesigner() const { return *designer; }
     SaveCommands &saves() const { return *save; }
+    // New, copy and delete of programs, views and actions.
+    ObjectCommandSet &objects() const { return *objs; }
     // Check-out, check-in, un-check and the check-out state.
     TeamCommands &team() const { return *teamCommands; }
     // The tree editor of the "Menus" page.
@@ -147,6 +150,7 @@ private:
     std::unique_ptr<TeamCommands> teamCommands;
     std::unique_ptr<SessionContext> ctx;
     MenuTreeEditor *menus = nullptr;   // owned by the "Menus" page
+    std::unique_ptr<ObjectCommandSet> objs;
     // The form designer: closed before anything leaves the loaded program.
     std::unique_ptr<design::FormDesigner> designer;
     mutable Tf_nuovoprogetto *newProject = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/prompter.h"
 #include "platform/table.h"
+#include "workbench/object_rules.h"
 
 #include <exception>
 #include <functional>
@@ -77,6 +78,12 @@ bool RecordNavigator::deleteRecord()
     Table *t = ds.data();
     if (!t || (t->isEmpty() && !t->isEditing()))
         return false;
+    // The program row's delete would empty the loaded program's views,
+    // actions, forms and expressions; a program is deleted from its node.
+    if (t->name() == QLatin1String("t_programmi") || t->name() == QLatin1String("elenco_prg")) {
+        prompter().inform(programListDeleteMessage());
+        return false;
+    }
     if (prompter().askOkCancel(QString::fromLatin1(kDeleteRecordQuestion)) != Answer::Ok)
         return false;
     return runTableOperation([t] { t->deleteRecord(); });

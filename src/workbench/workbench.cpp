@@ -5,6 +5,7 @@
 #include "workbench/login_box.h"
 #include "workbench/main_window.h"
 #include "workbench/message_box_prompter.h"
+#include "workbench/operation_dialogs.h"
 #include "workbench/project_session.h"
 #include "workbench/project_state.h"
 #include "workbench/session_context.h"
@@ -83,6 +84,8 @@ struct Workbench::Impl {
     std::unique_ptr<WorkbenchConversion> conversion;
     // The one cross-reference window, a child of the main window.
     QPointer<Tf_crossref> crossref;
+    // The "Actions" page with its statement editor and operation dialogs.
+    std::unique_ptr<OperationsModule> operations;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -96,6 +99,7 @@ Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>(
 
 Workbench::~Workbench()
 {
+    d->operations.reset();
     d->session.reset();
     d->chooser.reset();
     d->work.reset();
@@ -159,6 +163,7 @@ void Workbench::createBeforeLogin()
         dialog.setWindowFlag(Qt::Window);
         dialog.exec();
     });
+    d->operations = std::make_unique<OperationsModule>(*d->dm, w, *d->config, *d->chooser, *d->session);
 }
 
 bool Workbench::login()

@@ -124,7 +124,7 @@ TEST(OperationPrint, ResourceListReaderAndEditorForms)
     const QString reader = composePrintResourceList(list);
     EXPECT_EQ(reader, "r1| |prgA|res1| |k1|" + SEC + "r2|r1|[q7exp_3]|res2|m1;m2| |" + SEC);
     const QString editor = composeEditorPrintResourceList(list);
-    EXPECT_EQ(editor, "r1| |prgA|res1||k1|" + SEC + "r2|r1|[q7exp_3]|res2|m1;m2||" + SEC);
+    EXPECT_EQ(editor, "r1| |prgA|res1||k1|" + SEC + "r2|r1 |[q7exp_3]|res2|m1;m2||" + SEC);
 
     const auto back = parsePrintResourceList(reader);
     ASSERT_EQ(back.size(), 2u);

@@ -295,7 +295,10 @@ QString printGroup(const PrintResource &r, bool blankAll)
     auto val = [&](const QString &s, bool blankIfEmpty) -> QString {
         return (s.isEmpty() && blankIfEmpty ? QStringLiteral(" ") : s) + u'|';
     };
-    return val(r.id, blankAll) + val(r.parent, true) + val(r.program, blankAll)
+    // The reader stores one blank for every empty value; the editor writes a
+    // blank after the parent id of every group and other values as they are.
+    const QString parent = blankAll ? val(r.parent, true) : r.parent + QStringLiteral(" |");
+    return val(r.id, blankAll) + parent + val(r.program, blankAll)
          + val(r.resource, blankAll) + val(r.masterFields, blankAll)
          + val(r.indexFields, blankAll) + kSection;
 }

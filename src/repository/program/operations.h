@@ -178,7 +178,8 @@ struct PrintResource {
 std::vector<PrintResource> parsePrintResourceList(const QString &callparam);
 // Reader form: every empty value stored as one blank.
 QString composePrintResourceList(const std::vector<PrintResource> &resources);
-// Editor form: a blank only for an empty parent id, other values as given.
+// Editor form: a blank before the bar after every parent id ("r1 |"), other
+// values as given.
 QString composeEditorPrintResourceList(const std::vector<PrintResource> &resources);
 
 // --- Return parameter -----------------------------------------------------------
