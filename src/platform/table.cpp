@@ -693,6 +693,7 @@ void Table::setFiltered(bool on)
 }
 
 bool Table::isFiltered() const { return d->filtered; }
+const Table::RowPredicate &Table::filterPredicate() const { return d->filter; }
 
 // --- refresh suspension ----------------------------------------------------------------
 

@@ -230,6 +230,8 @@ public:
     // --- filter -------------------------------------------------------------
     using RowPredicate = std::function<bool(const Table &, int row)>;
     void setFilter(RowPredicate predicate);
+    // The predicate set last (empty when none was set).
+    const RowPredicate &filterPredicate() const;
     void setFiltered(bool on);
     bool isFiltered() const;
 

@@ -48,23 +48,28 @@ Look lookOf(int image)
 QIcon draw(int image)
 {
     const Look look = lookOf(image);
+    return letterIcon(look.colour, look.letter);
+}
+
+} // namespace
+
+QIcon letterIcon(const QColor &colour, char letter)
+{
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(look.colour);
-    p.setPen(look.colour.darker(140));
+    p.setBrush(colour);
+    p.setPen(colour.darker(140));
     p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
     p.setPen(Qt::white);
     QFont f = p.font();
     f.setPixelSize(11);
     f.setBold(true);
     p.setFont(f);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QLatin1Char(look.letter)));
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QLatin1Char(letter)));
     return QIcon(pm);
 }
-
-} // namespace
 
 QIcon navigatorIcon(int image)
 {

@@ -9,6 +9,7 @@
 #include "workbench/config_file.h"
 #include "workbench/frame_widgets.h"
 #include "workbench/main_window.h"
+#include "workbench/menu_tree_editor.h"
 #include "workbench/navigator.h"
 #include "workbench/new_project_dialog.h"
 #include "workbench/object_commands.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -51,6 +53,11 @@ ProjectSession::ProjectSession(Tf_work &work, Tdm_form &dm, QObject *parent)
     nav = std::make_unique<Navigator>(w, data, *prj, *st, *save);
     teamCommands = std::make_unique<TeamCommands>(w, data, *prj, *st, *save);
     ctx = std::make_unique<SessionContext>(*st, w, *save, *nav);
+    menus = new MenuTreeEditor(data, w.ts_menu());
+    if (QLayout *page = w.ts_menu()->layout())
+        page->addWidget(menus);
+    save->fillMenuTree = [this] { menus->carica_treemenu(); };
+    save->scarica_treemenu = [this] { menus->scarica_treemenu(); };
     designer = std::make_unique<design::FormDesigner>(data, *ctx, *ctx, &w);
     new FormsPage(w, data, *designer);
     connect(nav.get(), &Navigator::programLoaded, designer.get(), [this] { designer->programLoaded(); });

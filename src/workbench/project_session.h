@@ -24,6 +24,7 @@ class ConversionRunner;
 class SessionContext;
 struct CompletionLists;
 struct ProjectState;
+class MenuTreeEditor;
 class Navigator;
 class ObjectCommandSet;
 class ProgramChecker;
@@ -63,6 +64,8 @@ public:
     ObjectCommandSet &objects() const { return *objs; }
     // Check-out, check-in, un-check and the check-out state.
     TeamCommands &team() const { return *teamCommands; }
+    // The tree editor of the "Menus" page.
+    MenuTreeEditor &menuEditor() const { return *menus; }
     Tf_nuovoprogetto &newProjectDialog() const;
 
     // The checker that F8 and "&Check and save" run (none: they skip it).
@@ -146,6 +149,7 @@ private:
     std::unique_ptr<SaveCommands> save;
     std::unique_ptr<TeamCommands> teamCommands;
     std::unique_ptr<SessionContext> ctx;
+    MenuTreeEditor *menus = nullptr;   // owned by the "Menus" page
     std::unique_ptr<ObjectCommandSet> objs;
     // The form designer: closed before anything leaves the loaded program.
     std::unique_ptr<design::FormDesigner> designer;

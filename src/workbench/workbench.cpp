@@ -14,6 +14,7 @@
 #include "workbench/form_properties.h"
 #include "workbench/program_pages.h"
 #include "workbench/view_pages.h"
+#include "workbench/selection_dialogs.h"
 #include "workbench/workbench_chooser.h"
 #include "tools/conversion_dialog.h"
 #include "tools/crossref_window.h"
@@ -147,6 +148,9 @@ void Workbench::createBeforeLogin()
 
     d->chooser = std::make_unique<WorkbenchChooser>(*d->dm, &w);
     d->chooser->setProjectContext(&d->session->context());
+    // "Select model", one instance: the dialog behind call_scelta_modello.
+    auto *models = new Tf_sceltamodel(*d->dm, d->chooser.get(), &w);
+    d->chooser->dialogs().model = [models](const QString &model) { return models->runFor(model); };
     // Expression selection, a child of the main window like the other forms.
     QPointer<Tf_sceltaexpr> expressions = new Tf_sceltaexpr(*d->dm, d->session->context(), *d->chooser, &w);
     d->chooser->dialogs().expression = [expressions] { return expressions && expressions->choose(); };

@@ -11,9 +11,13 @@
 #include "tools/view_model_list_dialog.h"
 #include "workbench/commands.h"
 #include "workbench/main_window.h"
+#include "workbench/project_fixture.h"
+#include "workbench/selection_dialogs.h"
 #include "workbench/workbench_chooser.h"
 
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 
 using namespace kv;
 using namespace kvtest;
@@ -64,4 +68,28 @@ TEST_F(ChooserWiring, TheFormulaAndViewModelDialogsAreSingleInstances)
     EXPECT_EQ(&c.sqlFormula(), &c.sqlFormula());
     EXPECT_EQ(&c.viewModelList(), &c.viewModelList());
     EXPECT_EQ(c.sqlFormula().parentWidget(), &w.f_work());
+}
+
+TEST_F(ChooserWiring, ModelChoiceShowsTheOneSelectModelDialog)
+{
+    Workbench &w = make();
+    Tdm_form &dm = w.dm_form();
+    dm.createTables();
+    for (const char *m : {"alpha", "beta"})
+        dm.t_modelli->appendRecord({QString::fromLatin1(m), QStringLiteral("Alpha")});
+    const QList<Tf_sceltamodel *> boxes = w.f_work().findChildren<Tf_sceltamodel *>();
+    ASSERT_EQ(boxes.size(), 1);
+    ModalAnswerer answer([&](QWidget *box) {
+        EXPECT_EQ(box, boxes.front());
+        EXPECT_EQ(dm.t_modelli->text("idmodello"), "beta");  // preset
+        EXPECT_FALSE(boxes.front()->e_expr()->isVisible());
+        dm.t_modelli->locate({"idmodello"}, {"alpha"});
+        clickButton(box, "&Select");
+    });
+    EXPECT_EQ(w.chooser().call_scelta_modello("beta"), "alpha");
+    EXPECT_EQ(answer.answered, 1);
+    // Esc keeps the model given.
+    ModalAnswerer esc([](QWidget *box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(w.chooser().call_scelta_modello("beta"), "beta");
+    EXPECT_EQ(esc.answered, 1);
 }
