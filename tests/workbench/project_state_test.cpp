@@ -88,8 +88,11 @@ TEST_F(ProjectStateTest, AProjectOpenedEarlierStaysInTheRecentListAndCloseShowsI
         auto *dlg = qobject_cast<QFileDialog *>(w);
         ASSERT_TRUE(dlg);
         dlg->selectFile(b);
+        // QDialog's own accept: the file dialog's accept checks the typed
+        // name against its directory model, which a loaded machine may not
+        // have filled yet, and then opens a message box of its own.
         QDialog *box = dlg;
-        box->accept();
+        box->QDialog::accept();
     });
     work().menuAction(Command::apri_progetto)->trigger();
     ASSERT_EQ(answer.answered, 1);
