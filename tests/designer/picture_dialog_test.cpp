@@ -33,7 +33,7 @@ TEST(PictureDialog, ModalRoundTrip)
         QDir().mkpath(KV_BUILD_DIR "/screenshots");
         d->grab().save(KV_BUILD_DIR "/screenshots/designer_picture_dialog.png");
         d->selectFile(dir + "logo.png");
-        static_cast<QDialog *>(d)->accept();
+        static_cast<QDialog *>(d)->QDialog::accept();   // not the file check on an unfilled model
     });
     const QString chosen = runPictureDialog(nullptr, dir);
     EXPECT_EQ(shownIn, QDir(dir).absolutePath());
