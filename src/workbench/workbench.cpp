@@ -16,6 +16,13 @@
 #include "workbench/view_pages.h"
 #include "workbench/selection_dialogs.h"
 #include "workbench/workbench_chooser.h"
+#include "workbench/list_dialogs.h"
+#include "workbench/operation_dialogs.h"
+#include "designer/areaform.h"
+#include "designer/form_designer.h"
+#include "designer/picture_dialog.h"
+#include "designer/workbench_services.h"
+#include "workbench/object_commands.h"
 #include "tools/conversion_dialog.h"
 #include "tools/crossref_window.h"
 #include "workbench/getdef_dialog.h"
@@ -93,6 +100,9 @@ struct Workbench::Impl {
     QPointer<Tf_crossref> crossref;
     // The "Actions" page with its statement editor and operation dialogs.
     std::unique_ptr<OperationsModule> operations;
+    // What the form designer asks of the main window: View select, the
+    // picture dialog and the actions a new control needs.
+    std::unique_ptr<design::WorkbenchServices> designerServices;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -106,6 +116,7 @@ Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>(
 
 Workbench::~Workbench()
 {
+    d->designerServices.reset();
     d->operations.reset();
     d->session.reset();
     d->chooser.reset();
@@ -191,6 +202,22 @@ void Workbench::createBeforeLogin()
         dialog.exec();
     });
     d->operations = std::make_unique<OperationsModule>(*d->dm, w, *d->config, *d->chooser, *d->session);
+    d->designerServices = std::make_unique<design::WorkbenchServices>(d->session->objects());
+    Tf_sceltaview *views = d->operations->dialogs().f_sceltaview;
+    d->designerServices->viewSelectSlot = [views](const design::ViewSelectRequest &r) {
+        design::ViewSelectAnswer a;
+        if (!views)
+            return a;
+        if (const auto res = views->run({r.view_value, r.views_only})) {
+            a.ok = true;
+            a.view = res->viewValue;
+        }
+        return a;
+    };
+    d->designerServices->pictureSlot = [this](const QString &folder) {
+        return design::runPictureDialog(d->work.get(), folder);
+    };
+    d->session->formDesigner().window().setServices(d->chooser.get(), d->designerServices.get());
 }
 
 bool Workbench::login()
