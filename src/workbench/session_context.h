@@ -5,6 +5,8 @@
 // through the navigator.
 #pragma once
 
+#include <functional>
+
 #include "repository/seams/project_context.h"
 #include "repository/seams/workbench_host.h"
 
@@ -66,6 +68,14 @@ public:
     HostMainPage mainPage() const override;
     bool programShown() const override;
     void saveAndCloseProgram() override;
+    // Shows the page of a grid and gives it the focus, through the handler
+    // the pages that own the grids install (none: nothing happens).
+    void focusGrid(HostGrid grid) override
+    {
+        if (focusGridHandler)
+            focusGridHandler(grid);
+    }
+    std::function<void(HostGrid)> focusGridHandler;
 
     // The page of the main window that shows page.
     QWidget *pageWidget(HostPage page) const;

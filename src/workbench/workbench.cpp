@@ -40,6 +40,8 @@
 #include "platform/prompter.h"
 
 #include <QApplication>
+#include "dataaware/data_grid.h"
+
 #include <QPointer>
 
 #include <stdexcept>
@@ -177,7 +179,22 @@ void Workbench::createBeforeLogin()
         list.view_model_name = view;
         return list.exec() == QDialog::Accepted ? list.selectedEntry() : QString();
     };
-    new ViewPages(w, *d->dm, *d->chooser, d->session->context(), std::move(viewDialogs));
+    ViewPages *viewPages = new ViewPages(w, *d->dm, *d->chooser, d->session->context(), std::move(viewDialogs));
+    // The cross reference's go-to shows a view grid's page and focuses it.
+    d->session->context().focusGridHandler = [&w, viewPages = QPointer<ViewPages>(viewPages)](HostGrid g) {
+        if (!viewPages)
+            return;
+        DataGrid *grid = g == HostGrid::Aggregates ? viewPages->dbgrid_aggreg
+                         : g == HostGrid::ViewFields ? viewPages->DBGrid_select
+                                                     : viewPages->DBGrid_dbfile;
+        QWidget *page = grid;
+        while (page && page != w.ts_taskprop() && page != w.ts_main())
+            page = page->parentWidget();
+        if (page)
+            w.showPage(page);
+        if (grid)
+            grid->setFocus();
+    };
     new ProgramPages(w, *d->dm, *d->chooser);
     QPointer<Tf_scelta_css> cssDialog = new Tf_scelta_css(*d->dm, d->session->context(), *d->chooser, &w);
     new FormProperties(w, *d->dm, *d->chooser, [cssDialog](const QString &number) -> std::optional<QString> {

@@ -106,4 +106,30 @@ TEST_F(CrossRefWiring, GoToAnExpressionOfAnotherProgramSavesAndLoadsIt)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+
+// The go-to of a view field, a view table or an aggregation shows the page
+// of its grid and puts the focus in that grid.
+TEST_F(CrossRefWiring, GoToFocusesTheViewGridsOnTheirPages)
+{
+    const QString main = copyProject("project_nav", "nav");
+    start();
+    openThroughRecentPage(main);
+    ASSERT_EQ(state().project_name, "nav");
+    Tf_work &f = work();
+    f.show();
+    QApplication::setActiveWindow(&f);
+    SessionContext &ctx = session().context();
+    struct Case { HostGrid grid; const char *name; };
+    for (const Case &c : {Case{HostGrid::ViewFields, "DBGrid_select"}, Case{HostGrid::ViewTables, "DBGrid_dbfile"},
+                          Case{HostGrid::Aggregates, "dbgrid_aggreg"}}) {
+        SCOPED_TRACE(c.name);
+        ctx.focusGrid(c.grid);
+        QApplication::processEvents();
+        QWidget *grid = f.findChild<QWidget *>(QLatin1String(c.name));
+        ASSERT_TRUE(grid);
+        EXPECT_TRUE(grid->isVisible());
+        EXPECT_EQ(f.focusWidget(), grid);
+    }
+}
+
 } // namespace
