@@ -10,7 +10,9 @@
 #include "dataaware/data_grid.h"
 #include "workbench/recent_projects.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QItemSelectionModel>
 #include <QHeaderView>
 #include <QLineEdit>
 
@@ -87,12 +89,19 @@ TEST_F(ProjectStateTest, AProjectOpenedEarlierStaysInTheRecentListAndCloseShowsI
     ModalAnswerer answer([&](QWidget *w) {
         auto *dlg = qobject_cast<QFileDialog *>(w);
         ASSERT_TRUE(dlg);
-        dlg->selectFile(b);
-        // QDialog's own accept: the file dialog's accept checks the typed
-        // name against its directory model, which a loaded machine may not
-        // have filled yet, and then opens a message box of its own.
-        QDialog *box = dlg;
-        box->QDialog::accept();
+        // The file's whole path typed into the name edit: the dialog's own
+        // selectFile changes folder in steps of its own and may still name
+        // a file of the old folder when it is accepted. The dialog is ended
+        // whatever it names, so a wrong name fails the test, never hangs it.
+        auto *edit = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+        for (QAbstractItemView *view : dlg->findChildren<QAbstractItemView *>())
+            if (view->selectionModel())
+                view->selectionModel()->clearSelection();   // the file preselected in the old folder
+        edit->setText(b);
+        const QString named = dlg->selectedFiles().value(0);
+        static_cast<QDialog *>(dlg)->QDialog::accept();
+        EXPECT_EQ(named.toStdString(), b.toStdString());
     });
     work().menuAction(Command::apri_progetto)->trigger();
     ASSERT_EQ(answer.answered, 1);
