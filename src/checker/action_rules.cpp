@@ -7,6 +7,8 @@
 #include "repository/tables/dm_form.h"
 #include "repository/text/script_text.h"
 
+#include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -56,28 +58,41 @@ struct Operation {
             v = cols.reads[c].text(row);
         return *v;
     }
-    Placeholders values()
+    // The placeholders the messages name, each read only when named.
+    Placeholders values(std::initializer_list<const char *> messages)
     {
-        return {{QStringLiteral("<azione>"), action},
-                {QStringLiteral("<id>"), text(C::Id)},
-                {QStringLiteral("<q7ref>"), text(C::Q7ref)},
-                {QStringLiteral("<q7ref_wide>"), text(C::Q7refWide)},
-                {QStringLiteral("<view_calc>"), text(C::ViewCalc)},
-                {QStringLiteral("<field_calc>"), text(C::FieldCalc)},
-                {QStringLiteral("<exp1>"), text(C::Exp1)},
-                {QStringLiteral("<exp2>"), text(C::Exp2)},
-                {QStringLiteral("<word>"), wordValue},
-                {QStringLiteral("<line>"), lineValue},
-                {QStringLiteral("<n>"), numberValue}};
+        Placeholders v;
+        const auto add = [&](const char *name, auto read) {
+            for (const char *m : messages)
+                if (std::strstr(m, name)) {
+                    v.emplace_back(QString::fromLatin1(name), read());
+                    return;
+                }
+        };
+        const auto column = [this](C::Column c) { return [this, c] { return text(c); }; };
+        const auto given = [](const QString &s) { return [&s] { return s; }; };
+        add("<azione>", given(action));
+        add("<id>", column(C::Id));
+        add("<q7ref>", column(C::Q7ref));
+        add("<q7ref_wide>", column(C::Q7refWide));
+        add("<view_calc>", column(C::ViewCalc));
+        add("<field_calc>", column(C::FieldCalc));
+        add("<exp1>", column(C::Exp1));
+        add("<exp2>", column(C::Exp2));
+        add("<word>", given(wordValue));
+        add("<line>", given(lineValue));
+        add("<n>", given(numberValue));
+        return v;
     }
     QString target() { return QStringLiteral("action ") + action + QStringLiteral(" operation ") + text(C::Id); }
     // A message that begins with the action and the line.
     void tail(const char *message)
     {
-        const Placeholders v = values();
-        out.push_back({fillMessage("Action: <azione> Line: <id>", v) + fillMessage(message, v), target()});
+        static const char *const head = "Action: <azione> Line: <id>";
+        const Placeholders v = values({head, message});
+        out.push_back({fillMessage(head, v) + fillMessage(message, v), target()});
     }
-    void whole(const char *message) { out.push_back({fillMessage(message, values()), target()}); }
+    void whole(const char *message) { out.push_back({fillMessage(message, values({message})), target()}); }
 
     // Each call parameter line: an expression reference judged as the
     // expression it decodes to, "null" in any case passing, any other a
@@ -104,7 +119,6 @@ struct Operation {
             tail(". Expression \"<exp2>\" not found");
         const QString &kind = text(C::Operazione);
         const QString &ref = text(C::Q7ref);
-        const QString &viewCalc = text(C::ViewCalc);
         const QStringList words = splitWords(ref, QLatin1Char(':'));
         const auto word = [&](int i) {
             wordValue = words.value(i);
@@ -112,9 +126,9 @@ struct Operation {
         };
         const bool exp1Missing = run.refs.errexp(text(C::Exp1), true);
         if (kind == QLatin1String("Recordset")) {
-            if (run.refs.errview(viewCalc))
+            if (run.refs.errview(text(C::ViewCalc)))
                 tail(". View \"<view_calc>\" not found.");
-            if (text(C::Q7refWide) == viewCalc + QStringLiteral(" :: Locate") && text(C::Callparam).trimmed().isEmpty())
+            if (text(C::Q7refWide) == text(C::ViewCalc) + QStringLiteral(" :: Locate") && text(C::Callparam).trimmed().isEmpty())
                 tail(". View \"<view_calc>\": missing parameters in locate.");
         } else if (kind == QLatin1String("Update")) {
             if (run.refs.errctrlref(ref))
@@ -139,7 +153,7 @@ struct Operation {
                 tail(". Url expression \"<exp1>\" not found");
             parameters(". Variable <line> not found in Go to parameters", ". Expression <n> not found in Go to parameters");
         } else if (kind == QLatin1String("I/O")) {
-            if (run.refs.errio(viewCalc))
+            if (run.refs.errio(text(C::ViewCalc)))
                 tail(". I/O resource \"<view_calc>\" not found");
             if (run.refs.errprotocol(text(C::FieldCalc)))
                 tail(". Protocol \"<field_calc>\" not found");
@@ -164,7 +178,7 @@ struct Operation {
             const QString end = word(1);
             if (!isOneOf(end, {"True", "False"}) && run.refs.errexp(end, false))
                 tail(". End expression not found");
-            if (!viewCalc.isEmpty() && run.refs.errview(viewCalc))
+            if (!text(C::ViewCalc).isEmpty() && run.refs.errview(text(C::ViewCalc)))
                 tail(". View defined in loop \"<view_calc>\" not found");
         } else if (kind == QLatin1String("Execute script")) {
             if (exp1Missing)
