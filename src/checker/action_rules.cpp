@@ -119,9 +119,12 @@ struct Operation {
             tail(". Expression \"<exp2>\" not found");
         const QString &kind = text(C::Operazione);
         const QString &ref = text(C::Q7ref);
-        const QStringList words = splitWords(ref, QLatin1Char(':'));
+        // The words of the reference, split only by the kinds that read them.
+        std::optional<QStringList> words;
         const auto word = [&](int i) {
-            wordValue = words.value(i);
+            if (!words)
+                words = splitWords(ref, QLatin1Char(':'));
+            wordValue = words->value(i);
             return wordValue;
         };
         const bool exp1Missing = run.refs.errexp(text(C::Exp1), true);
@@ -136,7 +139,7 @@ struct Operation {
             if (exp1Missing)
                 tail(". Expression \"<exp1>\" not found");
         } else if (kind == QLatin1String("Return parameter")) {
-            if (ref.isEmpty() || !run.refs.hasParameter(words.value(0)))
+            if (ref.isEmpty() || !run.refs.hasParameter(word(0)))
                 tail(". Parameter \"<q7ref_wide>\" not found.");
             if (exp1Missing)
                 tail(". Expression \"<exp1>\" not found");
