@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace kv {
 
@@ -55,24 +56,44 @@ QStringList textLines(const QString &text)
     return lines;
 }
 
-QString rowKey(const Table &table, int row, std::initializer_list<const char *> columns)
+namespace {
+
+QString keyOf(const std::vector<ColumnRead> &columns, int row)
 {
     QString key;
     bool first = true;
-    for (const char *c : columns) {
+    for (const ColumnRead &c : columns) {
         if (!first)
             key += QLatin1Char('|');
         first = false;
-        key += ColumnRead(table, c).text(row);
+        key += c.text(row);
     }
     return key;
 }
 
+std::vector<ColumnRead> reads(const Table &table, std::initializer_list<const char *> columns)
+{
+    std::vector<ColumnRead> out;
+    out.reserve(columns.size());
+    for (const char *c : columns)
+        out.emplace_back(table, c);
+    return out;
+}
+
+} // namespace
+
+QString rowKey(const Table &table, int row, std::initializer_list<const char *> columns)
+{
+    return keyOf(reads(table, columns), row);
+}
+
 QHash<QString, std::vector<int>> rowsByKey(const Table &table, std::initializer_list<const char *> columns)
 {
+    // The columns are looked up once, not once per row.
+    const std::vector<ColumnRead> cs = reads(table, columns);
     QHash<QString, std::vector<int>> out;
     for (int r : table.allRowsInOrder())
-        out[rowKey(table, r, columns)].push_back(r);
+        out[keyOf(cs, r)].push_back(r);
     return out;
 }
 
