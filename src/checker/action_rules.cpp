@@ -131,7 +131,8 @@ struct Operation {
         if (kind == QLatin1String("Recordset")) {
             if (run.refs.errview(text(C::ViewCalc)))
                 tail(". View \"<view_calc>\" not found.");
-            if (text(C::Q7refWide) == text(C::ViewCalc) + QStringLiteral(" :: Locate") && text(C::Callparam).trimmed().isEmpty())
+            // The parameters first: the wide reference is calculated.
+            if (text(C::Callparam).trimmed().isEmpty() && text(C::Q7refWide) == text(C::ViewCalc) + QStringLiteral(" :: Locate"))
                 tail(". View \"<view_calc>\": missing parameters in locate.");
         } else if (kind == QLatin1String("Update")) {
             if (run.refs.errctrlref(ref))
