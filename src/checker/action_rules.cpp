@@ -127,7 +127,8 @@ struct Operation {
             wordValue = words->value(i);
             return wordValue;
         };
-        const bool exp1Missing = run.refs.errexp(text(C::Exp1), true);
+        // Only some kinds judge the first expression.
+        const auto exp1Missing = [this] { return run.refs.errexp(text(C::Exp1), true); };
         if (kind == QLatin1String("Recordset")) {
             if (run.refs.errview(text(C::ViewCalc)))
                 tail(". View \"<view_calc>\" not found.");
@@ -137,12 +138,12 @@ struct Operation {
         } else if (kind == QLatin1String("Update")) {
             if (run.refs.errctrlref(ref))
                 whole("Action:<azione> Line: <id>. Field \"<q7ref_wide>\" not found.");
-            if (exp1Missing)
+            if (exp1Missing())
                 tail(". Expression \"<exp1>\" not found");
         } else if (kind == QLatin1String("Return parameter")) {
             if (ref.isEmpty() || !run.refs.hasParameter(word(0)))
                 tail(". Parameter \"<q7ref_wide>\" not found.");
-            if (exp1Missing)
+            if (exp1Missing())
                 tail(". Expression \"<exp1>\" not found");
         } else if (kind == QLatin1String("Call program")) {
             if (run.refs.errprgname(ref))
@@ -153,7 +154,7 @@ struct Operation {
             const QString &how = text(C::Tipologia);
             if (how == QLatin1String("program") && run.refs.errprgname(ref))
                 tail(". Program \"<q7ref>\" not found");
-            if (how == QLatin1String("url") && exp1Missing)
+            if (how == QLatin1String("url") && exp1Missing())
                 tail(". Url expression \"<exp1>\" not found");
             parameters(". Variable <line> not found in Go to parameters", ". Expression <n> not found in Go to parameters");
         } else if (kind == QLatin1String("I/O")) {
@@ -162,7 +163,7 @@ struct Operation {
             if (run.refs.errprotocol(text(C::FieldCalc)))
                 tail(". Protocol \"<field_calc>\" not found");
         } else if (kind == QLatin1String("Message")) {
-            if (exp1Missing)
+            if (exp1Missing())
                 tail(". Expression \"<exp1>\" not found");
             if (!isOneOf(ref, {"Status bar", "Box", "Popup", "Report"}))
                 tail(". Wrong media for message.");
@@ -185,7 +186,7 @@ struct Operation {
             if (!text(C::ViewCalc).isEmpty() && run.refs.errview(text(C::ViewCalc)))
                 tail(". View defined in loop \"<view_calc>\" not found");
         } else if (kind == QLatin1String("Execute script")) {
-            if (exp1Missing)
+            if (exp1Missing())
                 tail(". Expression not found");
         }
     }
