@@ -118,12 +118,11 @@ struct Operation {
         if (run.refs.errexp(text(C::Exp2), false))
             tail(". Expression \"<exp2>\" not found");
         const QString &kind = text(C::Operazione);
-        const QString &ref = text(C::Q7ref);
         // The words of the reference, split only by the kinds that read them.
         std::optional<QStringList> words;
         const auto word = [&](int i) {
             if (!words)
-                words = splitWords(ref, QLatin1Char(':'));
+                words = splitWords(text(C::Q7ref), QLatin1Char(':'));
             wordValue = words->value(i);
             return wordValue;
         };
@@ -136,23 +135,23 @@ struct Operation {
             if (text(C::Callparam).trimmed().isEmpty() && text(C::Q7refWide) == text(C::ViewCalc) + QStringLiteral(" :: Locate"))
                 tail(". View \"<view_calc>\": missing parameters in locate.");
         } else if (kind == QLatin1String("Update")) {
-            if (run.refs.errctrlref(ref))
+            if (run.refs.errctrlref(text(C::Q7ref)))
                 whole("Action:<azione> Line: <id>. Field \"<q7ref_wide>\" not found.");
             if (exp1Missing())
                 tail(". Expression \"<exp1>\" not found");
         } else if (kind == QLatin1String("Return parameter")) {
-            if (ref.isEmpty() || !run.refs.hasParameter(word(0)))
+            if (text(C::Q7ref).isEmpty() || !run.refs.hasParameter(word(0)))
                 tail(". Parameter \"<q7ref_wide>\" not found.");
             if (exp1Missing())
                 tail(". Expression \"<exp1>\" not found");
         } else if (kind == QLatin1String("Call program")) {
-            if (run.refs.errprgname(ref))
+            if (run.refs.errprgname(text(C::Q7ref)))
                 tail(". Program \"<q7ref>\" not found");
             parameters(". Variable <line> not found in Call program parameters",
                        ". Expression <n> not found in Call program parameters");
         } else if (kind == QLatin1String("Go to")) {
             const QString &how = text(C::Tipologia);
-            if (how == QLatin1String("program") && run.refs.errprgname(ref))
+            if (how == QLatin1String("program") && run.refs.errprgname(text(C::Q7ref)))
                 tail(". Program \"<q7ref>\" not found");
             if (how == QLatin1String("url") && exp1Missing())
                 tail(". Url expression \"<exp1>\" not found");
@@ -165,10 +164,10 @@ struct Operation {
         } else if (kind == QLatin1String("Message")) {
             if (exp1Missing())
                 tail(". Expression \"<exp1>\" not found");
-            if (!isOneOf(ref, {"Status bar", "Box", "Popup", "Report"}))
+            if (!isOneOf(text(C::Q7ref), {"Status bar", "Box", "Popup", "Report"}))
                 tail(". Wrong media for message.");
         } else if (kind == QLatin1String("Set menu")) {
-            if (!ref.isEmpty() && run.refs.errmenu(ref))
+            if (!text(C::Q7ref).isEmpty() && run.refs.errmenu(text(C::Q7ref)))
                 tail(". Menu \"<q7ref>\" not found");
         } else if (kind == QLatin1String("Print")) {
             if (run.refs.errexp(word(0), true))
