@@ -1,5 +1,10 @@
 #include "designer/areaform.h"
 
+#include "designer/designer_menu.h"
+#include "designer/inspector.h"
+#include "designer_model/designer_commands.h"
+#include "designer_model/new_control.h"
+
 #include "platform/prompter.h"
 #include "platform/table.h"
 #include "repository/seams/project_context.h"
@@ -73,6 +78,61 @@ Tf_areaform::Tf_areaform(Tdm_form &d, ProjectContext &c, WorkbenchHost &h, QWidg
 
 Tf_areaform::~Tf_areaform() = default;
 
+void Tf_areaform::Splitter1Moved(int newWidth)
+{
+    if (!doc || !designSurface || newWidth <= 0)
+        return;
+    const int old = doc->area.D;
+    std::vector<FormDesign *> all;
+    for (const auto &f : doc->forms)
+        all.push_back(f.get());
+    dockResized(doc->area, all, old, newWidth);
+    ContentDock->setFixedWidth(newWidth);
+    resize(width() + newWidth - old, height());
+    Splitter1->setSizes({newWidth, width() - newWidth});
+    designSurface->refresh();
+}
+
+void Tf_areaform::setServices(Chooser *c, DesignerServices *s)
+{
+    chooser = c;
+    services = s;
+}
+
+void Tf_areaform::controlCreated(ControlNode *node)
+{
+    if (!doc || !designSurface)
+        return;
+    FormDesign *form = nullptr;
+    for (const auto &f : doc->forms)
+        if (f->find(node->name) == node)
+            form = f.get();
+    if (!form)
+        return;
+    NewControlContext c;
+    c.dm = &dm;
+    if (dm.t_programmi && dm.t_programmi->recordCount() > 0)
+        c.program = dm.t_programmi->text(QStringLiteral("nome"));
+    c.programHeld = host.holdsUnit(SaveUnit::Program);
+    c.homeDir = ctx.homeDir();
+    c.chooser = chooser;
+    c.services = services;
+    c.document = doc.get();
+    c.viewsOnly = viewsOnly;
+    DesignSurface *s = designSurface;
+    c.removing = [s](ControlNode *n) { s->removeDesignable(n); };
+    c.added = [s](ControlNode *n) { s->addDesignable(n); };
+    c.moved = [s](ControlNode *n) {
+        s->removeDesignable(n);
+        s->addDesignable(n);
+    };
+    ControlNode *done = nuovo_controllo(c, *form, node);
+    viewsOnly = c.viewsOnly;
+    designSurface->refresh();
+    designSurface->select(done);
+    Q_EMIT designSurface->targetsChanged();
+}
+
 void Tf_areaform::FormShow()
 {
     if (open) {
@@ -84,6 +144,13 @@ void Tf_areaform::FormShow()
     if (!designSurface) {
         designSurface = new DesignSurface;
         area->setWidget(designSurface);
+        menu = new DesignerMenu(designSurface, area, this);
+        menu->editable = [this] { return host.holdsUnit(SaveUnit::Program); };
+        menu->exit = [this] { close(); };
+        inspectorController = new InspectorController(designSurface, InspectorDock);
+        inspectorController->editable = [this] { return host.holdsUnit(SaveUnit::Program); };
+        connect(designSurface, &DesignSurface::controlCreated, this,
+                [this](ControlNode *node, ControlNode *) { controlCreated(node); });
     }
     designSurface->setDesignMode(false);
 

@@ -23,6 +23,9 @@
 #include <memory>
 
 class QComboBox;
+namespace kv {
+class Chooser;
+}
 class QScrollArea;
 class QSplitter;
 
@@ -66,6 +69,16 @@ public:
     QSplitter *splitter() const { return Splitter1; }
     QScrollArea *designArea() const { return area; }
     QComboBox *activeFormBox() const { return activeForms; }
+    class DesignerMenu *designerMenu() const { return menu; }
+    class InspectorController *inspector() const { return inspectorController; }
+
+    // The dock was resized to newWidth: the window widens by the difference
+    // and the frames keep their place in the design area and their values.
+    void Splitter1Moved(int newWidth);
+
+    // The Selector and the other dialogs a new control opens; without them
+    // the dialogs answer Cancel.
+    void setServices(Chooser *chooser, class DesignerServices *services);
 
 Q_SIGNALS:
     // After the surface was removed (the workbench re-enables what it turned off).
@@ -87,8 +100,15 @@ private:
     QSplitter *dockSplitter = nullptr;
     QScrollArea *area = nullptr;
     QComboBox *activeForms = nullptr;
+    class DesignerMenu *menu = nullptr;
+    class InspectorController *inspectorController = nullptr;
+    Chooser *chooser = nullptr;
+    class DesignerServices *services = nullptr;
+    bool viewsOnly = true;
     bool open = false;
     bool closing = false;
+    // nuovo_controllo on the surface's created signal.
+    void controlCreated(ControlNode *node);
     bool saving = false;
     // The forms' table was filled anew by someone else (a program read
     // again under the open designer): the surface no longer shows the

@@ -426,6 +426,33 @@ void FormDesign::removeControl(ControlNode *node)
     std::erase_if(nodes, [node](const std::unique_ptr<ControlNode> &u) { return u.get() == node; });
 }
 
+void FormDesign::rename(ControlNode *node, const QString &newName)
+{
+    if (!node || node->isStage || newName.isEmpty())
+        return;
+    if (byName.value(node->name.toLower()) == node)
+        byName.remove(node->name.toLower());
+    node->name = newName;
+    byName.insert(newName.toLower(), node);
+    for (ControlNode *c : node->children)
+        c->props.insert(QStringLiteral("Parentname"), newName);
+    node->edited = true;
+}
+
+void FormDesign::moveInto(ControlNode *node, ControlNode *container)
+{
+    if (!node || node->isStage || !container || container == node->parent)
+        return;
+    for (const ControlNode *c = container; c; c = c->parent)
+        if (c == node)
+            return;   // never into its own subtree
+    ControlNode *p = node->parent;
+    std::erase(p->children, node);
+    std::erase(p->tabList, node);
+    attach(node, container);
+    node->edited = true;
+}
+
 void FormDesign::raise(ControlNode *node)
 {
     if (!node || !node->parent)
@@ -967,7 +994,14 @@ DesignSaveResult DesignDocument::save(Tdm_form &dm) const
 
 QString DesignDocument::uniqueControlName(const QString &base) const
 {
+    return uniqueControlName(base, {});
+}
+
+QString DesignDocument::uniqueControlName(const QString &base, const QSet<QString> &taken) const
+{
     auto used = [&](const QString &n) {
+        if (taken.contains(n.toLower()))
+            return true;
         for (const auto &f : forms)
             if (f->find(n))
                 return true;
@@ -984,6 +1018,92 @@ QString DesignDocument::uniqueControlName(const QString &base) const
         if (!used(n))
             return n;
     }
+}
+
+// ---------------------------------------------------------------- clipboard rows
+
+std::vector<QVariantList> DesignDocument::selectionRows(const FormDesign &f,
+                                                        const std::vector<ControlNode *> &sel) const
+{
+    std::vector<QVariantList> out;
+    auto inside = [&](const ControlNode *n) {
+        for (const ControlNode *p = n->parent; p; p = p->parent)
+            if (std::find(sel.begin(), sel.end(), p) != sel.end())
+                return true;
+        return false;
+    };
+    for (const ControlNode *n : sel) {
+        if (!n || n->isStage || n->name.isEmpty() || inside(n))
+            continue;
+        saveChildren(f, n, out);
+        out.push_back(rowOf(f, n, n->childIndex(), std::max(0, n->tabOrder())));
+    }
+    return out;
+}
+
+std::vector<ControlNode *> DesignDocument::pasteRows(FormDesign &form, ControlNode *container,
+                                                     std::vector<QVariantList> rows)
+{
+    std::vector<ControlNode *> made;
+    if (!container || !container->isContainer() || ctrlCols.count() == 0)
+        return made;
+    const int cName = ctrlCols.index(QStringLiteral("nomecontrollo"));
+    const int cParent = ctrlCols.index(QStringLiteral("parent"));
+    const int cForm = ctrlCols.index(QStringLiteral("nomeform"));
+    const int cPrg = ctrlCols.index(QStringLiteral("prg"));
+    const int cInfo = ctrlCols.index(QStringLiteral("parent_info"));
+    std::erase_if(rows, [&](const QVariantList &r) {
+        return r.size() != ctrlCols.count() || r.at(cName).toString().isEmpty();
+    });
+    // New names: unique in the program and among the rows pasted.
+    QHash<QString, QString> renamed;   // old lower-case -> new
+    QSet<QString> taken;
+    for (const QVariantList &r : rows) {
+        const QString old = r.at(cName).toString().toLower();
+        if (renamed.contains(old))
+            continue;
+        const QString n = uniqueControlName(r.at(cName).toString(), taken);
+        renamed.insert(old, n);
+        taken.insert(n.toLower());
+    }
+    FormDesign scratch;
+    scratch.name = form.name;
+    scratch.imageDir = form.imageDir;
+    scratch.pictureSizer = form.pictureSizer;
+    scratch.stage()->name = QStringLiteral("\x01paste");
+    for (QVariantList &r : rows) {
+        r[cName] = renamed.value(r.at(cName).toString().toLower());
+        const QString parent = r.at(cParent).toString().toLower();
+        r[cParent] = renamed.contains(parent) ? renamed.value(parent) : scratch.stage()->name;
+        r[cForm] = form.name;
+        r[cPrg] = form.formRow.value(cPrg);
+    }
+    const QStringList before = warnings;
+    loadForm(scratch, rows);
+    warnings = before;
+
+    const int page = container->isPaged() ? container->intProperty(QStringLiteral("TabIndex")) : -1;
+    const std::vector<ControlNode *> roots = scratch.stage()->children;
+    for (auto &u : scratch.nodes) {
+        ControlNode *n = u.get();
+        if (!n || n == scratch.stageNode)
+            continue;
+        form.byName.insert(n->name.toLower(), n);
+        n->edited = !ModelAccess::keepRow(*n);
+        form.nodes.push_back(std::move(u));
+    }
+    for (ControlNode *n : roots) {
+        n->parent = nullptr;
+        form.attach(n, container);
+        ModelAccess::storedParent(*n) = container->name;
+        ModelAccess::loadedRow(*n)[cParent] = container->name;
+        if (page >= 0) {
+            n->props.insert(QStringLiteral("Parentinfo"), QString::number(page));
+            ModelAccess::loadedRow(*n)[cInfo] = QString::number(page);
+        }
+        made.push_back(n);
+    }
+    return made;
 }
 
 } // namespace kv::design

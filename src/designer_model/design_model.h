@@ -26,6 +26,7 @@
 #include "repository/program/form_script_codec.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -129,6 +130,12 @@ public:
                             int top, int width, int height);
     // Removes a control with its children.
     void removeControl(ControlNode *node);
+    // Renames a control; its children's Parentname follows (the save takes
+    // the parent from the container's name).
+    void rename(ControlNode *node, const QString &newName);
+    // Moves a control (with its children) into another container of this
+    // form, keeping its geometry values; Parentname follows.
+    void moveInto(ControlNode *node, ControlNode *container);
 
     // Child order: to the front (end of its group) or back (start of it).
     static void raise(ControlNode *node);
@@ -192,8 +199,22 @@ public:
     DesignSaveResult save(Tdm_form &dm) const;
 
     // A control name for the program: formatName'd, at most 40 characters,
-    // not used by any control of any form ignoring case.
+    // not used by any control of any form ignoring case (nor by `taken`,
+    // lower-case names about to be used).
     QString uniqueControlName(const QString &base) const;
+    QString uniqueControlName(const QString &base, const QSet<QString> &taken) const;
+
+    // The rows of the selected controls with their subtrees (children before
+    // their container), a control inside another selected one only once.
+    std::vector<QVariantList> selectionRows(const FormDesign &form,
+                                            const std::vector<ControlNode *> &sel) const;
+    // Puts such rows into a container of a form as new controls: each name
+    // made unique in the program, children kept under their container, the
+    // top ones on the container's current page. Rows of the wrong width or
+    // without a name are skipped. Returns the top controls made.
+    std::vector<ControlNode *> pasteRows(FormDesign &form, ControlNode *container,
+                                         std::vector<QVariantList> rows);
+    const forms::ColumnMap &controlColumns() const { return ctrlCols; }
 
     // The frame base of a form (its parent form's frame, when it has one).
     ParentBase baseOf(const FormDesign &form) const;

@@ -10,6 +10,10 @@
 #include "workbench/project_state.h"
 #include "workbench/session_context.h"
 #include "workbench/settings_dialog.h"
+#include "workbench/expressions_page.h"
+#include "workbench/form_properties.h"
+#include "workbench/program_pages.h"
+#include "workbench/view_pages.h"
 #include "workbench/workbench_chooser.h"
 #include "tools/conversion_dialog.h"
 #include "tools/crossref_window.h"
@@ -17,7 +21,10 @@
 #include "repository/app/project.h"
 
 #include "tools/checker_window.h"
+#include "tools/css_dialog.h"
 #include "tools/expression_dialog.h"
+#include "tools/sql_formula_dialog.h"
+#include "tools/view_model_list_dialog.h"
 
 #include "repository/tables/dm_form.h"
 #include "repository/tables/repository_setup.h"
@@ -143,6 +150,26 @@ void Workbench::createBeforeLogin()
     // Expression selection, a child of the main window like the other forms.
     QPointer<Tf_sceltaexpr> expressions = new Tf_sceltaexpr(*d->dm, d->session->context(), *d->chooser, &w);
     d->chooser->dialogs().expression = [expressions] { return expressions && expressions->choose(); };
+    new ExpressionsPage(w, *d->dm, *expressions);
+    // The view editors; the table, index and field selections plug in here
+    // once their dialogs are built (until then those zooms change nothing).
+    ViewZoomDialogs viewDialogs;
+    WorkbenchChooser *chooser = d->chooser.get();
+    viewDialogs.sqlFormula = [chooser] { return chooser->sqlFormula().editField(); };
+    viewDialogs.viewModel = [chooser](const QString &mode, const QString &view) {
+        Tf_scelta_campiview &list = chooser->viewModelList();
+        list.list_mode = mode;
+        list.view_model_name = view;
+        return list.exec() == QDialog::Accepted ? list.selectedEntry() : QString();
+    };
+    new ViewPages(w, *d->dm, *d->chooser, d->session->context(), std::move(viewDialogs));
+    new ProgramPages(w, *d->dm, *d->chooser);
+    QPointer<Tf_scelta_css> cssDialog = new Tf_scelta_css(*d->dm, d->session->context(), *d->chooser, &w);
+    new FormProperties(w, *d->dm, *d->chooser, [cssDialog](const QString &number) -> std::optional<QString> {
+        if (cssDialog && cssDialog->choose(number))
+            return cssDialog->selected_css;
+        return std::nullopt;
+    });
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });

@@ -1,0 +1,45 @@
+#include "designer/workbench_services.h"
+
+namespace kv::design {
+
+ViewSelectAnswer WorkbenchServices::viewSelect(const ViewSelectRequest &r)
+{
+    return viewSelectSlot ? viewSelectSlot(r) : ViewSelectAnswer{};
+}
+
+QString WorkbenchServices::choosePicture(const QString &folder)
+{
+    return pictureSlot ? pictureSlot(folder) : QString();
+}
+
+NavigatorWizardAnswer WorkbenchServices::navigatorWizard(const NavigatorWizardRequest &r)
+{
+    return wizardSlot ? wizardSlot(r) : NavigatorWizardAnswer{};
+}
+
+void WorkbenchServices::nuova_azione_prg(const QString &name, bool firstLevel)
+{
+    actions.nuova_azione_prg(name, firstLevel);
+}
+
+void WorkbenchServices::crea_azioni_default_view(const QString &view, const QString &action,
+                                                 bool insert, bool post, bool del, bool undo,
+                                                 bool firstLevel)
+{
+    const auto specs = defaultViewActions(view, insert, post, del, undo);
+    for (const DefaultViewActionSpec &s : specs) {
+        if (s.action == action) {
+            actions.crea_azioni_default_view(view, insert, post, del, undo, firstLevel);
+            return;
+        }
+    }
+    // The factory makes default actions under their default names only.
+    actions.nuova_azione_prg(action, firstLevel);
+}
+
+QString WorkbenchServices::chooseCss(const QString &current)
+{
+    return cssSlot ? cssSlot(current) : current;
+}
+
+} // namespace kv::design

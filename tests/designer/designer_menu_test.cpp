@@ -1,0 +1,189 @@
+// The designer window's pop-up menu and commands on real widgets, and new
+// controls completed on the created signal with fake dialogs.
+#include "designer/areaform.h"
+#include "designer/designer_menu.h"
+#include "designer_model/design_clipboard.h"
+
+#include "../designer_model/fake_services.h"
+#include "designer_fixture.h"
+#include "mouse_helper.h"
+#include "repository/seams/scripted_chooser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::design;
+using namespace kvtest;
+
+namespace {
+
+struct Designer : DesignerFixture {
+    ScriptedChooser chooser;
+    FakeServices services;
+    Designer()
+    {
+        repo.addForm("f", {{"larghezza", 700}, {"altezza", 500}});
+    }
+    void show()
+    {
+        form = std::make_unique<Tf_areaform>(*repo.dm, ctx, host);
+        form->setServices(&chooser, &services);
+        form->FormShow();
+    }
+    DesignSurface *surface() const { return form->surface(); }
+    DesignerMenu *menu() const { return form->designerMenu(); }
+    QStringList shownItems() const
+    {
+        QStringList out;
+        for (QAction *a : menu()->menu()->actions())
+            if (a->isVisible())
+                out << a->objectName();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(DesignerMenuUi, MenuItemsFollowTheSelectionAndShowOnScreen)
+{
+    Designer d;
+    d.repo.addControl("f", "lab", "label", {}, {{"left", 20}, {"top", 20}});
+    d.show();
+    d.surface()->select(d.node("lab"));
+    d.menu()->PopupMenu1Popup();
+    EXPECT_EQ(d.shownItems(),
+              (QStringList{"Copy1", "Cut1", "Paste1", "sepmenuSend", "back", "front", "sepmenuExit", "Exit1"}));
+    QAction *copy = d.menu()->action("Copy1");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->text(), "Copy");
+    EXPECT_EQ(copy->shortcut(), QKeySequence("Ctrl+C"));
+    EXPECT_EQ(copy->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+
+    d.menu()->menu()->popup(QPoint(100, 100));
+    QApplication::processEvents();
+    QDir().mkpath(KV_BUILD_DIR "/screenshots");
+    d.menu()->menu()->grab().save(KV_BUILD_DIR "/screenshots/designer_popup_menu.png");
+    d.menu()->menu()->hide();
+}
+
+TEST(DesignerMenuUi, NextPageShowsOnlyThatPagesChildrenAndStaysOnTheLast)
+{
+    Designer d;
+    d.repo.addControl("f", "mp", "multipage", {}, {{"left", 20}, {"top", 20}, {"larghezza", 300}, {"altezza", 200},
+                                                   {"extra1", "P0\r\nP1\r\nP2"}, {"extra2", "0"}});
+    for (int p = 0; p < 3; ++p)
+        d.repo.addControl("f", QString("c%1").arg(p), "label", "mp", {{"parent_info", QString::number(p)}});
+    d.show();
+    d.surface()->select(d.node("mp"));
+    int targets = 0;
+    QObject::connect(d.surface(), &DesignSurface::targetsChanged, [&] { ++targets; });
+    d.menu()->run("Nextpage1");
+    EXPECT_FALSE(d.surface()->widgetOf(d.node("c0"))->isVisible());
+    EXPECT_TRUE(d.surface()->widgetOf(d.node("c1"))->isVisible());
+    EXPECT_FALSE(d.surface()->widgetOf(d.node("c2"))->isVisible());
+    d.menu()->run("Nextpage1");
+    d.menu()->run("Nextpage1");
+    EXPECT_EQ(d.node("mp")->intProperty("TabIndex"), 2);
+    EXPECT_TRUE(d.surface()->widgetOf(d.node("c2"))->isVisible());
+    EXPECT_EQ(targets, 3);
+    // Select children takes the current page's children.
+    d.menu()->run("Selectchildren1");
+    EXPECT_EQ(d.surface()->selection(), std::vector<ControlNode *>{d.node("c2")});
+}
+
+TEST(DesignerMenuUi, ClipboardKeysActOnTheDesignAreaOnly)
+{
+    Designer d;
+    d.repo.addControl("f", "g", "table", {}, {{"left", 20}, {"top", 20}, {"larghezza", 300}, {"altezza", 150}});
+    d.repo.addControl("f", "col", "edit", "g", {{"left", 10}, {"top", 10}});
+    d.show();
+    d.form->show();
+    QApplication::setActiveWindow(d.form.get());
+    d.surface()->select(d.node("g"));
+    DesignStage *stage = d.surface()->stageOf("f");
+    stage->setFocus();
+    QTest::keyClick(stage, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(kClipboardMime));
+    QTest::keyClick(stage, Qt::Key_V, Qt::ControlModifier);
+    ControlNode *copy = d.node("g1");
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->children.size(), 1u);
+    EXPECT_EQ(copy->children[0]->name, "col1");
+    EXPECT_TRUE(d.surface()->widgetOf(d.node("col1")));
+    EXPECT_EQ(d.surface()->selection(), std::vector<ControlNode *>{copy});
+    QTest::keyClick(stage, Qt::Key_Delete);
+    EXPECT_FALSE(d.node("g1"));
+    EXPECT_FALSE(d.node("col1"));
+
+    // Outside the design area Ctrl+C is the widget's own.
+    auto *edit = new QLineEdit("abc", d.form->inspectorDock());
+    edit->show();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "abc");
+    EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat(kClipboardMime));
+}
+
+TEST(DesignerMenuUi, AnEditDroppedInAGridIsBoundThroughTheSelector)
+{
+    Designer d;
+    d.repo.addControl("f", "g", "table", {}, {{"left", 20}, {"top", 20}, {"larghezza", 300}, {"altezza", 150},
+                                              {"riferimento", QVariant(QString(QChar(0x7F)) + "orders")}});
+    d.show();
+    d.surface()->setCreateTool(Kind::Edit);
+    const QPoint at = d.surface()->stagePos(d.node("g")) + QPoint(40, 60);
+    click(d.surface()->stageOf("f"), at);
+    EXPECT_EQ(d.chooser.lastFieldRequest.viewFilter, "orders");
+    EXPECT_FALSE(d.chooser.lastFieldRequest.sessionVars);
+    EXPECT_FALSE(d.chooser.lastFieldRequest.parameters);
+    ASSERT_EQ(d.surface()->selection().size(), 1u);
+    ControlNode *e = d.surface()->selection().front();
+    EXPECT_EQ(e->parent, d.node("g"));
+    EXPECT_EQ(e->textProperty("View"), "orders");
+    EXPECT_TRUE(e->textProperty("Field").isEmpty());
+    EXPECT_EQ(e->width, 100);
+    EXPECT_TRUE(d.surface()->widgetOf(e)->unbound());
+
+    // A button dropped on an image becomes a selected map area.
+    d.surface()->setCreateTool(Kind::Image);
+    click(d.surface()->stageOf("f"), QPoint(400, 300));
+    ControlNode *img = d.surface()->selection().front();
+    d.form->document()->form("f")->setGeometry(img, img->left, img->top, 150, 150);
+    d.surface()->refresh();
+    d.surface()->setCreateTool(Kind::Button);
+    click(d.surface()->stageOf("f"), d.surface()->stagePos(img) + QPoint(30, 40));
+    ASSERT_EQ(d.surface()->selection().size(), 1u);
+    ControlNode *map = d.surface()->selection().front();
+    EXPECT_EQ(map->kind, Kind::Map);
+    EXPECT_EQ(map->parent, img);
+    EXPECT_TRUE(d.surface()->widgetOf(map));
+}
+
+TEST(DesignerMenuUi, AWiderDockWidensTheWindowAndKeepsTheSavedValues)
+{
+    Designer d;
+    d.repo.addForm("h", {{"orizzalign", "Center"}, {"left", 100}});
+    d.show();
+    d.form->resize(1254, 768);
+    QApplication::processEvents();
+    const QVariantList before = d.form->document()->formRowOf(*d.form->document()->form("h"));
+    const int x = d.surface()->frameOf("h")->mapTo(d.form.get(), QPoint(0, 0)).x();
+    const int w = d.form->width();
+    d.form->Splitter1Moved(250);
+    QApplication::processEvents();
+    EXPECT_EQ(d.form->width(), w + 20);
+    EXPECT_EQ(d.form->contentDock()->width(), 250);
+    EXPECT_EQ(d.surface()->frameOf("h")->mapTo(d.form.get(), QPoint(0, 0)).x(), x + 20);
+    EXPECT_EQ(d.form->document()->formRowOf(*d.form->document()->form("h")), before);
+}

@@ -1,0 +1,58 @@
+// The designer's services over the workbench: empty slots answer Cancel and
+// the navigator's actions reach the action factory, a typed name included.
+#include "designer/workbench_services.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::design;
+
+namespace {
+
+struct RecordingFactory : ActionFactory {
+    QStringList calls;
+    void nuova_azione_prg(const QString &name, bool firstLevel) override
+    {
+        calls << QStringLiteral("nuova_azione_prg(%1,%2)").arg(name).arg(firstLevel);
+    }
+    void crea_azioni_default_view(const QString &view, bool insert, bool post, bool del, bool undo,
+                                  bool firstLevel) override
+    {
+        calls << QStringLiteral("crea_azioni_default_view(%1,%2%3%4%5,%6)")
+                     .arg(view)
+                     .arg(int(insert))
+                     .arg(int(post))
+                     .arg(int(del))
+                     .arg(int(undo))
+                     .arg(firstLevel);
+    }
+};
+
+} // namespace
+
+TEST(WorkbenchServices, SlotsAndActions)
+{
+    RecordingFactory f;
+    WorkbenchServices s(f);
+    EXPECT_FALSE(s.viewSelect({}).ok);
+    EXPECT_TRUE(s.choosePicture("/x/").isEmpty());
+    EXPECT_FALSE(s.navigatorWizard({}).ok);
+    EXPECT_EQ(s.chooseCss("c1"), "c1");
+
+    ViewSelectRequest seen;
+    s.viewSelectSlot = [&](const ViewSelectRequest &r) {
+        seen = r;
+        return ViewSelectAnswer{true, "orders"};
+    };
+    EXPECT_EQ(s.viewSelect({"v0", false}).view, "orders");
+    EXPECT_EQ(seen.view_value, "v0");
+    EXPECT_FALSE(seen.views_only);
+
+    s.crea_azioni_default_view("v", "v_post", false, true, false, false, true);
+    s.crea_azioni_default_view("v", "save_it", false, true, false, false, true);
+    s.nuova_azione_prg("v_detail", true);
+    EXPECT_EQ(f.calls, (QStringList{"crea_azioni_default_view(v,0100,1)", "nuova_azione_prg(save_it,1)",
+                                    "nuova_azione_prg(v_detail,1)"}));
+}
