@@ -45,24 +45,29 @@ enum class Call { FieldValue, Parameter, ViewInfo };
 
 void search(const CheckRun &run, int n, const QString &text, std::initializer_list<Call> order, Findings &out)
 {
-    const QString target = QStringLiteral("expression %1").arg(n);
-    const QString head = QStringLiteral("Expression %1: ").arg(n);
+    // Every call searched for begins with "q7": most expressions hold none,
+    // and one scan for it is far cheaper than the three patterns.
+    if (!text.contains(QLatin1String("q7"), Qt::CaseInsensitive))
+        return;
+    const auto found = [&out, n](const QString &what) {
+        out.push_back({QStringLiteral("Expression %1: ").arg(n) + what, QStringLiteral("expression %1").arg(n)});
+    };
     for (const Call c : order) {
         switch (c) {
         case Call::FieldValue:
             for (const auto &m : fieldValueCall().globalMatch(text))
                 if (run.refs.check_q7expvalore(m.captured(0)))
-                    out.push_back({head + QStringLiteral("Field not found: ") + m.captured(0), target});
+                    found(QStringLiteral("Field not found: ") + m.captured(0));
             break;
         case Call::Parameter:
             for (const auto &m : parameterCall().globalMatch(text))
                 if (run.refs.err_q7par(m.captured(1)))
-                    out.push_back({head + QStringLiteral("Parameter not found: ") + m.captured(0), target});
+                    found(QStringLiteral("Parameter not found: ") + m.captured(0));
             break;
         case Call::ViewInfo:
             for (const auto &m : viewInfoCall().globalMatch(text))
                 if (run.refs.errview(m.captured(3)))
-                    out.push_back({head + QStringLiteral("View not found: ") + m.captured(3), target});
+                    found(QStringLiteral("View not found: ") + m.captured(3));
             break;
         }
     }

@@ -247,12 +247,19 @@ bool ReferenceTests::errprgname(const QString &program) const
     if (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\'))
         || program.contains(QLatin1String("..")) || program.contains(QChar(0)))
         return true;
+    // The folders are read once per name: the run does not change them, and
+    // a generated program calls the same few programs many times.
+    const auto known = programFaulty.constFind(program);
+    if (known != programFaulty.cend())
+        return *known;
     const QString file = program + QStringLiteral(".prg");
     // The exact name, else its one case-insensitive match.
     const auto exists = [&file](const QString &dir) {
         return !dir.isEmpty() && !findFileCaseInsensitive(dir, file).isEmpty();
     };
-    return !exists(in.privateDir) && !exists(in.sharedDir);
+    const bool faulty = !exists(in.privateDir) && !exists(in.sharedDir);
+    programFaulty.insert(program, faulty);
+    return faulty;
 }
 
 bool ReferenceTests::hasParameter(const QString &idText) const

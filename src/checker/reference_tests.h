@@ -80,6 +80,7 @@ private:
     QHash<QString, int> tables;                     // Nome -> Id (first in order)
     QHash<int, QSet<QString>> fields, uniqueKeys, otherKeys;
     QHash<QString, QSet<QString>> viewFields;       // view name -> con_nome
+    mutable QHash<QString, bool> programFaulty;     // errprgname's answers so far
 };
 
 // Splits at sep skipping empty words ("a::b" split at ":" gives a, b).
