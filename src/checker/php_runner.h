@@ -2,10 +2,11 @@
 // the syntax check of all expressions, of one expression, the application
 // conversion and the cross reference. Every run is an argv list of bytes
 // (never a shell line): file names in the file-system encoding, object
-// words in the scripts' code page, so "prg§_§var" reaches php with the one
-// byte 0xA7. Output lines arrive merged (standard output and error) on the
-// event loop; a run is waited for to its end within a time limit past which
-// the interpreter is killed, or started without blocking.
+// words in the scripts' code page, so the marker 0xA7 of a name such as
+// the program-variables view reaches php as that one byte. Output lines
+// arrive merged (standard output and error) on the event loop; a run is
+// waited for to its end within a time limit past which the interpreter is
+// killed, or started without blocking.
 #pragma once
 
 #include "platform/console_process.h"

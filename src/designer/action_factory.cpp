@@ -4,12 +4,12 @@
 
 namespace kv {
 
-std::vector<DefaultViewActionSpec> defaultViewActions(const QString &view, bool insert, bool post,
+std::vector<DefaultViewActionDef> defaultViewActions(const QString &view, bool insert, bool post,
                                                        bool del, bool undo)
 {
     // A recordset operation reference: 0x7F, the view, "::" and the command.
     const QString ref = QChar(0x7F) + view + QStringLiteral("::");
-    std::vector<DefaultViewActionSpec> out;
+    std::vector<DefaultViewActionDef> out;
     if (insert)
         out.push_back({DefaultViewAction::Insert, view + QStringLiteral("_insert"),
                        ref + QStringLiteral("Prepare insert")});

@@ -12,15 +12,15 @@ namespace kv {
 // The four default record actions of a view, in their order.
 enum class DefaultViewAction { Insert, Post, Delete, Undo };
 
-struct DefaultViewActionSpec {
+struct DefaultViewActionDef {
     DefaultViewAction kind;
     QString action;     // view + "_insert", "_post", "_delete", "_undo"
     QString q7ref;      // 0x7F + view + "::Prepare insert" ... "::Undo"
 };
 
-// The specs for the flags that are set, in the order insert, post, delete,
+// The actions for the flags that are set, in the order insert, post, delete,
 // undo.
-std::vector<DefaultViewActionSpec> defaultViewActions(const QString &view, bool insert, bool post,
+std::vector<DefaultViewActionDef> defaultViewActions(const QString &view, bool insert, bool post,
                                                        bool del, bool undo);
 
 class ActionFactory {

@@ -26,8 +26,8 @@ void WorkbenchServices::crea_azioni_default_view(const QString &view, const QStr
                                                  bool insert, bool post, bool del, bool undo,
                                                  bool firstLevel)
 {
-    const auto specs = defaultViewActions(view, insert, post, del, undo);
-    for (const DefaultViewActionSpec &s : specs) {
+    const auto defaults = defaultViewActions(view, insert, post, del, undo);
+    for (const DefaultViewActionDef &s : defaults) {
         if (s.action == action) {
             actions.crea_azioni_default_view(view, insert, post, del, undo, firstLevel);
             return;

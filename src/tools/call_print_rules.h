@@ -41,7 +41,8 @@ struct CallParamRow {
     int exp = 0;
     QString field;   // display form of a reference
 };
-// "view :: field", "prg§_§var" shown as "(Local)" and "_q7SESSION" as "(Session)".
+// "view :: field", with the program-variables view shown as "(Local)" and
+// "_q7SESSION" as "(Session)".
 QString referenceDisplay(const QString &view, const QString &field);
 // One row per declared parameter (lines beyond them are dropped), or with
 // no declaration one anonymous row per line.

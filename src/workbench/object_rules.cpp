@@ -496,16 +496,16 @@ QStringList crea_azioni_default_view(Tdm_form &dm, const QString &view, bool ins
 {
     QStringList made;
     const QString prg = loadedProgram(dm);
-    for (const DefaultViewActionSpec &spec : defaultViewActions(view, insert, post, del, undo)) {
-        if (dm.t_azioni->locate({S("prg"), S("azione")}, {prg, spec.action}))
+    for (const DefaultViewActionDef &def : defaultViewActions(view, insert, post, del, undo)) {
+        if (dm.t_azioni->locate({S("prg"), S("azione")}, {prg, def.action}))
             continue;
-        insertAction(dm, spec.action);
+        insertAction(dm, def.action);
         Table &o = *dm.t_operazioni;
         o.append();
         o.setValue(S("operazione"), S("Recordset"));
-        o.setValue(S("q7ref"), spec.q7ref);
+        o.setValue(S("q7ref"), def.q7ref);
         o.post();
-        made << spec.action;
+        made << def.action;
     }
     return made;
 }

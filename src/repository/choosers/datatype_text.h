@@ -11,8 +11,9 @@ namespace kv {
 class Tdm_form;
 
 // The model of a field or variable: table "_q7SESSION" gives the session
-// variable's tipo, "prg§_§var" the program variable's picture, any other
-// table the picture of its field in t_campi. Empty when nothing is found.
+// variable's tipo, the program-variables view ("prg", 0xA7, "_", 0xA7,
+// "var") the program variable's picture, any other table the picture of its
+// field in t_campi. Empty when nothing is found.
 QString fieldModel(const Tdm_form &dm, const QString &table, const QString &field);
 
 // model + " - " + tipo_dato + "(" + maschera + ")". The model is looked up
