@@ -27,51 +27,38 @@
 #include <stdexcept>
 
 using namespace kv;
-using kvcli::printError;
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() < 4) {
-        std::fprintf(stderr, "usage: checkprogram <main script> <developer> <out file> <program>...\n");
-        return 2;
-    }
-    kvcli::toolName = "checkprogram";
     kvcli::ConsolePrompter console;
-    PrompterScope scope(console);
-    try {
-        QTemporaryDir storage;
-        auto dm = makeRepository();
-        Project project(*dm);
-        kvcli::openProject(project, storage, args.at(0), args.at(1));
-        const ProjectPaths &paths = project.paths();
-        FixedProjectContext ctx;
-        ctx.home = paths.homeDir;
-        ctx.shared = paths.sharedDir;
-        ctx.priv = paths.privateDir;
-        ctx.temp = ensureTrailingSlash(storage.path());
-        ctx.exe = ensureTrailingSlash(QCoreApplication::applicationDirPath());
-        ctx.developer = paths.developerName;
-        ctx.project = paths.projectName;
-        ctx.main = paths.mainScript;
+    return kvcli::runOnProject(
+        "checkprogram", app.arguments().mid(1), 4,
+        "checkprogram <main script> <developer> <out file> <program>...", console, 2,
+        [&](Project &project, Tdm_form &dm, QTemporaryDir &storage) {
+            const QStringList args = app.arguments().mid(1);
+            const ProjectPaths &paths = project.paths();
+            FixedProjectContext ctx;
+            ctx.home = paths.homeDir;
+            ctx.shared = paths.sharedDir;
+            ctx.priv = paths.privateDir;
+            ctx.temp = ensureTrailingSlash(storage.path());
+            ctx.exe = ensureTrailingSlash(QCoreApplication::applicationDirPath());
+            ctx.developer = paths.developerName;
+            ctx.project = paths.projectName;
+            ctx.main = paths.mainScript;
 
-        QStringList out;
-        bool errors = false;
-        for (const QString &program : args.mid(3)) {
-            if (!project.programs().prg_importExecute(program).loaded())
-                throw std::runtime_error(unknownProgramMessage(program).toStdString());
-            ProgramCheck check(*dm, ctx);
-            check.check_globale();
-            errors = errors || check.errors_found();
-            out << QStringLiteral("Check program \"%1\" result").arg(program) << check.lines() << QString();
-        }
-        writeFileAtomic(args.at(2), out.join(QLatin1Char('\n')).toUtf8());
-        return errors ? 1 : 0;
-    } catch (const std::exception &e) {
-        printError(QString::fromUtf8(e.what()));
-    } catch (...) {
-        printError(QStringLiteral("Unknown error"));
-    }
-    return 2;
+            QStringList out;
+            bool errors = false;
+            for (const QString &program : args.mid(3)) {
+                if (!project.programs().prg_importExecute(program).loaded())
+                    throw std::runtime_error(unknownProgramMessage(program).toStdString());
+                ProgramCheck check(dm, ctx);
+                check.check_globale();
+                errors = errors || check.errors_found();
+                out << QStringLiteral("Check program \"%1\" result").arg(program) << check.lines() << QString();
+            }
+            writeFileAtomic(args.at(2), out.join(QLatin1Char('\n')).toUtf8());
+            return errors ? 1 : 0;
+        });
 }

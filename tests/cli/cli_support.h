@@ -6,6 +6,10 @@
 #include "platform/prompter.h"
 #include "repository/app/project.h"
 #include "repository/app/app_scripts.h"
+#include "repository/tables/dm_form.h"
+#include "repository/tables/repository_setup.h"
+
+#include <QStringList>
 
 #include <QString>
 #include <QTemporaryDir>
@@ -46,6 +50,35 @@ inline void openProject(kv::Project &project, const QTemporaryDir &storage, cons
     if (project.exitRequested())
         throw std::runtime_error(QString("The application declares the older definition format \""
                                          + project.application().old_app_version + "\"").toStdString());
+}
+
+// The body of a tool that works on an opened project: too few arguments
+// give the usage and 2; otherwise the project of args[0] is opened for the
+// developer args[1] with prompter answering its questions, and body gives
+// the exit code. An error is printed under the tool's name and gives
+// failureCode.
+template <typename Body>
+int runOnProject(const char *name, const QStringList &args, int minArgs, const char *usage,
+                 kv::Prompter &prompter, int failureCode, Body body)
+{
+    if (args.size() < minArgs) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        return 2;
+    }
+    toolName = name;
+    kv::PrompterScope scope(prompter);
+    try {
+        QTemporaryDir storage;
+        auto dm = kv::makeRepository();
+        kv::Project project(*dm);
+        openProject(project, storage, args.at(0), args.at(1));
+        return body(project, *dm, storage);
+    } catch (const std::exception &e) {
+        printError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        printError(QStringLiteral("Unknown error"));
+    }
+    return failureCode;
 }
 
 } // namespace kvcli

@@ -88,56 +88,45 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() < 4) {
-        std::fprintf(stderr, "usage: designroundtrip <main script> <developer> <out dir> <program>...\n");
-        return 2;
-    }
-    kvcli::toolName = "designroundtrip";
     FailureWatch console;
-    PrompterScope scope(console);
-    try {
-        QTemporaryDir storage;
-        auto dm = makeRepository();
-        Project project(*dm);
-        kvcli::openProject(project, storage, args.at(0), args.at(1));
-        const QStringList programs = args.mid(3);
-        for (const QString &p : programs)
-            if (!holds(project, p))
-                throw std::runtime_error(
-                    QString("The developer " + args.at(1) + " does not hold the program " + p).toStdString());
-
-        FixedProjectContext ctx;
-        ctx.home = project.paths().homeDir;
-        ctx.held = true;
-        ctx.design = QSize(1024, 768);
-        HeldHost host;
-        const QString out = ensureTrailingSlash(args.at(2));
-        for (const QString &p : programs) {
-            ProgramLoader &loader = project.programs();
-            const ProgramLoadResult r = loader.prg_importExecute(p);
-            if (!r.loaded())
-                throw std::runtime_error(unknownProgramMessage(p).toStdString());
-            tickAllForms(*dm);
-            design::Tf_areaform designer(*dm, ctx, host);
-            designer.FormShow();
-            if (!designer.FormClose() || console.failed)
-                throw std::runtime_error(QString("The forms of " + p + " could not be saved").toStdString());
-            const ProgramScripts s = loader.buildScripts();
-            for (const auto &[path, bytes] : {std::pair{r.prgPath, s.prgBytes()}, std::pair{r.prfPath, s.prfBytes()}}) {
-                const QString rel = QDir(project.paths().homeDir).relativeFilePath(path);
-                if (!isSafeRelativePath(rel))
+    return kvcli::runOnProject(
+        "designroundtrip", app.arguments().mid(1), 4,
+        "designroundtrip <main script> <developer> <out dir> <program>...", console, 1,
+        [&](Project &project, Tdm_form &dm, QTemporaryDir &) {
+            const QStringList args = app.arguments().mid(1);
+            const QStringList programs = args.mid(3);
+            for (const QString &p : programs)
+                if (!holds(project, p))
                     throw std::runtime_error(
-                        QString("The file " + path + " lies outside the project folder").toStdString());
-                makePath(QFileInfo(out + rel).absolutePath());
-                writeFileAtomic(out + rel, bytes);
+                        QString("The developer " + args.at(1) + " does not hold the program " + p).toStdString());
+
+            FixedProjectContext ctx;
+            ctx.home = project.paths().homeDir;
+            ctx.held = true;
+            ctx.design = QSize(1024, 768);
+            HeldHost host;
+            const QString out = ensureTrailingSlash(args.at(2));
+            for (const QString &p : programs) {
+                ProgramLoader &loader = project.programs();
+                const ProgramLoadResult r = loader.prg_importExecute(p);
+                if (!r.loaded())
+                    throw std::runtime_error(unknownProgramMessage(p).toStdString());
+                tickAllForms(dm);
+                design::Tf_areaform designer(dm, ctx, host);
+                designer.FormShow();
+                if (!designer.FormClose() || console.failed)
+                    throw std::runtime_error(QString("The forms of " + p + " could not be saved").toStdString());
+                const ProgramScripts s = loader.buildScripts();
+                for (const auto &[path, bytes] :
+                     {std::pair{r.prgPath, s.prgBytes()}, std::pair{r.prfPath, s.prfBytes()}}) {
+                    const QString rel = QDir(project.paths().homeDir).relativeFilePath(path);
+                    if (!isSafeRelativePath(rel))
+                        throw std::runtime_error(
+                            QString("The file " + path + " lies outside the project folder").toStdString());
+                    makePath(QFileInfo(out + rel).absolutePath());
+                    writeFileAtomic(out + rel, bytes);
+                }
             }
-        }
-        return 0;
-    } catch (const std::exception &e) {
-        kvcli::printError(QString::fromUtf8(e.what()));
-    } catch (...) {
-        kvcli::printError(QStringLiteral("Unknown error"));
-    }
-    return 1;
+            return 0;
+        });
 }

@@ -32,7 +32,6 @@
 #include <stdexcept>
 
 using namespace kv;
-using kvcli::printError;
 
 namespace {
 
@@ -133,29 +132,17 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() < 3) {
-        std::fprintf(stderr, "usage: roundtrip <main script> <developer> <output folder> [programs...]\n");
-        return 2;
-    }
-    kvcli::toolName = "roundtrip";
     kvcli::ConsolePrompter console;
-    PrompterScope scope(console);
-    try {
-        QTemporaryDir storage;
-        auto dm = makeRepository();
-        Project project(*dm);
-        kvcli::openProject(project, storage, args.at(0), args.at(1));
-        Roundtrip rt(project, args.at(2));
-        rt.writeApplication();
-        const QStringList programs = args.size() > 3 ? args.mid(3) : project.programNames();
-        for (const QString &p : programs)
-            rt.writeProgram(p);
-        return 0;
-    } catch (const std::exception &e) {
-        printError(QString::fromUtf8(e.what()));
-    } catch (...) {
-        printError(QStringLiteral("Unknown error"));
-    }
-    return 1;
+    return kvcli::runOnProject(
+        "roundtrip", app.arguments().mid(1), 3,
+        "roundtrip <main script> <developer> <output folder> [programs...]", console, 1,
+        [&](Project &project, Tdm_form &, QTemporaryDir &) {
+            const QStringList args = app.arguments().mid(1);
+            Roundtrip rt(project, args.at(2));
+            rt.writeApplication();
+            const QStringList programs = args.size() > 3 ? args.mid(3) : project.programNames();
+            for (const QString &p : programs)
+                rt.writeProgram(p);
+            return 0;
+        });
 }
