@@ -1,4 +1,5 @@
 #include "tools/call_parameters_dialog.h"
+#include "tools/dialog_buttons.h"
 
 #include "dataaware/data_grid.h"
 #include "platform/prompter.h"
@@ -67,22 +68,7 @@ Tf_parametri::Tf_parametri(Tdm_form &dm, Chooser &chooser, QWidget *parent)
     m_notes->setMaximumHeight(80);
     v->addWidget(m_notes);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    b_ok = new QPushButton(S("&OK"), this);
-    b_cancel = new QPushButton(S("&Cancel"), this);
-    for (QPushButton *b : {b_ok, b_cancel}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    v->addLayout(buttons);
-    connect(b_ok, &QPushButton::clicked, this, &Tf_parametri::accept);
-    connect(b_cancel, &QPushButton::clicked, this, &Tf_parametri::reject);
-    auto *ok = new QAction(this);
-    ok->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    ok->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(ok);
-    connect(ok, &QAction::triggered, this, &Tf_parametri::accept);
+    addOkCancelRow(this, v, b_ok, b_cancel);
 
     a_delete = new QAction(S("eliminazione"), this);
     a_delete->setShortcut(QKeySequence(Qt::Key_F3));

@@ -1,4 +1,5 @@
 #include "tools/sql_formula_dialog.h"
+#include "tools/dialog_buttons.h"
 
 #include "dataaware/data_grid.h"
 #include "platform/prompter.h"
@@ -151,22 +152,7 @@ Tf_formula_sql::Tf_formula_sql(Tdm_form &dm, Chooser &chooser, QWidget *parent)
     pages->addWidget(code);
     connect(CodeExp, &QLineEdit::textChanged, this, &Tf_formula_sql::codeChanged);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    b_ok = new QPushButton(S("&OK"), this);
-    b_cancel = new QPushButton(S("&Cancel"), this);
-    for (QPushButton *b : {b_ok, b_cancel}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    v->addLayout(buttons);
-    connect(b_ok, &QPushButton::clicked, this, &Tf_formula_sql::accept);
-    connect(b_cancel, &QPushButton::clicked, this, &Tf_formula_sql::reject);
-    auto *ok = new QAction(this);
-    ok->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    ok->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(ok);
-    connect(ok, &QAction::triggered, this, &Tf_formula_sql::accept);
+    addOkCancelRow(this, v, b_ok, b_cancel);
     showPage(true);
 }
 
