@@ -125,7 +125,9 @@ QString newProgram(Tdm_form &dm, ProgramLoader &loader, const QString &folder,
         prompter().error(S(kFileExists));
         return QString();
     }
-    // Emptying the tables would drop the edits of the loaded program.
+    // The designer's edits reach the tables before their save is offered;
+    // emptying the tables would drop the edits of the loaded program.
+    loader.releaseTables();
     if (dm.program_modified && !loadedProgram(dm).isEmpty() && saveModified)
         saveModified();
     loader.svuota_tab_prg();
@@ -153,6 +155,8 @@ QString copyProgram(Tdm_form &dm, ProgramLoader &loader)
         prompter().error(S(kFileExists));
         return QString();
     }
+    // The copy holds what the designer shows.
+    loader.releaseTables();
     loader.prg_exportExecute(name);
     return name;
 }
