@@ -495,12 +495,15 @@ void nuova_azione_prg(Tdm_form &dm, const QString &name)
     insertAction(dm, name);
 }
 
-QStringList crea_azioni_default_view(Tdm_form &dm, const QString &view, bool insert, bool post,
-                                     bool del, bool undo)
+QStringList crea_azioni_default_view(Tdm_form &dm, const QString &view, const QString &action,
+                                     bool insert, bool post, bool del, bool undo)
 {
     QStringList made;
     const QString prg = loadedProgram(dm);
-    for (const DefaultViewActionDef &def : defaultViewActions(view, insert, post, del, undo)) {
+    std::vector<DefaultViewActionDef> defs = defaultViewActions(view, insert, post, del, undo);
+    if (!defs.empty() && !action.isEmpty())
+        defs.front().action = action;
+    for (const DefaultViewActionDef &def : defs) {
         if (dm.t_azioni->locate({S("prg"), S("azione")}, {prg, def.action}))
             continue;
         insertAction(dm, def.action);
