@@ -45,6 +45,8 @@ class Tf_areaform : public QWidget {
     Q_OBJECT
 public:
     inline static constexpr int kDockWidth = 230;
+    // The dock cannot be dragged narrower than this.
+    inline static constexpr int kMinDockWidth = 100;
 
     Tf_areaform(Tdm_form &dm, ProjectContext &context, WorkbenchHost &host, QWidget *parent = nullptr);
     ~Tf_areaform() override;

@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QSplitter>
+#include <QSplitterHandle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -180,10 +182,25 @@ TEST(DesignerMenuUi, AWiderDockWidensTheWindowAndKeepsTheSavedValues)
     const QVariantList before = d.form->document()->formRowOf(*d.form->document()->form("h"));
     const int x = d.surface()->frameOf("h")->mapTo(d.form.get(), QPoint(0, 0)).x();
     const int w = d.form->width();
-    d.form->Splitter1Moved(250);
+    const int areaWidth = d.form->findChild<QWidget *>("DesignArea")->width();
+    ASSERT_EQ(d.form->contentDock()->width(), 230);
+    // The splitter's handle dragged 20 px to the right by the mouse.
+    QSplitterHandle *handle = d.form->splitter()->handle(1);
+    ASSERT_TRUE(handle);
+    const QPoint grip = handle->mapTo(d.form.get(), handle->rect().center());
+    press(d.form.get(), grip);
+    moveTo(d.form.get(), grip + QPoint(10, 0));
+    moveTo(d.form.get(), grip + QPoint(20, 0));
+    release(d.form.get(), grip + QPoint(20, 0));
     QApplication::processEvents();
     EXPECT_EQ(d.form->width(), w + 20);
     EXPECT_EQ(d.form->contentDock()->width(), 250);
+    EXPECT_EQ(d.form->findChild<QWidget *>("DesignArea")->width(), areaWidth);
     EXPECT_EQ(d.surface()->frameOf("h")->mapTo(d.form.get(), QPoint(0, 0)).x(), x + 20);
     EXPECT_EQ(d.form->document()->formRowOf(*d.form->document()->form("h")), before);
+    // The next showing puts the dock back to its width.
+    ASSERT_TRUE(d.form->close());
+    d.form->FormShow();
+    QApplication::processEvents();
+    EXPECT_EQ(d.form->contentDock()->width(), 230);
 }
