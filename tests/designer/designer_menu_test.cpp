@@ -103,6 +103,46 @@ TEST(DesignerMenuUi, NextPageShowsOnlyThatPagesChildrenAndStaysOnTheLast)
     EXPECT_EQ(d.surface()->selection(), std::vector<ControlNode *>{d.node("c2")});
 }
 
+// Arrange children lays a grid's columns in a row and selects them: their
+// handles are painted where they now stand, none where they stood.
+TEST(DesignerMenuUi, PixelProbesFindTheHandlesOnArrangedChildren)
+{
+    Designer d;
+    d.repo.addControl("f", "g", "table", {}, {{"left", 20}, {"top", 20}, {"larghezza", 400}, {"altezza", 150}});
+    d.repo.addControl("f", "a", "edit", "g", {{"left", 200}, {"top", 60}, {"larghezza", 100}, {"altezza", 20}});
+    d.repo.addControl("f", "b", "edit", "g", {{"left", 50}, {"top", 90}, {"larghezza", 80}, {"altezza", 20}});
+    d.repo.addControl("f", "c", "label", "g", {{"left", 120}, {"top", 40}, {"larghezza", 60}, {"altezza", 20}});
+    d.show();
+    d.surface()->select(d.node("g"));
+    d.menu()->run("Arrangechildren1");
+    ASSERT_EQ(d.surface()->selection(), (std::vector<ControlNode *>{d.node("b"), d.node("c"), d.node("a")}));
+    QApplication::processEvents();
+    const QImage img = d.surface()->stageOf("f")->grab().toImage();
+    const QRgb first = QColor(Qt::black).rgb(), other = QColor(Qt::darkGray).rgb();
+    struct Probe { const char *name; int left; QRgb colour; };
+    for (const Probe &p : {Probe{"b", 0, first}, Probe{"c", 80, other}, Probe{"a", 140, other}}) {
+        SCOPED_TRACE(p.name);
+        ControlNode *n = d.node(p.name);
+        EXPECT_EQ(n->left, p.left);
+        EXPECT_EQ(n->top, 10);
+        const QPoint at = d.surface()->stagePos(n);
+        EXPECT_EQ(at, QPoint(20 + p.left, 20 + 10));
+        // Top left, top middle and bottom middle handles (a neighbour's
+        // handles cover the shared corners).
+        EXPECT_EQ(img.pixel(at.x() - 1, at.y() - 1), p.colour);
+        EXPECT_EQ(img.pixel(at.x() + n->width / 2, at.y() - 2), p.colour);
+        EXPECT_EQ(img.pixel(at.x() + n->width / 2, at.y() + n->height), p.colour);
+    }
+    // Where they stood before: no handle.
+    for (const QPoint old : {QPoint(20 + 200 - 1, 20 + 60 - 1), QPoint(20 + 50 - 1, 20 + 90 - 1),
+                             QPoint(20 + 120 + 60, 20 + 40 + 20)}) {
+        EXPECT_NE(img.pixel(old), first);
+        EXPECT_NE(img.pixel(old), other);
+    }
+    QDir().mkpath(KV_BUILD_DIR "/screenshots");
+    img.save(KV_BUILD_DIR "/screenshots/designer_arranged_children.png");
+}
+
 TEST(DesignerMenuUi, ClipboardKeysActOnTheDesignAreaOnly)
 {
     Designer d;
