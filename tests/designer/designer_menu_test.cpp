@@ -196,6 +196,19 @@ TEST(DesignerMenuUi, AnEditDroppedInAGridIsBoundThroughTheSelector)
     EXPECT_TRUE(e->textProperty("Field").isEmpty());
     EXPECT_EQ(e->width, 100);
     EXPECT_TRUE(d.surface()->widgetOf(e)->unbound());
+    // A list box left unbound shows its sample rows.
+    d.surface()->setCreateTool(Kind::ListBox);
+    click(d.surface()->stageOf("f"), d.surface()->stagePos(d.node("g")) + QPoint(160, 60));
+    ControlNode *list = d.surface()->selection().front();
+    ASSERT_EQ(list->kind, Kind::ListBox);
+    d.form->document()->form("f")->setGeometry(list, list->left, list->top, 100, 40);
+    d.surface()->refresh();
+    const QImage unboundList = d.surface()->widgetOf(list)->grab().toImage();
+    QDir().mkpath(KV_BUILD_DIR "/screenshots");
+    unboundList.save(KV_BUILD_DIR "/screenshots/designer_new_listbox.png");
+    d.form->document()->form("f")->setProperty(list, "Field", QStringLiteral("qty"));
+    d.surface()->refresh();
+    EXPECT_NE(d.surface()->widgetOf(list)->grab().toImage(), unboundList);
 
     // A button dropped on an image becomes a selected map area.
     d.surface()->setCreateTool(Kind::Image);
