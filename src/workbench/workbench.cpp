@@ -15,6 +15,7 @@
 #include "workbench/program_pages.h"
 #include "workbench/view_pages.h"
 #include "workbench/selection_dialogs.h"
+#include "workbench/table_selection.h"
 #include "workbench/workbench_chooser.h"
 #include "workbench/list_dialogs.h"
 #include "workbench/operation_dialogs.h"
@@ -105,6 +106,8 @@ struct Workbench::Impl {
     // What the form designer asks of the main window: View select, the
     // picture dialog and the actions a new control needs.
     std::unique_ptr<design::WorkbenchServices> designerServices;
+    // Table, field, view-table and index selection of the view editors.
+    std::unique_ptr<TableSelections> tableSelections;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -168,9 +171,10 @@ void Workbench::createBeforeLogin()
     QPointer<Tf_sceltaexpr> expressions = new Tf_sceltaexpr(*d->dm, d->session->context(), *d->chooser, &w);
     d->chooser->dialogs().expression = [expressions] { return expressions && expressions->choose(); };
     new ExpressionsPage(w, *d->dm, *expressions);
-    // The view editors; the table, index and field selections plug in here
-    // once their dialogs are built (until then those zooms change nothing).
+    // The view editors, with the table, field, view-table and index selections.
     ViewZoomDialogs viewDialogs;
+    d->tableSelections = std::make_unique<TableSelections>(*d->dm, d->chooser.get(), &w);
+    d->tableSelections->plugInto(viewDialogs);
     WorkbenchChooser *chooser = d->chooser.get();
     viewDialogs.sqlFormula = [chooser] { return chooser->sqlFormula().editField(); };
     viewDialogs.viewModel = [chooser](const QString &mode, const QString &view) {
