@@ -16,6 +16,7 @@
 #include "workbench/view_pages.h"
 #include "workbench/selection_dialogs.h"
 #include "workbench/table_selection.h"
+#include "workbench/data_def_module.h"
 #include "workbench/workbench_chooser.h"
 #include "workbench/list_dialogs.h"
 #include "workbench/operation_dialogs.h"
@@ -106,8 +107,9 @@ struct Workbench::Impl {
     // What the form designer asks of the main window: View select, the
     // picture dialog and the actions a new control needs.
     std::unique_ptr<design::WorkbenchServices> designerServices;
-    // Table, field, view-table and index selection of the view editors.
+    // Table, field and index selection; the data models and variables pages.
     std::unique_ptr<TableSelections> tableSelections;
+    std::unique_ptr<DataDefinitionModule> dataDefs;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -122,6 +124,7 @@ Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>(
 Workbench::~Workbench()
 {
     d->designerServices.reset();
+    d->dataDefs.reset();
     d->operations.reset();
     d->session.reset();
     d->chooser.reset();
@@ -223,6 +226,8 @@ void Workbench::createBeforeLogin()
         dialog.exec();
     });
     d->operations = std::make_unique<OperationsModule>(*d->dm, w, *d->config, *d->chooser, *d->session);
+    d->dataDefs = std::make_unique<DataDefinitionModule>(w, *d->dm, *d->chooser, d->session->context(),
+                                                         d->operations->dialogs(), &d->session->menuEditor());
     d->designerServices = std::make_unique<design::WorkbenchServices>(d->session->objects());
     Tf_sceltaview *views = d->operations->dialogs().f_sceltaview;
     d->designerServices->viewSelectSlot = [views](const design::ViewSelectRequest &r) {
