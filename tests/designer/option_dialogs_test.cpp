@@ -1,8 +1,12 @@
 // The "Column options", grid options and "DBNavigator wizard" dialogs as
 // real modal round trips: presets, typed keys, F5 zooms through the chooser,
-// OK giving the result and Esc or Cancel none.
+// OK giving the result and Esc or Cancel none; and the wizard reached
+// through the workbench's designer services by a navigator dropped on a form.
 #include "designer/option_dialogs.h"
+#include "designer/workbench_services.h"
 
+#include "designer_model/model_support.h"
+#include "designer_model/new_control.h"
 #include "platform/prompter.h"
 #include "repository/seams/scripted_chooser.h"
 #include "support/modal_answerer.h"
@@ -296,4 +300,71 @@ TEST(NavigatorWizard, ModalRoundTrip)
     });
     EXPECT_FALSE(d.run({"g_view", false}).ok);
     EXPECT_EQ(viewsAsked, 1);
+}
+
+namespace {
+
+struct RecordingFactory : ActionFactory {
+    QStringList calls;
+    void nuova_azione_prg(const QString &name, bool) override { calls << "nuova_azione_prg(" + name + ")"; }
+    void crea_azioni_default_view(const QString &view, bool insert, bool post, bool del, bool undo,
+                                  bool) override
+    {
+        calls << QString("crea_azioni_default_view(%1,%2%3%4%5)")
+                     .arg(view)
+                     .arg(int(insert))
+                     .arg(int(post))
+                     .arg(int(del))
+                     .arg(int(undo));
+    }
+};
+
+} // namespace
+
+TEST(NavigatorWizard, DroppedNavigatorAsksTheRealWizard)
+{
+    kvtest::ModelRepo m;
+    m.dm->attiva_disattiva_prg(true);
+    m.addForm("f");
+    DesignDocument doc;
+    doc.load(*m.dm, {1254, 768, 230});
+    FormDesign *f = doc.form("f");
+    ASSERT_TRUE(f);
+    RecordingFactory factory;
+    WorkbenchServices services(factory);
+    ScriptedChooser chooser;
+    services.chooser = &chooser;
+    NewControlContext ctx;
+    ctx.dm = m.dm.get();
+    ctx.program = "p";
+    ctx.programHeld = true;
+    ctx.chooser = &chooser;
+    ctx.services = &services;
+    ctx.document = &doc;
+
+    ModalAnswerer answer([&](QWidget *w) {
+        auto *d = qobject_cast<Tf_dbnavigator *>(w);
+        ASSERT_TRUE(d);
+        QTest::keyClicks(d->e_view, "v");
+        clickBox(d->c_select);
+        d->b_ok->click();
+    });
+    ControlNode *nav = nuovo_controllo(ctx, *f, f->addControl(Kind::Navigator, f->stage(), "n1", 10, 10, 0, 0));
+    EXPECT_EQ(answer.answered, 1);
+    EXPECT_EQ(nav->textProperty("View"), "v");
+    EXPECT_EQ(nav->textProperty("InsertAction"), "v_insert");
+    EXPECT_EQ(nav->textProperty("DetailAction"), "v_detail");
+    EXPECT_EQ(nav->intProperty("SelectVisible"), kFalseExpression);
+    EXPECT_EQ(factory.calls,
+              (QStringList{"crea_azioni_default_view(v,1000)", "crea_azioni_default_view(v,0100)",
+                           "crea_azioni_default_view(v,0010)", "crea_azioni_default_view(v,0001)",
+                           "nuova_azione_prg(v_detail)"}));
+
+    // The same instance answers the next navigator; Esc places it without
+    // actions.
+    ModalAnswerer esc([&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    ControlNode *n2 = nuovo_controllo(ctx, *f, f->addControl(Kind::Navigator, f->stage(), "n2", 10, 40, 0, 0));
+    EXPECT_EQ(esc.answered, 1);
+    EXPECT_TRUE(n2->textProperty("InsertAction").isEmpty());
+    EXPECT_EQ(factory.calls.size(), 5);
 }
