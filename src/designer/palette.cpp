@@ -26,7 +26,7 @@ namespace kv::design {
 namespace {
 
 constexpr int kItemHeight = 20;
-constexpr int kControlRole = Qt::UserRole;
+constexpr int kControlRole = Qt::UserRole;   // the control's name
 constexpr int kImageRole = Qt::UserRole + 1;
 
 // A drawn glyph standing for a class: its initials on a tile whose colour
@@ -85,7 +85,7 @@ public:
 
 void setItemControl(QTreeWidgetItem *item, ControlNode *node, int image)
 {
-    item->setData(0, kControlRole, QVariant::fromValue(static_cast<void *>(node)));
+    item->setData(0, kControlRole, node ? node->name : QString());
     item->setData(0, kImageRole, image);
 }
 
@@ -262,26 +262,21 @@ void Tf_oggettiform::rebuildFields()
     filling = false;
 }
 
-ControlNode *Tf_oggettiform::controlOf(const QTreeWidgetItem *item)
+ControlNode *Tf_oggettiform::controlOf(const QTreeWidgetItem *item) const
 {
-    return item ? static_cast<ControlNode *>(item->data(0, kControlRole).value<void *>()) : nullptr;
+    // By name in the form shown: the page may be older than the surface (a
+    // control cut since), and a name that is gone gives nothing.
+    const FormDesign *f = activeDesign();
+    const QString name = item ? item->data(0, kControlRole).toString() : QString();
+    return f && !name.isEmpty() ? f->find(name) : nullptr;
 }
 
 void Tf_oggettiform::picked(QTreeWidgetItem *item)
 {
     if (filling || !surface)
         return;
-    ControlNode *n = controlOf(item);
-    const FormDesign *f = activeDesign();
-    if (!n || !f)
-        return;
-    // Only a control the form shown still has: the list may be older than
-    // the surface, so the pointer is compared before it is used.
-    for (ControlNode *c : f->allControls())
-        if (c == n) {
-            surface->select(n);
-            return;
-        }
+    if (ControlNode *n = controlOf(item))
+        surface->select(n);
 }
 
 void Tf_oggettiform::layoutPalette()

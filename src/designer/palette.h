@@ -67,8 +67,9 @@ public:
     const std::vector<QToolButton *> &classButtons() const { return buttons; }
     QTreeWidget *mapTree() const { return map; }
     QTreeWidget *fieldsList() const { return fields; }
-    // The control an item of the map or the field list carries.
-    static ControlNode *controlOf(const QTreeWidgetItem *item);
+    // The control of the active form an item of the map or the field list
+    // stands for; nullptr for the root and for a control gone since.
+    ControlNode *controlOf(const QTreeWidgetItem *item) const;
 
     void rebuildMap();
     void rebuildFields();

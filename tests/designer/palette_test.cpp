@@ -225,12 +225,27 @@ TEST(PaletteUi, MapListsTheActiveFormAndPickingSelects)
     ASSERT_EQ(d.surface()->selection().size(), 1u);
     EXPECT_EQ(d.surface()->selection().front(), d.node("c_name"));
 
+    EXPECT_EQ(d.palette()->controlOf(grid), d.node("grid"));
+    EXPECT_EQ(d.palette()->controlOf(root), nullptr);
+
+    // A control removed while the page is shown: its node picks nothing.
+    QTreeWidgetItem *city = grid->child(0);
+    ControlNode *gone = d.node("c_city");
+    d.surface()->removeDesignable(gone);
+    d.form->document()->form("f")->removeControl(gone);
+    click(t->viewport(), t->visualItemRect(city).center());
+    EXPECT_EQ(d.palette()->controlOf(city), nullptr);
+    EXPECT_EQ(d.surface()->selection().front(), d.node("c_name"));
+
     // Rebuilt on entry: a control added meanwhile shows next time.
     d.showPage("Palette");
     QTest::mouseClick(d.palette()->classButtons()[2], Qt::LeftButton);
     click(d.surface()->stageOf("f"), QPoint(500, 250));
     d.showPage("Map");
     EXPECT_EQ(d.palette()->mapTree()->topLevelItem(0)->childCount(), 3);
+    // The button placed sorts first; the grid keeps only its name column.
+    EXPECT_TRUE(d.palette()->mapTree()->topLevelItem(0)->child(0)->text(0).endsWith(" (Button)"));
+    EXPECT_EQ(d.palette()->mapTree()->topLevelItem(0)->child(1)->childCount(), 1);
 
     // Another active form: its own controls only.
     d.palette()->activeFormBox()->setCurrentText("h");
@@ -308,4 +323,37 @@ TEST(PaletteUi, PublishIsJudgedOnActivationAndAgainOnTheClick)
     // The palette cannot be closed on its own.
     EXPECT_FALSE(d.palette()->close());
     EXPECT_TRUE(d.palette()->isVisible());
+}
+
+TEST(PaletteUi, PublishWritesNothingWhenTheFormsSaveFails)
+{
+    PaletteDesigner d;
+    d.repo.addForm("f");
+    d.repo.addControl("f", "lab", "label", {});
+    d.ctx.shared = d.home.path() + "/prgs/";
+    d.ctx.priv = d.ctx.shared + "dev/";
+    QDir().mkpath(d.ctx.priv);
+    d.show();
+    QPushButton *b = d.palette()->publishButton();
+    ASSERT_TRUE(b->isEnabled());
+    FormDesign &f = *d.form->document()->form("f");
+    // A class name longer than its column: the save stops, so no script.
+    f.setProperty(d.node("lab"), "Vocecss", QString(300, QLatin1Char('x')));
+    d.prompter.answers = {Answer::Yes};
+    QTest::mouseClick(b, Qt::LeftButton);
+    ASSERT_EQ(d.prompter.log.size(), 2u);
+    EXPECT_EQ(d.prompter.log[0].text, "Save changes?");
+    EXPECT_EQ(d.prompter.log[1].kind, "error");
+    EXPECT_TRUE(QDir(d.ctx.priv).entryList(QDir::Files).isEmpty());
+
+    // Mended, the same click saves the forms and writes both scripts (with
+    // no loader given, one over the context's folders).
+    f.setProperty(d.node("lab"), "Vocecss", QStringLiteral("plain"));
+    d.prompter.clear();
+    d.prompter.answers = {Answer::Yes};
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(d.prompter.texts(), QStringList{"Save changes?"});
+    EXPECT_EQ(QDir(d.ctx.priv).entryList(QDir::Files), (QStringList{"p.prf", "p.prg"}));
+    EXPECT_FALSE(d.repo.dm->program_modified);
+    EXPECT_EQ(d.repo.controls().totalRowCount(), 1);
 }
