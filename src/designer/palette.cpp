@@ -8,7 +8,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +19,9 @@
 #include <QTreeWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace kv::design {
 
