@@ -229,6 +229,7 @@ void Workbench::createBeforeLogin()
     d->dataDefs = std::make_unique<DataDefinitionModule>(w, *d->dm, *d->chooser, d->session->context(),
                                                          d->operations->dialogs(), &d->session->menuEditor());
     d->designerServices = std::make_unique<design::WorkbenchServices>(d->session->objects());
+    d->designerServices->chooser = d->chooser.get();
     Tf_sceltaview *views = d->operations->dialogs().f_sceltaview;
     d->designerServices->viewSelectSlot = [views](const design::ViewSelectRequest &r) {
         design::ViewSelectAnswer a;
