@@ -64,6 +64,14 @@ Tf_areaform::Tf_areaform(Tdm_form &d, ProjectContext &c, WorkbenchHost &h, QWidg
     Splitter1->addWidget(ContentDock);
     Splitter1->addWidget(area);
     Splitter1->setStretchFactor(1, 1);
+    Splitter1->setCollapsible(0, false);
+    ContentDock->setMinimumWidth(kMinDockWidth);
+    // Dragging the handle resizes the dock: the window grows by as much and
+    // the design area keeps its size.
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos, int index) {
+        if (index == 1)
+            Splitter1Moved(pos);
+    });
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(Splitter1);
@@ -93,7 +101,6 @@ void Tf_areaform::Splitter1Moved(int newWidth)
     for (const auto &f : doc->forms)
         all.push_back(f.get());
     dockResized(doc->area, all, old, newWidth);
-    ContentDock->setFixedWidth(newWidth);
     resize(width() + newWidth - old, height());
     Splitter1->setSizes({newWidth, width() - newWidth});
     designSurface->refresh();
@@ -168,10 +175,9 @@ void Tf_areaform::FormShow()
     QString warning;
     const QSize res = ctx.designResolution();
     const DesignArea a = designAreaFor(res.width(), res.height(), kDockWidth, &warning);
-    Splitter1->setSizes({kDockWidth, a.W - kDockWidth});
-    ContentDock->setFixedWidth(kDockWidth);
-    dockSplitter->setSizes({kPaletteHeight, std::max(100, a.H - kPaletteHeight)});
     resize(a.W, a.H);
+    Splitter1->setSizes({kDockWidth, a.W - kDockWidth});
+    dockSplitter->setSizes({kPaletteHeight, std::max(100, a.H - kPaletteHeight)});
 
     // 3. The Active form box starts empty.
     activeForms->blockSignals(true);

@@ -46,6 +46,8 @@ class Tf_areaform : public QWidget {
     Q_OBJECT
 public:
     inline static constexpr int kDockWidth = 230;
+    // The dock cannot be dragged narrower than this.
+    inline static constexpr int kMinDockWidth = 100;
     // The height the palette window gets in the dock on each show.
     inline static constexpr int kPaletteHeight = 330;
 

@@ -40,15 +40,7 @@ void WorkbenchServices::crea_azioni_default_view(const QString &view, const QStr
                                                  bool insert, bool post, bool del, bool undo,
                                                  bool firstLevel)
 {
-    const auto defaults = defaultViewActions(view, insert, post, del, undo);
-    for (const DefaultViewActionDef &s : defaults) {
-        if (s.action == action) {
-            actions.crea_azioni_default_view(view, insert, post, del, undo, firstLevel);
-            return;
-        }
-    }
-    // The factory makes default actions under their default names only.
-    actions.nuova_azione_prg(action, firstLevel);
+    actions.crea_azioni_default_view(view, action, insert, post, del, undo, firstLevel);
 }
 
 QString WorkbenchServices::chooseCss(const QString &current)

@@ -1,10 +1,7 @@
 // DesignerServices over what the workbench supplies: "View select" and the
 // picture dialog as function slots (empty slots answer Cancel), the
 // "DBNavigator wizard" (a wizard slot, when set, answers in its place),
-// and the two action routines through the ActionFactory. A default action
-// typed under another name than the view's default one is made under the
-// typed name, as an empty action, so the navigator never calls a missing
-// action.
+// and the two action routines through the ActionFactory.
 #pragma once
 
 #include "designer/action_factory.h"

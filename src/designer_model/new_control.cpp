@@ -221,7 +221,11 @@ ControlNode *nuovo_controllo(NewControlContext &ctx, FormDesign &form, ControlNo
     case Kind::ListBox:
         if (node->intProperty(S("Rows")) == 0)
             form.setProperty(node, S("Rows"), 1);
+        node->props.insert(S(kShownItems), QStringList{S("row1"), S("row2")});
         bindDataControl(ctx, form, node);
+        // Bound, it shows its binding line instead.
+        if (!node->textProperty(S("Field")).isEmpty())
+            node->props.remove(S(kShownItems));
         break;
     case Kind::Edit:
     case Kind::CheckBox:

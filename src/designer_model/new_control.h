@@ -63,6 +63,10 @@ struct NewControlContext {
     std::function<void(ControlNode *)> moved;
 };
 
+// The sample items a new list box shows until it is bound (a design-time
+// property, never saved): "row1" and "row2".
+inline const char *const kShownItems = "Items";
+
 // Runs the completion on a new control; returns the control that stands for
 // it afterwards (the map area when a button was dropped on an image).
 ControlNode *nuovo_controllo(NewControlContext &ctx, FormDesign &form, ControlNode *node);

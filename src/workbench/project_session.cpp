@@ -68,6 +68,7 @@ ProjectSession::ProjectSession(Tf_work &work, Tdm_form &dm, QObject *parent)
     // replaces the loaded program and before the window's close; a failed
     // save keeps it open and stops the step.
     nav->beforeProgramChange = [this] { return designer->closeDesigner(); };
+    prj->programs().beforeTablesReplaced = [this] { return designer->closeDesigner(); };
     w.beforeClose = [this] { return designer->closeDesigner(); };
     // A check-in stops when the designer could not save (it showed why).
     teamCommands->beforeCheckin = [this] {

@@ -307,11 +307,12 @@ namespace {
 struct RecordingFactory : ActionFactory {
     QStringList calls;
     void nuova_azione_prg(const QString &name, bool) override { calls << "nuova_azione_prg(" + name + ")"; }
-    void crea_azioni_default_view(const QString &view, bool insert, bool post, bool del, bool undo,
-                                  bool) override
+    void crea_azioni_default_view(const QString &view, const QString &action, bool insert, bool post,
+                                  bool del, bool undo, bool) override
     {
-        calls << QString("crea_azioni_default_view(%1,%2%3%4%5)")
+        calls << QString("crea_azioni_default_view(%1,%2,%3%4%5%6)")
                      .arg(view)
+                     .arg(action)
                      .arg(int(insert))
                      .arg(int(post))
                      .arg(int(del))
@@ -356,8 +357,8 @@ TEST(NavigatorWizard, DroppedNavigatorAsksTheRealWizard)
     EXPECT_EQ(nav->textProperty("DetailAction"), "v_detail");
     EXPECT_EQ(nav->intProperty("SelectVisible"), kFalseExpression);
     EXPECT_EQ(factory.calls,
-              (QStringList{"crea_azioni_default_view(v,1000)", "crea_azioni_default_view(v,0100)",
-                           "crea_azioni_default_view(v,0010)", "crea_azioni_default_view(v,0001)",
+              (QStringList{"crea_azioni_default_view(v,v_insert,1000)", "crea_azioni_default_view(v,v_post,0100)",
+                           "crea_azioni_default_view(v,v_delete,0010)", "crea_azioni_default_view(v,v_undo,0001)",
                            "nuova_azione_prg(v_detail)"}));
 
     // The same instance answers the next navigator; Esc places it without

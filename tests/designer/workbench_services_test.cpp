@@ -1,6 +1,6 @@
 // The designer's services over the workbench: empty slots answer Cancel (the
 // navigator wizard is its real dialog unless a slot answers) and
-// the navigator's actions reach the action factory, a typed name included.
+// the navigator's actions reach the action factory with the typed name.
 #include "designer/workbench_services.h"
 
 #include "support/modal_answerer.h"
@@ -22,11 +22,12 @@ struct RecordingFactory : ActionFactory {
     {
         calls << QStringLiteral("nuova_azione_prg(%1,%2)").arg(name).arg(firstLevel);
     }
-    void crea_azioni_default_view(const QString &view, bool insert, bool post, bool del, bool undo,
-                                  bool firstLevel) override
+    void crea_azioni_default_view(const QString &view, const QString &action, bool insert, bool post,
+                                  bool del, bool undo, bool firstLevel) override
     {
-        calls << QStringLiteral("crea_azioni_default_view(%1,%2%3%4%5,%6)")
+        calls << QStringLiteral("crea_azioni_default_view(%1,%2,%3%4%5%6,%7)")
                      .arg(view)
+                     .arg(action)
                      .arg(int(insert))
                      .arg(int(post))
                      .arg(int(del))
@@ -68,6 +69,7 @@ TEST(WorkbenchServices, SlotsAndActions)
     s.crea_azioni_default_view("v", "v_post", false, true, false, false, true);
     s.crea_azioni_default_view("v", "save_it", false, true, false, false, true);
     s.nuova_azione_prg("v_detail", true);
-    EXPECT_EQ(f.calls, (QStringList{"crea_azioni_default_view(v,0100,1)", "nuova_azione_prg(save_it,1)",
-                                    "nuova_azione_prg(v_detail,1)"}));
+    // The typed name goes to the factory with the flag, whatever it is.
+    EXPECT_EQ(f.calls, (QStringList{"crea_azioni_default_view(v,v_post,0100,1)",
+                                    "crea_azioni_default_view(v,save_it,0100,1)", "nuova_azione_prg(v_detail,1)"}));
 }
