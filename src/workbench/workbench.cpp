@@ -14,6 +14,9 @@
 #include "workbench/form_properties.h"
 #include "workbench/program_pages.h"
 #include "workbench/view_pages.h"
+#include "workbench/view_properties.h"
+#include "workbench/controls_properties.h"
+#include "workbench/navigator.h"
 #include "workbench/selection_dialogs.h"
 #include "workbench/workbench_chooser.h"
 #include "workbench/list_dialogs.h"
@@ -42,6 +45,7 @@
 #include <QApplication>
 #include "dataaware/data_grid.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 #include <stdexcept>
@@ -179,7 +183,29 @@ void Workbench::createBeforeLogin()
         list.view_model_name = view;
         return list.exec() == QDialog::Accepted ? list.selectedEntry() : QString();
     };
+    // "Index Selection", one instance: the key of a view's table row.
+    auto *indexes = new Tf_sceltachiave(*d->dm, d->chooser.get(), &w);
+    viewDialogs.index = [indexes](const ViewZoomDialogs::IndexRequest &request) {
+        indexes->preset_index = request.key;
+        indexes->with_nonunique = request.nonUnique;
+        indexes->e_expr()->setText(request.expression);
+        ViewZoomDialogs::IndexChoice choice;
+        choice.ok = indexes->exec() == QDialog::Accepted;
+        choice.index = indexes->chosen_index;
+        choice.expression = indexes->e_expr()->text();
+        return choice;
+    };
     ViewPages *viewPages = new ViewPages(w, *d->dm, *d->chooser, d->session->context(), std::move(viewDialogs));
+    // The view's own columns; the navigator tells which view it shows and
+    // hears of the prepared boxes.
+    auto *viewProps = new ViewProperties(w, *d->dm, *d->chooser);
+    Navigator &nav = d->session->navigator();
+    nav.onViewShown = [viewProps = QPointer<ViewProperties>(viewProps)](const QString &tables,
+                                                                         const QString &prepared) {
+        if (viewProps)
+            viewProps->viewShown(tables, prepared);
+    };
+    viewProps->preparedChanged = [&nav](bool read, bool write) { nav.viewPreparedChanged(read, write); };
     // The cross reference's go-to shows a view grid's page and focuses it.
     d->session->context().focusGridHandler = [&w, viewPages = QPointer<ViewPages>(viewPages)](HostGrid g) {
         if (!viewPages)
@@ -197,11 +223,13 @@ void Workbench::createBeforeLogin()
     };
     new ProgramPages(w, *d->dm, *d->chooser);
     QPointer<Tf_scelta_css> cssDialog = new Tf_scelta_css(*d->dm, d->session->context(), *d->chooser, &w);
-    new FormProperties(w, *d->dm, *d->chooser, [cssDialog](const QString &number) -> std::optional<QString> {
+    const ProgramZooms::CssChoice css = [cssDialog](const QString &number) -> std::optional<QString> {
         if (cssDialog && cssDialog->choose(number))
             return cssDialog->selected_css;
         return std::nullopt;
-    });
+    };
+    auto *formProps = new FormProperties(w, *d->dm, *d->chooser, css);
+    new ControlsProperties(w, formProps->ts_controls, *d->dm, *d->chooser, css);
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });
