@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QTabWidget>
 
 namespace kv {
@@ -52,12 +53,16 @@ FormProperties::FormProperties(Tf_work &work, Tdm_form &dm, Chooser &chooser, Pr
 {
     pc_form = new QTabWidget(work.ts_form());
     pc_form->setObjectName(S("pc_form"));
-    ts_form_prop = new QWidget(pc_form);
+    // The three groups scroll when the page is smaller than they are.
+    auto *scroll = new QScrollArea(pc_form);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    ts_form_prop = new QWidget(scroll);
     ts_form_prop->setObjectName(S("ts_form_prop"));
     ts_controls = new QWidget(pc_form);
     ts_controls->setObjectName(S("ts_controls"));
     new QVBoxLayout(ts_controls);
-    pc_form->addTab(ts_form_prop, S("Form properties"));
+    pc_form->addTab(scroll, S("Form properties"));
     pc_form->addTab(ts_controls, S("Controls properties"));
     QWidget *page = ts_form_prop;
 
@@ -120,13 +125,16 @@ FormProperties::FormProperties(Tf_work &work, Tdm_form &dm, Chooser &chooser, Pr
     groups->addWidget(g_css);
     groups->addWidget(g_misc);
     groups->addWidget(g_size);
-    if (QLayout *l = work.ts_form()->layout())
-        l->addWidget(pc_form);
+    scroll->setWidget(ts_form_prop);
+    // The sub-pages take the room the forms grid leaves.
+    if (auto *box = qobject_cast<QBoxLayout *>(work.ts_form()->layout()))
+        box->addWidget(pc_form, 1);
 }
 
 QLineEdit *FormProperties::addEdit(QWidget *parent, const QString &column)
 {
     QLineEdit *e = boundEdit(dm_.t_form, column, parent, S("e_") + column);
+    e->setMinimumWidth(120);
     // The "Expr:" edits zoom on a double click too.
     installEditZoom(e, [this, column] { zoom(column); }, column.endsWith(QLatin1String("_exp")));
     edits_.insert(column, e);

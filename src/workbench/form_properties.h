@@ -33,7 +33,8 @@ class FormProperties : public QObject {
 public:
     FormProperties(Tf_work &work, Tdm_form &dm, Chooser &chooser, ProgramZooms::CssChoice css);
 
-    // The two sub-pages under the forms grid.
+    // The two sub-pages under the forms grid (the first inside a scroll
+    // area: tab 0 of pc_form).
     QTabWidget *pc_form = nullptr;
     QWidget *ts_form_prop = nullptr, *ts_controls = nullptr;
     QGroupBox *g_css = nullptr, *g_misc = nullptr, *g_size = nullptr;

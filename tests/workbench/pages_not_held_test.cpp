@@ -97,7 +97,7 @@ protected:
         if (form->ts_controls->isAncestorOf(widget))
             form->pc_form->setCurrentWidget(form->ts_controls);
         else if (form->ts_form_prop->isAncestorOf(widget))
-            form->pc_form->setCurrentWidget(form->ts_form_prop);
+            form->pc_form->setCurrentIndex(0);
         widget->setFocus();
     }
     QString snapshot() const
