@@ -101,6 +101,32 @@ ViewProperties::ViewProperties(Tf_work &work, Tdm_form &dm, Chooser &chooser)
     bottom->addRow(S("Custom WHERE expression:"), e_customwhereexp);
     bottom->addRow(S("Start action:"), e_ref_main);
     addToPage(main, bottom, -1);
+
+    connect(task, &Table::currentChanged, this, &ViewProperties::rowMoved);
+    connect(task, &Table::tableReset, this, &ViewProperties::rowMoved);
+    connect(task, &Table::stateChanged, this, &ViewProperties::stateChanged);
+    rowMoved();
+}
+
+void ViewProperties::rowMoved()
+{
+    Table &t = *dm_.t_task;
+    nameRow_ = t.currentPhysicalRow();
+    name_ = nameRow_ < 0 ? QString() : t.text(S("nome"));
+}
+
+void ViewProperties::stateChanged()
+{
+    Table &t = *dm_.t_task;
+    if (t.isEditing() || nameRow_ < 0 || t.currentPhysicalRow() != nameRow_)
+        return;
+    const QString stored = t.text(S("nome"));
+    if (stored == name_)
+        return;
+    const QString old = name_;
+    name_ = stored;
+    if (viewRenamed)
+        viewRenamed(old, stored);
 }
 
 void ViewProperties::viewShown(const QString &tablesCaption, const QString &preparedLabel)

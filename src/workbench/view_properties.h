@@ -42,6 +42,9 @@ public:
     // A prepared box was ticked or unticked (the navigator's
     // viewPreparedChanged), with the view's two flags after the change.
     std::function<void(bool preparedRead, bool preparedWrite)> preparedChanged;
+    // The view's name was changed and the change stored (the row left edit
+    // with a new name): the navigator's node follows.
+    std::function<void(const QString &oldName, const QString &newName)> viewRenamed;
     // The navigator shows a view: the label above its tables and the
     // prepared label ("" hides it; a doubled ampersand shows as one).
     void viewShown(const QString &tablesCaption, const QString &preparedLabel);
@@ -50,8 +53,13 @@ public:
 
 private:
     void preparedClicked();
+    void rowMoved();
+    void stateChanged();
 
     Tdm_form &dm_;
+    // The current view row and the name its node carries.
+    int nameRow_ = -1;
+    QString name_;
     ProgramZooms zooms_;
 };
 

@@ -46,6 +46,7 @@
 #include "dataaware/data_grid.h"
 
 #include <QLineEdit>
+#include <QTreeWidgetItem>
 #include <QPointer>
 
 #include <stdexcept>
@@ -206,6 +207,11 @@ void Workbench::createBeforeLogin()
             viewProps->viewShown(tables, prepared);
     };
     viewProps->preparedChanged = [&nav](bool read, bool write) { nav.viewPreparedChanged(read, write); };
+    viewProps->viewRenamed = [&nav](const QString &oldName, const QString &newName) {
+        QTreeWidgetItem *views = Navigator::childOfKind(nav.programNode(), NavKind::Views);
+        if (QTreeWidgetItem *node = views ? Navigator::childNamed(views, oldName) : nullptr)
+            node->setText(0, newName);
+    };
     // The cross reference's go-to shows a view grid's page and focuses it.
     d->session->context().focusGridHandler = [&w, viewPages = QPointer<ViewPages>(viewPages)](HostGrid g) {
         if (!viewPages)

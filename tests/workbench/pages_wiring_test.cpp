@@ -71,6 +71,18 @@ TEST_F(PagesWiringTest, ViewLabelsAndPreparedBoxesFollowTheNavigator)
     EXPECT_EQ(Navigator::imageOf(totals), 34);
     EXPECT_TRUE(dm().program_modified);
     screenshot(*work().ts_taskprop(), "view_property_of_totals");
+
+    // A renamed view keeps its node, which shows that view again.
+    view->e_task_nome->setFocus();
+    view->e_task_nome->selectAll();
+    QTest::keyClicks(view->e_task_nome, "sums");
+    QTest::keyClick(view->e_task_nome, Qt::Key_Return);
+    dm().t_task->post();
+    EXPECT_EQ(totals->text(0), "sums");
+    dm().t_task->first();
+    zoomOn(totals);
+    EXPECT_EQ(dm().t_task->text("nome"), "sums");
+    EXPECT_EQ(view->l_tables->text(), "Tables in view sums");
 }
 
 // The key of a Main table row: the dialog opens with the reference's

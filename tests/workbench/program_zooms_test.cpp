@@ -108,9 +108,19 @@ TEST_F(ProgramZoomsTest, EveryPlaceWritesTheChoiceAndCancelChangesNothing)
         EXPECT_FALSE(p.zoom()) << p.name;
         EXPECT_EQ(t.value(p.column), before) << p.name;
         EXPECT_FALSE(t.isEditing()) << p.name;
-        // An expression chooser answering 0 is no choice either.
-        if (p.written.typeId() == QMetaType::Int) {
-            chooser.expressions = {0};
+        // An expression chooser answering 0, an action selection closed
+        // with OK and nothing selected, a model dialog giving "": no choice.
+        const QString column = p.column;
+        const bool isAction = QStringList{"ref", "recordprefix", "recordsufix", "closeclick_action",
+                                          "refresh_action", "azione"}.contains(column);
+        const bool isModel = column == "modello" || column == "model";
+        if (p.written.typeId() == QMetaType::Int || isAction || isModel) {
+            if (p.written.typeId() == QMetaType::Int)
+                chooser.expressions = {0};
+            else if (isAction)
+                chooser.actions = {chosenAction("")};
+            else
+                chooser.models = {QString("")};
             EXPECT_FALSE(p.zoom()) << p.name;
             EXPECT_EQ(t.value(p.column), before) << p.name;
             EXPECT_FALSE(t.isEditing()) << p.name;

@@ -62,6 +62,33 @@ TEST_F(ViewPropertiesTest, EditsFollowTheCurrentView)
     EXPECT_EQ(props->e_righevis->text(), "25");
 }
 
+// A typed name reaches the navigator once the row is stored, not while
+// it is pending, and not when the change is cancelled.
+TEST_F(ViewPropertiesTest, ARenameIsReportedWhenStored)
+{
+    QStringList renames;
+    props->viewRenamed = [&](const QString &o, const QString &n) { renames << o + ">" + n; };
+    showWorkbenchPage(w, w.ts_taskprop());
+    auto type = [&](const char *text) {
+        props->e_task_nome->setFocus();
+        props->e_task_nome->selectAll();
+        QTest::keyClicks(props->e_task_nome, text);
+        QTest::keyClick(props->e_task_nome, Qt::Key_Return);
+    };
+    type("gone");
+    dm.t_task->cancel();
+    EXPECT_EQ(dm.t_task->text("nome"), "clienti");
+    type("buyers");
+    EXPECT_TRUE(renames.isEmpty());
+    dm.t_task->post();
+    EXPECT_EQ(renames, QStringList{"clienti>buyers"});
+    // Another view: its own name is the one it starts from.
+    dm.t_task->next();
+    type("lines2");
+    dm.t_task->post();
+    EXPECT_EQ(renames, QStringList({"clienti>buyers", "righe>lines2"}));
+}
+
 // Each zoom of the two pages: value written (posted for the view's own
 // columns, left in edit for the start action); 0 or Cancel change nothing.
 TEST_F(ViewPropertiesTest, ZoomTable)
