@@ -206,9 +206,13 @@ void Workbench::createBeforeLogin()
         if (viewProps)
             viewProps->viewShown(tables, prepared);
     };
-    viewProps->preparedChanged = [&nav](bool read, bool write) { nav.viewPreparedChanged(read, write); };
-    viewProps->viewRenamed = [&nav](const QString &oldName, const QString &newName) {
-        QTreeWidgetItem *views = Navigator::childOfKind(nav.programNode(), NavKind::Views);
+    // The session (with its navigator) goes before the window's pages.
+    viewProps->preparedChanged = [nav = QPointer<Navigator>(&nav)](bool read, bool write) {
+        if (nav)
+            nav->viewPreparedChanged(read, write);
+    };
+    viewProps->viewRenamed = [nav = QPointer<Navigator>(&nav)](const QString &oldName, const QString &newName) {
+        QTreeWidgetItem *views = nav ? Navigator::childOfKind(nav->programNode(), NavKind::Views) : nullptr;
         if (QTreeWidgetItem *node = views ? Navigator::childNamed(views, oldName) : nullptr)
             node->setText(0, newName);
     };
