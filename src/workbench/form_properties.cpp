@@ -113,13 +113,18 @@ FormProperties::FormProperties(Tf_work &work, Tdm_form &dm, Chooser &chooser, Pr
             cb_orizzalign->setCurrentText(S("Left"));
         }
     });
-    connect(e_parentform, &QLineEdit::textChanged, this, [this](const QString &text) {
-        cb_vertalign->setEnabled(ProgramZooms::alignsEnabled(text));
-        cb_orizzalign->setEnabled(ProgramZooms::alignsEnabled(text));
-    });
-    const bool enabled = ProgramZooms::alignsEnabled(e_parentform->text());
-    cb_vertalign->setEnabled(enabled);
-    cb_orizzalign->setEnabled(enabled);
+    // The drop-downs' binders enable them on every change of the table;
+    // these connections come after theirs and apply the parent rule.
+    const auto applyAligns = [this] {
+        const bool enabled = ProgramZooms::alignsEnabled(e_parentform->text()) && !dm_.t_form->isReadOnly();
+        cb_vertalign->setEnabled(enabled);
+        cb_orizzalign->setEnabled(enabled);
+    };
+    connect(e_parentform, &QLineEdit::textChanged, this, applyAligns);
+    for (auto signal : {&Table::currentChanged, &Table::stateChanged, &Table::tableReset})
+        connect(dm.t_form, signal, this, applyAligns);
+    connect(dm.t_form, &Table::rowChanged, this, applyAligns);
+    applyAligns();
 
     auto *groups = new QHBoxLayout(page);
     groups->addWidget(g_css);

@@ -91,6 +91,12 @@ TEST_F(FormPropertiesTest, ChildOfFormTypedOrBrowsed)
     EXPECT_FALSE(props->cb_orizzalign->isEnabled());
     EXPECT_EQ(dm.t_form->text("vertalign"), "Bottom");
     EXPECT_FALSE(dm.program_modified);
+    // An edit of the row that leaves the parent keeps them disabled.
+    dm.t_form->edit();
+    dm.t_form->setValue("dicitura", QString("t"));
+    dm.t_form->post();
+    EXPECT_FALSE(props->cb_vertalign->isEnabled());
+    EXPECT_FALSE(props->cb_orizzalign->isEnabled());
 
     // Typing a parent puts the form at Top/Left at once.
     dm.t_form->first();
