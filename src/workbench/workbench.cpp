@@ -47,7 +47,6 @@
 #include <QApplication>
 #include "dataaware/data_grid.h"
 
-#include <QLineEdit>
 #include <QTreeWidgetItem>
 #include <QPointer>
 
@@ -190,18 +189,6 @@ void Workbench::createBeforeLogin()
         list.list_mode = mode;
         list.view_model_name = view;
         return list.exec() == QDialog::Accepted ? list.selectedEntry() : QString();
-    };
-    // "Index Selection", one instance: the key of a view's table row.
-    auto *indexes = new Tf_sceltachiave(*d->dm, d->chooser.get(), &w);
-    viewDialogs.index = [indexes](const ViewZoomDialogs::IndexRequest &request) {
-        indexes->preset_index = request.key;
-        indexes->with_nonunique = request.nonUnique;
-        indexes->e_expr()->setText(request.expression);
-        ViewZoomDialogs::IndexChoice choice;
-        choice.ok = indexes->exec() == QDialog::Accepted;
-        choice.index = indexes->chosen_index;
-        choice.expression = indexes->e_expr()->text();
-        return choice;
     };
     ViewPages *viewPages = new ViewPages(w, *d->dm, *d->chooser, d->session->context(), std::move(viewDialogs));
     // The view's own columns; the navigator tells which view it shows and
