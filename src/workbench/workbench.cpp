@@ -14,6 +14,9 @@
 #include "workbench/form_properties.h"
 #include "workbench/program_pages.h"
 #include "workbench/view_pages.h"
+#include "workbench/view_properties.h"
+#include "workbench/controls_properties.h"
+#include "workbench/navigator.h"
 #include "workbench/selection_dialogs.h"
 #include "workbench/table_selection.h"
 #include "workbench/data_def_module.h"
@@ -44,6 +47,7 @@
 #include <QApplication>
 #include "dataaware/data_grid.h"
 
+#include <QTreeWidgetItem>
 #include <QPointer>
 
 #include <stdexcept>
@@ -187,6 +191,25 @@ void Workbench::createBeforeLogin()
         return list.exec() == QDialog::Accepted ? list.selectedEntry() : QString();
     };
     ViewPages *viewPages = new ViewPages(w, *d->dm, *d->chooser, d->session->context(), std::move(viewDialogs));
+    // The view's own columns; the navigator tells which view it shows and
+    // hears of the prepared boxes.
+    auto *viewProps = new ViewProperties(w, *d->dm, *d->chooser);
+    Navigator &nav = d->session->navigator();
+    nav.onViewShown = [viewProps = QPointer<ViewProperties>(viewProps)](const QString &tables,
+                                                                         const QString &prepared) {
+        if (viewProps)
+            viewProps->viewShown(tables, prepared);
+    };
+    // The session (with its navigator) goes before the window's pages.
+    viewProps->preparedChanged = [nav = QPointer<Navigator>(&nav)](bool read, bool write) {
+        if (nav)
+            nav->viewPreparedChanged(read, write);
+    };
+    viewProps->viewRenamed = [nav = QPointer<Navigator>(&nav)](const QString &oldName, const QString &newName) {
+        QTreeWidgetItem *views = nav ? Navigator::childOfKind(nav->programNode(), NavKind::Views) : nullptr;
+        if (QTreeWidgetItem *node = views ? Navigator::childNamed(views, oldName) : nullptr)
+            node->setText(0, newName);
+    };
     // The cross reference's go-to shows a view grid's page and focuses it.
     d->session->context().focusGridHandler = [&w, viewPages = QPointer<ViewPages>(viewPages)](HostGrid g) {
         if (!viewPages)
@@ -204,11 +227,13 @@ void Workbench::createBeforeLogin()
     };
     new ProgramPages(w, *d->dm, *d->chooser);
     QPointer<Tf_scelta_css> cssDialog = new Tf_scelta_css(*d->dm, d->session->context(), *d->chooser, &w);
-    new FormProperties(w, *d->dm, *d->chooser, [cssDialog](const QString &number) -> std::optional<QString> {
+    const ProgramZooms::CssChoice css = [cssDialog](const QString &number) -> std::optional<QString> {
         if (cssDialog && cssDialog->choose(number))
             return cssDialog->selected_css;
         return std::nullopt;
-    });
+    };
+    auto *formProps = new FormProperties(w, *d->dm, *d->chooser, css);
+    new ControlsProperties(w, formProps->ts_controls, *d->dm, *d->chooser, css);
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });
