@@ -13,6 +13,8 @@
 
 namespace kv::design {
 
+class PropertyDialogs;
+
 class WorkbenchServices : public DesignerServices {
 public:
     explicit WorkbenchServices(ActionFactory &factory) : actions(factory) {}
@@ -21,6 +23,7 @@ public:
     std::function<QString(const QString &folder)> pictureSlot;
     std::function<NavigatorWizardAnswer(const NavigatorWizardRequest &)> wizardSlot;
     std::function<QString(const QString &)> cssSlot;
+    PropertyDialogs *propertyDialogs = nullptr;
 
     ViewSelectAnswer viewSelect(const ViewSelectRequest &r) override;
     QString choosePicture(const QString &folder) override;
@@ -29,6 +32,11 @@ public:
     void crea_azioni_default_view(const QString &view, const QString &action, bool insert,
                                   bool post, bool del, bool undo, bool firstLevel) override;
     QString chooseCss(const QString &current) override;
+    std::optional<CaptionAnswer> defineCaption(const QString &caption, const QString &expression,
+                                               bool allowExpression) override;
+    std::optional<QStringList> listOfValues(const QStringList &lines, const QString &caption) override;
+    std::optional<int> tabsheetSelection(const QStringList &pages, int selected) override;
+    std::optional<ListItemsAnswer> listOfItems(const ListItemsRequest &request) override;
 
 private:
     ActionFactory &actions;

@@ -87,17 +87,12 @@ QString field(PropertyEditorContext &ctx, ControlNode *node, const QString &valu
     const FieldChoice c = ctx.chooser->call_scelta_campoprg(req);
     if (!c.ok || c.value.isEmpty())
         return value;
-    // The view of the chosen reference: before 0x81, without 0x7F.
-    QString view = c.value.section(QChar(0x81), 0, 0);
-    view.remove(QChar(0x7F));
-    // The field name is the selected item's caption (the reference's field
-    // part when the item gives none).
-    const QString name = c.itemField.isEmpty() ? c.value.section(QChar(0x81), 1, 1) : c.itemField;
+    const Binding b = chosenBinding(c);
     // Bound, the control shows white with field(view) (the look reads both).
     if (hasInspectorProperty(node, S("View")))
-        ctx.form->setProperty(node, S("View"), view);
-    ctx.form->setProperty(node, S("Field"), name);
-    return name;
+        ctx.form->setProperty(node, S("View"), b.view);
+    ctx.form->setProperty(node, S("Field"), b.field);
+    return b.field;
 }
 
 QString caption(PropertyEditorContext &ctx, const QString &property, const QString &value)
@@ -246,6 +241,13 @@ QString action(PropertyEditorContext &ctx, const QString &value)
 }
 
 } // namespace
+
+Binding chosenBinding(const FieldChoice &choice)
+{
+    QString view = choice.value.section(QChar(0x81), 0, 0);
+    view.remove(QChar(0x7F));
+    return {view, choice.itemField.isEmpty() ? choice.value.section(QChar(0x81), 1, 1) : choice.itemField};
+}
 
 PropertyEditor propertyEditorFor(const QString &property)
 {

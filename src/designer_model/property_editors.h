@@ -11,15 +11,12 @@
 
 #include "designer_model/design_model.h"
 #include "designer_model/designer_services.h"
+#include "repository/seams/chooser.h"
 
 #include <QString>
 
 #include <functional>
 #include <vector>
-
-namespace kv {
-class Chooser;
-}
 
 namespace kv::design {
 
@@ -61,6 +58,11 @@ struct PropertyEditorContext {
     // panel frame).
     std::function<void(ControlNode *)> added;
 };
+
+// The view and field a Selector answer binds to: the view part of the
+// chosen reference (before 0x81, without 0x7F) and the selected item's
+// caption (the reference's field part when the item gives none).
+Binding chosenBinding(const FieldChoice &choice);
 
 // Runs the editor of a property on the first selected control and gives the
 // value text the inspector writes; the value itself when there is no
