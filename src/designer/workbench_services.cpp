@@ -1,8 +1,13 @@
 #include "designer/workbench_services.h"
 
 #include "designer/property_dialogs.h"
+#include "designer/option_dialogs.h"
 
 namespace kv::design {
+
+WorkbenchServices::WorkbenchServices(ActionFactory &factory) : actions(factory) {}
+
+WorkbenchServices::~WorkbenchServices() = default;
 
 ViewSelectAnswer WorkbenchServices::viewSelect(const ViewSelectRequest &r)
 {
@@ -16,7 +21,15 @@ QString WorkbenchServices::choosePicture(const QString &folder)
 
 NavigatorWizardAnswer WorkbenchServices::navigatorWizard(const NavigatorWizardRequest &r)
 {
-    return wizardSlot ? wizardSlot(r) : NavigatorWizardAnswer{};
+    if (wizardSlot)
+        return wizardSlot(r);
+    if (!wizard)
+        wizard = std::make_unique<Tf_dbnavigator>(nullptr, [this]() -> std::optional<QString> {
+            const ViewSelectAnswer a = viewSelect({QString(), true});
+            return a.ok ? std::optional<QString>(a.view) : std::nullopt;
+        });
+    wizard->setChooser(chooser);
+    return wizard->run(r);
 }
 
 void WorkbenchServices::nuova_azione_prg(const QString &name, bool firstLevel)

@@ -220,6 +220,7 @@ void Workbench::createBeforeLogin()
     });
     d->operations = std::make_unique<OperationsModule>(*d->dm, w, *d->config, *d->chooser, *d->session);
     d->designerServices = std::make_unique<design::WorkbenchServices>(d->session->objects());
+    d->designerServices->chooser = d->chooser.get();
     Tf_sceltaview *views = d->operations->dialogs().f_sceltaview;
     d->designerServices->viewSelectSlot = [views](const design::ViewSelectRequest &r) {
         design::ViewSelectAnswer a;

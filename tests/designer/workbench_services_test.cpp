@@ -1,6 +1,11 @@
-// The designer's services over the workbench: empty slots answer Cancel and
+// The designer's services over the workbench: empty slots answer Cancel (the
+// navigator wizard is its real dialog unless a slot answers) and
 // the navigator's actions reach the action factory, a typed name included.
 #include "designer/workbench_services.h"
+
+#include "support/modal_answerer.h"
+
+#include <QTest>
 
 #include <QStringList>
 
@@ -38,7 +43,17 @@ TEST(WorkbenchServices, SlotsAndActions)
     WorkbenchServices s(f);
     EXPECT_FALSE(s.viewSelect({}).ok);
     EXPECT_TRUE(s.choosePicture("/x/").isEmpty());
+    // The wizard is the real dialog unless a slot answers in its place.
+    kvtest::ModalAnswerer esc([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_FALSE(s.navigatorWizard({}).ok);
+    EXPECT_EQ(esc.answered, 1);
+    s.wizardSlot = [](const NavigatorWizardRequest &r) {
+        NavigatorWizardAnswer a;
+        a.ok = true;
+        a.view = r.view;
+        return a;
+    };
+    EXPECT_EQ(s.navigatorWizard({"w", true}).view, "w");
     EXPECT_EQ(s.chooseCss("c1"), "c1");
 
     ViewSelectRequest seen;
