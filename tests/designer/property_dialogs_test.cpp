@@ -10,6 +10,7 @@
 #include "designer/design_surface.h"
 #include "designer/inspector.h"
 #include "designer/workbench_services.h"
+#include "designer_model/new_control.h"
 
 #include "designer_fixture.h"
 #include "repository/seams/scripted_chooser.h"
@@ -71,6 +72,43 @@ void screenshot(QWidget *w, const char *name)
     QDir().mkpath(KV_BUILD_DIR "/screenshots");
     w->grab().save(QStringLiteral(KV_BUILD_DIR "/screenshots/%1.png").arg(QLatin1String(name)));
 }
+
+// The designer window over a fixture's rows with the real services and
+// property dialogs.
+struct Designer {
+    DesignerFixture fx;
+    ScriptedChooser chooser;
+    NoActions factory;
+    WorkbenchServices services{factory};
+    std::unique_ptr<PropertyDialogs> dialogs;
+    Designer()
+    {
+        fx.repo.dm->attiva_disattiva_prg(true);
+        fx.repo.addForm("f", {{"larghezza", 600}, {"altezza", 400}});
+    }
+    void show()
+    {
+        dialogs = std::make_unique<PropertyDialogs>(*fx.repo.dm, &chooser, &services);
+        services.propertyDialogs = dialogs.get();
+        fx.form = std::make_unique<Tf_areaform>(*fx.repo.dm, fx.ctx, fx.host);
+        fx.form->setServices(&chooser, &services);
+        fx.form->FormShow();
+    }
+    InspectorController *ins() const { return fx.form->inspector(); }
+    // Selects a control and presses "..." on one of its properties.
+    void press(ControlNode *n, const char *property)
+    {
+        fx.form->surface()->select(n);
+        int row = -1;
+        for (int r = 1; r < ins()->grid()->rowCount(); ++r)
+            if (ins()->grid()->propertyAt(r) == property)
+                row = r;
+        ASSERT_GT(row, 0) << property;
+        ins()->grid()->setCurrentCell(row, 2);
+        ins()->openEditor(row, true);
+        ins()->button()->click();
+    }
+};
 
 } // namespace
 
@@ -212,36 +250,73 @@ TEST(PropertyDialogs, ListOfValuesAndTabsheetSelection)
 
 TEST(PropertyDialogs, InspectorButtonOpensTheListOfItems)
 {
-    DesignerFixture fx;
-    fx.repo.dm->attiva_disattiva_prg(true);
-    fx.repo.addForm("f", {{"larghezza", 600}, {"altezza", 400}});
-    fx.repo.addControl("f", "lb", "listbox", {}, {{"scelte_possibili", QStringLiteral("\"b\" => \"B\"")}});
-    ScriptedChooser chooser;
-    NoActions factory;
-    WorkbenchServices services(factory);
-    PropertyDialogs dialogs(*fx.repo.dm, &chooser, &services);
-    services.propertyDialogs = &dialogs;
-    fx.form = std::make_unique<Tf_areaform>(*fx.repo.dm, fx.ctx, fx.host);
-    fx.form->setServices(&chooser, &services);
-    fx.form->FormShow();
-    InspectorController *ins = fx.form->inspector();
-    fx.form->surface()->select(fx.node("lb"));
-    int row = -1;
-    for (int r = 1; r < ins->grid()->rowCount(); ++r)
-        if (ins->grid()->propertyAt(r) == "Scelte")
-            row = r;
-    ASSERT_GT(row, 0);
-    ins->grid()->setCurrentCell(row, 2);
-    ins->openEditor(row, true);
+    Designer d;
+    d.fx.repo.addControl("f", "lb", "listbox", {}, {{"scelte_possibili", QStringLiteral("\"b\" => \"B\"")}});
+    d.show();
     whenModal([&](QWidget *w) {
-        ASSERT_EQ(w, dialogs.f_listbox.data());
-        EXPECT_EQ(dialogs.f_listbox->grid()->item(0, 1)->text(), "B");
-        dialogs.f_listbox->Expression()->setText("3");
-        dialogs.f_listbox->grid()->item(0, 0)->setText(QString());
-        dialogs.f_listbox->grid()->item(0, 1)->setText(QString());
-        dialogs.f_listbox->okButton()->click();
+        ASSERT_EQ(w, d.dialogs->f_listbox.data());
+        Tf_listbox *dlg = d.dialogs->f_listbox;
+        EXPECT_EQ(dlg->grid()->item(0, 1)->text(), "B");
+        dlg->Expression()->setText("3");
+        dlg->grid()->item(0, 0)->setText(QString());
+        dlg->grid()->item(0, 1)->setText(QString());
+        dlg->okButton()->click();
     });
-    ins->button()->click();
-    EXPECT_EQ(fx.node("lb")->textProperty("Scelte"), "[q7exp_3]");
-    EXPECT_EQ(ins->edit()->text(), "[q7exp_3]");
+    d.press(d.fx.node("lb"), "Scelte");
+    EXPECT_EQ(d.fx.node("lb")->textProperty("Scelte"), "[q7exp_3]");
+    EXPECT_EQ(d.ins()->edit()->text(), "[q7exp_3]");
+}
+
+TEST(PropertyDialogs, FieldThroughTheInspectorBindsAnEditInAGrid)
+{
+    Designer d;
+    d.fx.repo.addControl("f", "grid", "table", {},
+                         {{"larghezza", 300}, {"altezza", 150}, {"riferimento", QVariant(QString(QChar(0x7F)) + "orders")}});
+    d.fx.repo.addControl("f", "ed", "edit", "grid", {{"left", 10}, {"top", 30}, {"larghezza", 100}, {"altezza", 20}});
+    FieldChoice c = ScriptedChooser::field(QString(QChar(0x7F)) + "orders" + QChar(0x81) + "code");
+    c.itemField = "code";
+    d.chooser.fields.push_back(c);
+    d.show();
+    ControlNode *ed = d.fx.node("ed");
+    DesignControl *w = d.fx.form->surface()->widgetOf(ed);
+    ASSERT_NE(w, nullptr);
+    const QPoint probe(w->width() - 4, w->height() - 4);
+    EXPECT_EQ(w->grab().toImage().pixel(probe), kUnboundColour);
+
+    d.press(ed, "Field");
+    EXPECT_EQ(d.chooser.lastFieldRequest.viewFilter, "orders");
+    EXPECT_EQ(ed->textProperty("Field"), "code");
+    EXPECT_EQ(ed->textProperty("View"), "orders");
+    EXPECT_EQ(d.ins()->edit()->text(), "code");
+    EXPECT_EQ(w->grab().toImage().pixel(probe), qRgb(255, 255, 255));
+    // Saved, the edit is bound to the grid's view.
+    ASSERT_TRUE(d.fx.form->salva_form());
+    const Table &t = *d.fx.repo.dm->t_controlliform;
+    QString ref;
+    for (int r : t.allRowsInOrder())
+        if (t.rowValue(r, t.col("nomecontrollo")).toString() == "ed")
+            ref = t.rowValue(r, t.col("riferimento")).toString();
+    EXPECT_EQ(ref, QString(QChar(0x7F)) + "orders" + QChar(0x81) + "code");
+}
+
+TEST(PropertyDialogs, TabsOfAFlowboxThroughTheInspectorBuildItsPanels)
+{
+    Designer d;
+    d.fx.repo.addControl("f", "flow", "flowbox", {},
+                         {{"larghezza", 300}, {"altezza", 200}, {"extra2", QStringLiteral("0")}});
+    d.show();
+    ControlNode *flow = d.fx.node("flow");
+    whenModal([&](QWidget *) {
+        d.dialogs->f_tstrings->Memo1()->setPlainText("First\nSecond");
+        d.dialogs->f_tstrings->okButton()->click();
+    });
+    d.press(flow, "Tabs");
+    EXPECT_EQ(flow->property("Tabs").toStringList(), (QStringList{"First", "Second"}));
+    ASSERT_NE(pageFrame(flow, 0), nullptr);
+    ASSERT_NE(pageFrame(flow, 1), nullptr);
+    DesignControl *p0 = d.fx.form->surface()->widgetOf(pageFrame(flow, 0));
+    DesignControl *p1 = d.fx.form->surface()->widgetOf(pageFrame(flow, 1));
+    ASSERT_TRUE(p0 && p1);
+    EXPECT_TRUE(p0->isVisible());
+    EXPECT_FALSE(p1->isVisible());
 }
