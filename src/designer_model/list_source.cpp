@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <optional>
+
 namespace kv::design {
 
 namespace {
@@ -18,17 +20,11 @@ bool isName(const QString &s)
     return re.match(s).hasMatch();
 }
 
-bool isExpressionNumber(const QString &s)
-{
-    static const QRegularExpression re(QStringLiteral("^[1-9][0-9]{0,7}$"));
-    return re.match(s).hasMatch();
-}
-
 bool blankPair(const ListPair &p) { return p.key.trimmed().isEmpty() && p.text.trimmed().isEmpty(); }
 
-// The first character of text that a literal list cannot carry, or a null
-// QChar. Keys refuse "=" and ">" besides, which the reading splits at.
-QChar badCharacter(const QString &text, bool key)
+// The first character of text that a literal list cannot carry, if any.
+// Keys refuse "=" and ">" besides, which the reading splits at.
+std::optional<QChar> badCharacter(const QString &text, bool key)
 {
     for (QChar c : text) {
         if (c == u'"' || c == u'\\' || c == u'$' || c == u',' || c.unicode() < 0x20)
@@ -36,7 +32,7 @@ QChar badCharacter(const QString &text, bool key)
         if (key && (c == u'=' || c == u'>'))
             return c;
     }
-    return {};
+    return std::nullopt;
 }
 
 QString shown(QChar c)
@@ -45,6 +41,13 @@ QString shown(QChar c)
 }
 
 } // namespace
+
+bool isExpressionNumber(const QString &text)
+{
+    // "[q7exp_N]" is read back from at most eight characters, "]" included.
+    static const QRegularExpression re(QStringLiteral("^[1-9][0-9]{0,6}$"));
+    return re.match(text).hasMatch();
+}
 
 ListItems readListSource(const QString &listSource, const QString &program)
 {
@@ -141,10 +144,10 @@ QString refusal(const ListItems &items)
             return S("Row %1: the value is longer than %2 characters").arg(row).arg(kListKeyWidth);
         if (text.size() > kListTextWidth)
             return S("Row %1: the text is longer than %2 characters").arg(row).arg(kListTextWidth);
-        if (const QChar c = badCharacter(key, true); !c.isNull())
-            return S("Row %1: the value cannot hold %2").arg(row).arg(shown(c));
-        if (const QChar c = badCharacter(text, false); !c.isNull())
-            return S("Row %1: the text cannot hold %2").arg(row).arg(shown(c));
+        if (const auto c = badCharacter(key, true))
+            return S("Row %1: the value cannot hold %2").arg(row).arg(shown(*c));
+        if (const auto c = badCharacter(text, false))
+            return S("Row %1: the text cannot hold %2").arg(row).arg(shown(*c));
     }
     return {};
 }

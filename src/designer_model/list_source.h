@@ -39,6 +39,9 @@ struct ListItems {
     bool operator==(const ListItems &) const = default;
 };
 
+// A number an expression reference carries and gives back: 1 to 9999999.
+bool isExpressionNumber(const QString &text);
+
 // Reads a list source into the edits (a view list or an expression
 // reference) or into the pairs (a literal list).
 ListItems readListSource(const QString &listSource, const QString &program);

@@ -107,8 +107,7 @@ QString caption(PropertyEditorContext &ctx, const QString &property, const QStri
     const QString exp = a->expression.trimmed();
     if (!allowExpression || exp.isEmpty())
         return a->caption;
-    static const QRegularExpression re(QStringLiteral("^[1-9][0-9]{0,7}$"));
-    if (!re.match(exp).hasMatch()) {
+    if (!isExpressionNumber(exp)) {
         kv::prompter().error(S("Expression \"%1\" is not an expression number").arg(a->expression));
         return value;
     }

@@ -146,6 +146,8 @@ TEST(ListSource, RefusedAtOkNeverCut)
     filter.expression = lat("5; exec()");
     ListItems zero;
     zero.expression = lat("0");
+    ListItems eightDigits;
+    eightDigits.expression = lat("77000000");
     const QString k50(50, QLatin1Char('k')), t250(250, QLatin1Char('t'));
     const std::vector<Case> cases = {
         {"double quote in a key", quoteKey, "the value cannot hold \"\"\""},
@@ -155,11 +157,13 @@ TEST(ListSource, RefusedAtOkNeverCut)
         {"equals in a key", pairs({{lat("a=b"), lat("A")}}), "the value cannot hold \"=\""},
         {"greater in a key", pairs({{lat("a>b"), lat("A")}}), "the value cannot hold \">\""},
         {"line end in a text", pairs({{lat("a"), lat("A\r\nB")}}), "control character"},
+        {"NUL in a key", pairs({{QString(QChar(0)) + "k", lat("A")}}), "the value cannot hold a control character"},
         {"equals and greater in a text", pairs({{lat("a"), lat("x => y")}}), ""},
         {"code as a view", view, "View name"},
         {"code as a field", field, "Text field"},
         {"code as a filter", filter, "not an expression number"},
         {"filter zero", zero, "not an expression number"},
+        {"eight digits do not read back", eightDigits, "not an expression number"},
         {"key of 50", pairs({{k50, lat("A")}}), ""},
         {"key of 51", pairs({{k50 + lat("k"), lat("A")}}), "Row 1: the value is longer than 50"},
         {"text of 251", pairs({{lat("a"), t250 + lat("t")}}), "Row 1: the text is longer than 250"},
