@@ -2,12 +2,15 @@
 
 #include "designer/designer_menu.h"
 #include "designer/inspector.h"
+#include "designer/palette.h"
 #include "designer_model/designer_commands.h"
 #include "designer_model/new_control.h"
 #include "designer_model/property_editors.h"
 
+#include "platform/error.h"
 #include "platform/prompter.h"
 #include "platform/table.h"
+#include "repository/load_save/program_io.h"
 #include "repository/seams/project_context.h"
 #include "repository/seams/workbench_host.h"
 #include "repository/tables/dm_form.h"
@@ -15,7 +18,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -59,12 +61,12 @@ Tf_areaform::Tf_areaform(Tdm_form &d, ProjectContext &c, WorkbenchHost &h, QWidg
     PaletteDock->setObjectName(QStringLiteral("PaletteDock"));
     PaletteDock->setMinimumHeight(100);
     auto *pl = new QVBoxLayout(PaletteDock);
-    pl->setContentsMargins(2, 2, 2, 2);
-    pl->addWidget(new QLabel(QStringLiteral("Active form"), PaletteDock));
-    activeForms = new QComboBox(PaletteDock);
-    activeForms->setObjectName(QStringLiteral("ActiveFormBox"));
-    pl->addWidget(activeForms);
-    pl->addStretch();
+    pl->setContentsMargins(0, 0, 0, 0);
+    palette = new Tf_oggettiform(PaletteDock);
+    pl->addWidget(palette);
+    activeForms = palette->activeFormBox();
+    palette->programHeld = [this] { return host.holdsUnit(SaveUnit::Program); };
+    palette->publish = [this] { publishProgram(); };
     InspectorDock = new QWidget(dockSplitter);
     InspectorDock->setObjectName(QStringLiteral("InspectorDock"));
     auto *dl = new QVBoxLayout(ContentDock);
@@ -90,8 +92,12 @@ Tf_areaform::Tf_areaform(Tdm_form &d, ProjectContext &c, WorkbenchHost &h, QWidg
     connect(activeForms, &QComboBox::currentTextChanged, this, [this](const QString &form) {
         if (!open || form.isEmpty())
             return;
-        active_form_name() = form;
+        // Design off while the stages change colour, then on again.
+        designSurface->setDesignMode(false);
         designSurface->setActiveForm(form);
+        designSurface->setDesignMode(true);
+        active_form_name() = form;
+        palette->refreshPages();
     });
 }
 
@@ -182,7 +188,10 @@ void Tf_areaform::FormShow()
         };
         connect(designSurface, &DesignSurface::controlCreated, this,
                 [this](ControlNode *node, ControlNode *) { controlCreated(node); });
+        palette->setSurface(designSurface);
     }
+    palette->setHomeDir(ctx.homeDir());
+    palette->resetTool();
     designSurface->setDesignMode(false);
 
     // 2. The dock is put back to its width on each show, and the sizes come
@@ -192,7 +201,7 @@ void Tf_areaform::FormShow()
     const DesignArea a = designAreaFor(res.width(), res.height(), kDockWidth, &warning);
     Splitter1->setSizes({kDockWidth, a.W - kDockWidth});
     ContentDock->setFixedWidth(kDockWidth);
-    dockSplitter->setSizes({230, std::max(100, a.H - 230)});
+    dockSplitter->setSizes({kPaletteHeight, std::max(100, a.H - kPaletteHeight)});
     resize(a.W, a.H);
 
     // 3. The Active form box starts empty.
@@ -229,6 +238,8 @@ void Tf_areaform::FormShow()
     designSurface->setDesignMode(true);
     open = true;
     show();
+    palette->refreshPublish();
+    palette->refreshPages();
     if (!warnings.isEmpty())
         kv::prompter().inform(warnings.join(QLatin1Char('\n')));
 }
@@ -254,6 +265,40 @@ bool Tf_areaform::salva_form()
     return true;
 }
 
+void Tf_areaform::setProgramLoader(ProgramLoader *l) { loader = l; }
+
+bool Tf_areaform::publishProgram()
+{
+    if (!open || !doc)
+        return false;
+    // Judged on the click, not on the last activation: a program un-checked
+    // since is never written into the private folder.
+    if (!host.holdsUnit(SaveUnit::Program)) {
+        kv::prompter().error(QStringLiteral("Read Only\r\nThe program is not checked"));
+        return false;
+    }
+    if (dm.tmp_postab)
+        dm.tmp_postab->emptyTable();
+    if (!salva_form())
+        return false;
+    const QString program =
+        dm.t_programmi && dm.t_programmi->recordCount() > 0 ? dm.t_programmi->text(QStringLiteral("nome")) : QString();
+    try {
+        if (loader) {
+            loader->prg_exportExecute(program);
+        } else {
+            ProgramLoader own(dm, ctx.sharedDir(), ctx.privateDir());
+            own.prg_exportExecute(program);
+        }
+    } catch (const kv::Error &e) {
+        kv::prompter().error(e.text());
+        return false;
+    }
+    // The scripts now hold what the repository holds.
+    dm.program_modified = false;
+    return true;
+}
+
 bool Tf_areaform::FormClose()
 {
     if (!open)
@@ -274,6 +319,8 @@ void Tf_areaform::removeSurface(bool hideWindow)
     doc.reset();
     activeForms->clear();
     open = false;
+    palette->resetTool();
+    palette->refreshPages();
     if (hideWindow)
         hide();
     Q_EMIT closed();

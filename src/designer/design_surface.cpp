@@ -486,7 +486,11 @@ void DesignSurface::refresh()
     updateOverlays();
 }
 
-void DesignSurface::setCreateTool(std::optional<Kind> kind) { tool = kind; }
+void DesignSurface::setCreateTool(std::optional<Kind> kind, const QVariantHash &prototype)
+{
+    tool = kind;
+    toolPrototype = kind ? prototype : QVariantHash();
+}
 
 QPoint DesignSurface::stagePos(const ControlNode *node) const
 {
@@ -700,6 +704,8 @@ void DesignSurface::stageRelease(DesignStage *stage, QMouseEvent *e)
         const QString name = doc->uniqueControlName(QString::fromLatin1(kindDef(*tool).type));
         ControlNode *n = f->addControl(*tool, opContainer, name, r.left() - origin.x(), r.top() - origin.y(),
                                        r.width(), r.height());
+        for (auto it = toolPrototype.cbegin(); it != toolPrototype.cend(); ++it)
+            n->props.insert(it.key(), it.value());
         addDesignable(n);
         select(n);
         Q_EMIT controlCreated(n, opContainer);

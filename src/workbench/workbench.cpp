@@ -15,6 +15,8 @@
 #include "workbench/program_pages.h"
 #include "workbench/view_pages.h"
 #include "workbench/selection_dialogs.h"
+#include "workbench/table_selection.h"
+#include "workbench/data_def_module.h"
 #include "workbench/workbench_chooser.h"
 #include "workbench/list_dialogs.h"
 #include "workbench/operation_dialogs.h"
@@ -105,6 +107,9 @@ struct Workbench::Impl {
     // What the form designer asks of the main window: View select, the
     // picture dialog and the actions a new control needs.
     std::unique_ptr<design::WorkbenchServices> designerServices;
+    // Table, field and index selection; the data models and variables pages.
+    std::unique_ptr<TableSelections> tableSelections;
+    std::unique_ptr<DataDefinitionModule> dataDefs;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -119,6 +124,7 @@ Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>(
 Workbench::~Workbench()
 {
     d->designerServices.reset();
+    d->dataDefs.reset();
     d->operations.reset();
     d->session.reset();
     d->chooser.reset();
@@ -168,9 +174,10 @@ void Workbench::createBeforeLogin()
     QPointer<Tf_sceltaexpr> expressions = new Tf_sceltaexpr(*d->dm, d->session->context(), *d->chooser, &w);
     d->chooser->dialogs().expression = [expressions] { return expressions && expressions->choose(); };
     new ExpressionsPage(w, *d->dm, *expressions);
-    // The view editors; the table, index and field selections plug in here
-    // once their dialogs are built (until then those zooms change nothing).
+    // The view editors, with the table, field, view-table and index selections.
     ViewZoomDialogs viewDialogs;
+    d->tableSelections = std::make_unique<TableSelections>(*d->dm, d->chooser.get(), &w);
+    d->tableSelections->plugInto(viewDialogs);
     WorkbenchChooser *chooser = d->chooser.get();
     viewDialogs.sqlFormula = [chooser] { return chooser->sqlFormula().editField(); };
     viewDialogs.viewModel = [chooser](const QString &mode, const QString &view) {
@@ -219,6 +226,8 @@ void Workbench::createBeforeLogin()
         dialog.exec();
     });
     d->operations = std::make_unique<OperationsModule>(*d->dm, w, *d->config, *d->chooser, *d->session);
+    d->dataDefs = std::make_unique<DataDefinitionModule>(w, *d->dm, *d->chooser, d->session->context(),
+                                                         d->operations->dialogs(), &d->session->menuEditor());
     d->designerServices = std::make_unique<design::WorkbenchServices>(d->session->objects());
     d->designerServices->chooser = d->chooser.get();
     Tf_sceltaview *views = d->operations->dialogs().f_sceltaview;
