@@ -281,8 +281,7 @@ bool Tf_areaform::publishProgram()
         dm.tmp_postab->emptyTable();
     if (!salva_form())
         return false;
-    const QString program =
-        dm.t_programmi && dm.t_programmi->recordCount() > 0 ? dm.t_programmi->text(QStringLiteral("nome")) : QString();
+    const QString program = heldProgram(dm);
     try {
         if (loader) {
             loader->prg_exportExecute(program);
