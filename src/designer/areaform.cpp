@@ -5,6 +5,7 @@
 #include "designer/palette.h"
 #include "designer_model/designer_commands.h"
 #include "designer_model/new_control.h"
+#include "designer_model/property_editors.h"
 
 #include "platform/error.h"
 #include "platform/prompter.h"
@@ -28,6 +29,24 @@ QString &active_form_name()
     static QString name;
     return name;
 }
+
+namespace {
+
+QString heldProgram(const Tdm_form &dm)
+{
+    return dm.t_programmi && dm.t_programmi->recordCount() > 0 ? dm.t_programmi->text(QStringLiteral("nome"))
+                                                                : QString();
+}
+
+FormDesign *formOfControl(const DesignDocument &doc, const ControlNode *node)
+{
+    for (const auto &f : doc.forms)
+        if (node && f->find(node->name) == node)
+            return f.get();
+    return nullptr;
+}
+
+} // namespace
 
 Tf_areaform::Tf_areaform(Tdm_form &d, ProjectContext &c, WorkbenchHost &h, QWidget *parent)
     : QWidget(parent, Qt::Window), dm(d), ctx(c), host(h)
@@ -116,16 +135,12 @@ void Tf_areaform::controlCreated(ControlNode *node)
 {
     if (!doc || !designSurface)
         return;
-    FormDesign *form = nullptr;
-    for (const auto &f : doc->forms)
-        if (f->find(node->name) == node)
-            form = f.get();
+    FormDesign *form = formOfControl(*doc, node);
     if (!form)
         return;
     NewControlContext c;
     c.dm = &dm;
-    if (dm.t_programmi && dm.t_programmi->recordCount() > 0)
-        c.program = dm.t_programmi->text(QStringLiteral("nome"));
+    c.program = heldProgram(dm);
     c.programHeld = host.holdsUnit(SaveUnit::Program);
     c.homeDir = ctx.homeDir();
     c.chooser = chooser;
@@ -162,6 +177,22 @@ void Tf_areaform::FormShow()
         menu->exit = [this] { close(); };
         inspectorController = new InspectorController(designSurface, InspectorDock);
         inspectorController->editable = [this] { return host.holdsUnit(SaveUnit::Program); };
+        // "...": the property's editor on the first selected control.
+        inspectorController->onButton = [this](const std::vector<ControlNode *> &sel,
+                                               const QString &property, const QString &value) {
+            PropertyEditorContext c;
+            c.program = heldProgram(dm);
+            c.homeDir = ctx.homeDir();
+            c.chooser = chooser;
+            c.services = services;
+            c.document = doc.get();
+            c.form = sel.empty() || !doc ? nullptr : formOfControl(*doc, sel.front());
+            DesignSurface *s = designSurface;
+            c.added = [s](ControlNode *n) { s->addDesignable(n); };
+            const QString out = DsnInspector1BtnClick(c, sel, property, value);
+            s->refresh();
+            return out;
+        };
         connect(designSurface, &DesignSurface::controlCreated, this,
                 [this](ControlNode *node, ControlNode *) { controlCreated(node); });
         palette->setSurface(designSurface);
@@ -256,8 +287,7 @@ bool Tf_areaform::publishProgram()
         dm.tmp_postab->emptyTable();
     if (!salva_form())
         return false;
-    const QString program =
-        dm.t_programmi && dm.t_programmi->recordCount() > 0 ? dm.t_programmi->text(QStringLiteral("nome")) : QString();
+    const QString program = heldProgram(dm);
     try {
         if (loader) {
             loader->prg_exportExecute(program);

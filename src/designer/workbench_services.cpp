@@ -1,5 +1,6 @@
 #include "designer/workbench_services.h"
 
+#include "designer/property_dialogs.h"
 #include "designer/option_dialogs.h"
 
 namespace kv::design {
@@ -46,6 +47,37 @@ void WorkbenchServices::crea_azioni_default_view(const QString &view, const QStr
 QString WorkbenchServices::chooseCss(const QString &current)
 {
     return cssSlot ? cssSlot(current) : current;
+}
+
+std::optional<CaptionAnswer> WorkbenchServices::defineCaption(const QString &caption,
+                                                              const QString &expression,
+                                                              bool allowExpression)
+{
+    if (!propertyDialogs)
+        return std::nullopt;
+    return propertyDialogs->f_caption->run(caption, expression, allowExpression);
+}
+
+std::optional<QStringList> WorkbenchServices::listOfValues(const QStringList &lines,
+                                                           const QString &caption)
+{
+    if (!propertyDialogs)
+        return std::nullopt;
+    return propertyDialogs->f_tstrings->run(lines, caption);
+}
+
+std::optional<int> WorkbenchServices::tabsheetSelection(const QStringList &pages, int selected)
+{
+    if (!propertyDialogs)
+        return std::nullopt;
+    return propertyDialogs->f_scelta_tabsheet->run(pages, selected);
+}
+
+std::optional<ListItemsAnswer> WorkbenchServices::listOfItems(const ListItemsRequest &request)
+{
+    if (!propertyDialogs)
+        return std::nullopt;
+    return propertyDialogs->f_listbox->run(request);
 }
 
 } // namespace kv::design

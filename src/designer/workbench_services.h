@@ -1,7 +1,9 @@
 // DesignerServices over what the workbench supplies: "View select" and the
 // picture dialog as function slots (empty slots answer Cancel), the
 // "DBNavigator wizard" (a wizard slot, when set, answers in its place),
-// and the two action routines through the ActionFactory.
+// and the two action routines through the ActionFactory. The property
+// dialogs it is given answer "Define Caption", "List of Items", "List of
+// values" and "Tabsheet selection"; without them those answer Cancel.
 #pragma once
 
 #include "designer/action_factory.h"
@@ -16,6 +18,7 @@ class Chooser;
 
 namespace kv::design {
 
+class PropertyDialogs;
 class Tf_dbnavigator;
 
 class WorkbenchServices : public DesignerServices {
@@ -27,6 +30,7 @@ public:
     std::function<QString(const QString &folder)> pictureSlot;
     std::function<NavigatorWizardAnswer(const NavigatorWizardRequest &)> wizardSlot;
     std::function<QString(const QString &)> cssSlot;
+    PropertyDialogs *propertyDialogs = nullptr;
     // The action zooms of the navigator wizard.
     Chooser *chooser = nullptr;
 
@@ -37,6 +41,11 @@ public:
     void crea_azioni_default_view(const QString &view, const QString &action, bool insert,
                                   bool post, bool del, bool undo, bool firstLevel) override;
     QString chooseCss(const QString &current) override;
+    std::optional<CaptionAnswer> defineCaption(const QString &caption, const QString &expression,
+                                               bool allowExpression) override;
+    std::optional<QStringList> listOfValues(const QStringList &lines, const QString &caption) override;
+    std::optional<int> tabsheetSelection(const QStringList &pages, int selected) override;
+    std::optional<ListItemsAnswer> listOfItems(const ListItemsRequest &request) override;
 
 private:
     ActionFactory &actions;

@@ -85,5 +85,9 @@ bool ensureFalseExpression(Tdm_form &dm, const QString &program);
 // A picture file chosen for an image: its name relative to the image folder
 // with "/", or empty when it lies outside that folder.
 QString pictureNameInFolder(const QString &imageDir, const QString &file);
+// Runs the picture dialog in the image folder: the chosen file's name
+// relative to it, or empty when cancelled or refused (a file outside the
+// folder is refused with a message naming the folder).
+QString choosePictureIn(DesignerServices &services, const QString &imageDir);
 
 } // namespace kv::design
