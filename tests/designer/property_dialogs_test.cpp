@@ -37,7 +37,7 @@ namespace {
 
 struct NoActions : ActionFactory {
     void nuova_azione_prg(const QString &, bool) override {}
-    void crea_azioni_default_view(const QString &, bool, bool, bool, bool, bool) override {}
+    void crea_azioni_default_view(const QString &, const QString &, bool, bool, bool, bool, bool) override {}
 };
 
 struct Dialogs {
