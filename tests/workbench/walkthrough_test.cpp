@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <map>
 
@@ -145,6 +146,7 @@ const ExpectedPrompt kExpected[] = {
     {"is read-only: The program is not checked out", true},
     {"is read-only: The data models are not checked out", true},
     {"is read-only: The application variables are not checked out", true},
+    {"is read-only: The menus are not checked out", true},
     {"Read Only\r\nThe program is not checked", true},
     {"Delete record?", false},
     {"Save Application properties changes", false},
@@ -216,6 +218,7 @@ protected:
     ModalCanceller *modals = nullptr;
     QStringList faults;   // what went wrong, with where
     QStringList stepPrompts;   // every message, with the step that brought it
+    bool deleteRows = false;   // F3 answered Yes on each grid's last row
 
     void open(const WalkCase &c)
     {
@@ -332,6 +335,17 @@ protected:
             QTest::keyClick(g, Qt::Key_F3);
             prompts.answers.clear();
         });
+        // Held: the last row deleted, answered Yes.
+        if (deleteRows)
+            step(where + " F3 Yes", [&] {
+                if (m->rowCount() < 2)
+                    return;
+                g->setFocus();
+                g->setCurrentIndex(m->index(m->rowCount() - 1, 0));
+                prompts.answers.push_back(Answer::Yes);
+                QTest::keyClick(g, Qt::Key_F3);
+                prompts.answers.clear();
+            });
         // One value typed and the row left: the first editable text column.
         step(where + " typed and left", [&] {
             if (m->rowCount() == 0)
@@ -381,6 +395,16 @@ protected:
                     QTest::keyClicks(memo, "//7");
                     QTest::keyClick(memo, Qt::Key_F5);
                 });
+            } else if (auto *combo = qobject_cast<QComboBox *>(e)) {
+                if (qobject_cast<QAbstractItemView *>(combo->parentWidget()) || combo->isEditable())
+                    continue;
+                step(name + " next and back", [&] {
+                    if (qEnvironmentVariableIsSet("KV_WALK_LOG"))
+                        std::cerr << "combo " << name.toStdString() << " " << combo->currentText().toStdString() << "\n";
+                    combo->setFocus();
+                    QTest::keyClick(combo, Qt::Key_Down);
+                    QTest::keyClick(combo, Qt::Key_Up);
+                });
             } else if (auto *box = qobject_cast<QCheckBox *>(e)) {
                 step(name + " clicked twice", [&] {
                     box->click();
@@ -403,6 +427,29 @@ protected:
             exerciseEdits(page, where + sub);
         };
         once(QString());
+        // Trees of the page (the menu tree): each item made current, then
+        // the page's buttons ("&Sub Item", "&Delete item") on the last.
+        for (QTreeWidget *tree : page->findChildren<QTreeWidget *>()) {
+            if (!tree->isVisible())
+                continue;
+            QList<QTreeWidgetItem *> items;
+            for (QTreeWidgetItemIterator it(tree); *it && items.size() < 8; ++it)
+                items << *it;
+            for (QTreeWidgetItem *item : items)
+                step(where + " item " + item->text(0), [&] {
+                    tree->setFocus();
+                    tree->setCurrentItem(item);
+                });
+            if (!items.isEmpty())
+                exerciseEdits(page, where + " [" + tree->objectName() + "]");
+            for (QPushButton *b : page->findChildren<QPushButton *>())
+                if (b->isVisible() && b->isEnabled())
+                    step(where + " button " + b->text(), [&] {
+                        prompts.answers.push_back(deleteRows ? Answer::Yes : Answer::No);
+                        b->click();
+                        prompts.answers.clear();
+                    });
+        }
         for (QTabWidget *t : tabs)
             for (int i = 0; i < t->count(); ++i) {
                 step(where + " tab " + t->tabText(i), [&] { t->setCurrentIndex(i); });
@@ -505,6 +552,7 @@ TEST_P(WalkthroughTest, EveryNodePageAndGridWithoutAFault)
     open(c);
     ASSERT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
     const std::map<QString, QByteArray> before = scripts();
+    deleteRows = c.held;
     ModalCanceller canceller;
     modals = &canceller;
 
@@ -612,11 +660,51 @@ TEST_P(WalkthroughTest, EveryNodePageAndGridWithoutAFault)
             }
         }
     }
+    // The application's units as held at the close, to be read back. The
+    // menu items' places are numbered from 0 by the tree and from 1 by the
+    // reader (their order is what counts), and the reader adds the
+    // built-in variable "_area" when it is missing.
+    const auto unitRows = [this] {
+        QStringList out;
+        for (Table *t : {dm().t_applicazione, dm().t_modelli, dm().t_menu, dm().t_variabili_app}) {
+            const int place = t == dm().t_menu ? t->columnIndex("posizione") : -1;
+            for (int r : t->allRowsInOrder()) {
+                QStringList values;
+                const QVariantList row = t->storedValues(r);
+                for (int c = 0; c < row.size(); ++c)
+                    values << (c == place ? QString() : row[c].toString());
+                out << t->name() + ": " + values.join('|');
+            }
+        }
+        return out;
+    };
+    QStringList unitsHeld = unitRows();
+    if (!dm().t_variabili_app->locate({"alias"}, {"_area"}))
+        unitsHeld << "t_variabili_app: _area|_q7alpha||";
     step("close", [&] { work().run(Command::chiusuraprogetto); });
     if (qEnvironmentVariableIsSet("KV_WALK_LOG")) {
         const QString keep = QDir::tempPath() + "/walk_keep/" + c.name + "/";
         QDir(keep).removeRecursively();
         copyFolder(home, keep);
+    }
+    // Opened again, the units read back as they were saved.
+    if (c.held) {
+        step("open again", [&] { openThroughRecentPage(main); });
+        const QStringList read = unitRows();
+        if (qEnvironmentVariableIsSet("KV_WALK_LOG"))
+            std::cerr << "units held:\n" << unitsHeld.join('\n').toStdString() << "\nunits read:\n"
+                      << read.join('\n').toStdString() << "\n";
+        QStringList lost, gained;
+        for (const QString &r : unitsHeld)
+            if (!read.contains(r))
+                lost << r;
+        for (const QString &r : read)
+            if (!unitsHeld.contains(r))
+                gained << r;
+        EXPECT_TRUE(lost.isEmpty() && gained.isEmpty())
+            << "held, not read back:\n" << lost.join('\n').toStdString() << "\nread back:\n"
+            << gained.join('\n').toStdString();
+        step("close again", [&] { work().run(Command::chiusuraprogetto); });
     }
     modals = nullptr;
 
@@ -626,6 +714,12 @@ TEST_P(WalkthroughTest, EveryNodePageAndGridWithoutAFault)
     if (qEnvironmentVariableIsSet("KV_WALK_LOG"))
         std::cerr << "boxes:\n" << canceller.seen.join('\n').toStdString() << "\nprompts:\n"
                   << stepPrompts.join('\n').toStdString() << "\n";
+    // Every script the walk's saves wrote passes php -l.
+    for (const auto &[f, bytes] : scripts())
+        if ((f.endsWith(".inc") || f.endsWith(".php") || f.endsWith(".prg") || f.endsWith(".prf"))
+            && (!before.count(f) || before.at(f) != bytes)) {
+            EXPECT_EQ(lint(home + f), QString()) << f.toStdString();
+        }
     if (!c.held) {
         const std::map<QString, QByteArray> after = scripts();
         // The application's properties are no unit of check-out: their
@@ -765,3 +859,4 @@ TEST_F(WalkthroughFaultsTest, ViewKindsAndFunctionsArePickLists)
 }
 
 } // namespace
+
