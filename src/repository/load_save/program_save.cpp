@@ -277,7 +277,7 @@ void ProgramSave::commit()
                 caches.writeProgramCacheRecord(cacheFiles, pairDigests, definition);
             } else {
                 makeSharedCacheFolder();
-                caches.writeProgramCacheInPlace(cacheFiles, pairDigests, definition);
+                caches.writeProgramCacheInPlace(cacheFiles, pairDigests, definition, true);
             }
             result.cacheWritten = true;
         } catch (const std::exception &e) {

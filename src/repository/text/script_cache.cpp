@@ -117,11 +117,22 @@ bool writeOver(const QString &path, const QByteArray &bytes, QString *why)
     return err == 0;
 }
 
-void writeCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files, const QString &suffix)
+// True when path is a regular file of that many bytes.
+bool isFileOfSize(const QString &path, qsizetype size)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size;
+}
+
+// Files whose entry in `keep` is set are left as they are.
+void writeCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files, const QString &suffix,
+                     const std::vector<char> &keep = {})
 {
     std::vector<std::function<void()>> writes;
     writes.reserve(files.files.size());
     for (std::size_t i = 0; i < files.files.size(); ++i) {
+        if (i < keep.size() && keep[i])
+            continue;
         writes.push_back([&, i] {
             const QString path = folder + files.files[i].first + suffix;
             QString why;
@@ -420,17 +431,38 @@ void ScriptCaches::saveProgramCache(const QString &program, const QList<CacheTab
 }
 
 void ScriptCaches::writeProgramCacheInPlace(const ProgramCacheFiles &files, const QStringList &digests,
-                                            const QString &definitionScript) const
+                                            const QString &definitionScript, bool keepVouchedFiles) const
 {
     const QString folder = programCacheFolder(files.program, files.isPrivate);
     makePath(folder);
     const QString record = folder + kProgramDigestFile;
+    const QStringList lines = digests.isEmpty()
+        ? programScriptDigests(files.program, files.isPrivate, definitionScript) : digests;
+    const QByteArray recordBytes = digestRecordBytes(lines + files.fileLines);
+    // A whole record (not spoilt by a write that did not end) vouches for
+    // each file it lists: a file of the new bytes' size whose new bytes
+    // have the digest it records for it holds them already. Should it have
+    // been damaged since, its next load fails the check and parses, and
+    // that rewrites every file.
+    std::vector<char> keep;
+    if (keepVouchedFiles && QFileInfo(record).isFile()) {
+        const QByteArray old = readFileBytes(record);
+        if (old == recordBytes && std::all_of(files.files.begin(), files.files.end(), [&](const auto &f) {
+                return isFileOfSize(folder + f.first, f.second.size());
+            }))
+            return;
+        const QStringList oldLines = splitLines(decodeAnsi(old));
+        if (!old.startsWith('-') && oldLines.size() >= 2 + files.fileLines.size()) {
+            keep.resize(std::size_t(files.fileLines.size()));
+            for (qsizetype i = 0; i < files.fileLines.size(); ++i)
+                keep[std::size_t(i)] = oldLines.at(2 + i) == files.fileLines.at(i)
+                    && isFileOfSize(folder + files.files[std::size_t(i)].first, files.files[std::size_t(i)].second.size());
+        }
+    }
     spoilRecord(record);
     try {
-        writeCacheFiles(folder, files, QString());
-        const QStringList lines = digests.isEmpty()
-            ? programScriptDigests(files.program, files.isPrivate, definitionScript) : digests;
-        writeRecordOver(record, digestRecordBytes(lines + files.fileLines));
+        writeCacheFiles(folder, files, QString(), keep);
+        writeRecordOver(record, recordBytes);
     } catch (...) {
         // A cache that could not be written whole has no record at all.
         QFile::remove(record);

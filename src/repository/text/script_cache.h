@@ -142,9 +142,14 @@ public:
     // with the digests (the scripts' now when none are given). No file is made or
     // removed but those that were missing, which keeps the writes of many
     // small programs cheap; a cache left half written has a record that
-    // does not match and is parsed again.
+    // does not match and is parsed again. With keepVouchedFiles a file the
+    // whole record on disk lists with the digest of its new bytes is not
+    // written again, and a record that equals the new one is left alone (a
+    // save after a load rewrites only the tables that changed); a load that
+    // found a file not matching its record must rewrite all of them.
     void writeProgramCacheInPlace(const ProgramCacheFiles &files, const QStringList &digests = QStringList(),
-                                  const QString &definitionScript = QString()) const;
+                                  const QString &definitionScript = QString(),
+                                  bool keepVouchedFiles = false) const;
     // The digests of P.prg and P.prf (or definitionScript) on a side, as the
     // record holds them.
     QStringList programScriptDigests(const QString &program, bool isPrivate,
