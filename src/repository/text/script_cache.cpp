@@ -92,22 +92,46 @@ void loadTables(const QString &folder, const QList<CacheTable> &tables, Load loa
 // the first file that fails, in the cache's order, is the one thrown, once
 // every write has ended.
 // Writes bytes into the file at path: into the file itself when it exists
-// (over its old bytes, then cut to the new size, never to 0, so that the
-// file system does not flush it on close as it does for a file emptied and
-// written again), else into a new file. Not flushed to the disk.
+// (over its old bytes, then cut to the new size when it was longer, never
+// to 0, so that the file system does not flush it on close as it does for
+// a file emptied and written again), else into a new file. A file that
+// holds these bytes already is only read: none of its pages is dirtied.
+// Not flushed to the disk.
 bool writeOver(const QString &path, const QByteArray &bytes, QString *why)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const bool canRead = fd >= 0;
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     int err = fd < 0 ? errno : 0;
     if (fd >= 0) {
-        for (qsizetype done = 0; err == 0 && done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            err = errno;
+        const qsizetype size = bytes.size();
+        bool same = false;
+        if (err == 0 && canRead && st.st_size == size && size > 0) {
+            QByteArray old(size, Qt::Uninitialized);
+            qsizetype got = 0;
+            while (got < size) {
+                const ssize_t n = ::pread(fd, old.data() + got, std::size_t(size - got), off_t(got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            same = got == size && std::memcmp(old.constData(), bytes.constData(), std::size_t(size)) == 0;
+        }
+        for (qsizetype done = 0; !same && err == 0 && done < size;) {
+            const ssize_t n = ::pwrite(fd, bytes.constData() + done, std::size_t(size - done), off_t(done));
             if (n < 0 && errno != EINTR)
                 err = errno;
             else if (n > 0)
                 done += n;
         }
-        if (err == 0 && ::ftruncate(fd, off_t(bytes.size())) != 0)
+        if (!same && err == 0 && st.st_size > size && ::ftruncate(fd, off_t(size)) != 0)
             err = errno;
         if (::close(fd) != 0 && err == 0)
             err = errno;
