@@ -182,6 +182,12 @@ TEST(CacheDamage, ASaveKeepsVouchedFilesAndALoadHealsADamagedOne)
     EXPECT_EQ(fileBytes(cache + L1("action.cds")), action);
     EXPECT_EQ(fileBytes(cache + L1("view.cds")), damaged);
     EXPECT_NE(fileBytes(cache + kProgramDigestFile), record);
+    // The save encoded only the changed table again; every file it wrote
+    // holds what its table gives now.
+    for (const CacheTable &ct : loader.cacheTables())
+        if (ct.fileName != L1("view.cds")) {
+            EXPECT_EQ(fileBytes(cache + ct.fileName), ct.table->saveToBinary()) << ct.fileName.toStdString();
+        }
 
     EXPECT_EQ(loadProgram(p, L1("orders")), std::make_pair(ProgramSource::UserScript, saved));
     EXPECT_NE(fileBytes(cache + L1("view.cds")), damaged);

@@ -136,7 +136,7 @@ void ProgramSave::stage()
     // the cache's files once the scripts are in place (commit).
     if (withCache) {
         try {
-            cacheFiles = caches.programCacheFiles(P, loader.cacheTables(), true);
+            cacheFiles = caches.programCacheFiles(P, loader.cacheTables(), true, &loader.encodedCacheTables());
             cacheReady = true;
         } catch (const std::exception &e) {
             result.cacheError = errorText(e);

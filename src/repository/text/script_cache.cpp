@@ -496,7 +496,7 @@ void ScriptCaches::writeProgramCacheInPlace(const ProgramCacheFiles &files, cons
 
 ScriptCaches::ProgramCacheFiles ScriptCaches::programCacheFiles(const QString &program,
                                                                 const QList<CacheTable> &tables,
-                                                                bool isPrivate) const
+                                                                bool isPrivate, EncodedTables *encoded) const
 {
     if (sideFolder(isPrivate).isEmpty())
         throw FileError(QStringLiteral("No folder for the cache of program %1").arg(quoted(program)));
@@ -505,19 +505,44 @@ ScriptCaches::ProgramCacheFiles ScriptCaches::programCacheFiles(const QString &p
     out.isPrivate = isPrivate;
     out.files.resize(std::size_t(tables.size()));
     std::vector<QString> lines(std::size_t(tables.size()));
+    const std::size_t n = std::size_t(tables.size());
+    if (encoded && encoded->tables.size() != n)
+        *encoded = EncodedTables{std::vector<const Table *>(n, nullptr), std::vector<quint64>(n, 0),
+                                 std::vector<QByteArray>(n), std::vector<QString>(n)};
     std::vector<std::function<void()>> tasks;
     for (qsizetype i = 0; i < tables.size(); ++i) {
         const CacheTable &ct = tables.at(i);
         checkCacheFileName(ct.fileName);
         out.tableNames.push_back(ct.table->name());
-        tasks.push_back([&out, &lines, &ct, i] {
-            out.files[std::size_t(i)] = {ct.fileName, ct.table->saveToBinary()};
-            lines[std::size_t(i)] = fileDigestLine(ct.fileName, out.files[std::size_t(i)].second);
+        const std::size_t at = std::size_t(i);
+        const quint64 stamp = ct.table->changeStamp();
+        if (encoded && encoded->tables[at] == ct.table && encoded->stamps[at] == stamp) {
+            out.files[at] = {ct.fileName, encoded->bytes[at]};
+            lines[at] = encoded->lines[at];
+            continue;
+        }
+        tasks.push_back([&out, &lines, &ct, at, stamp, encoded] {
+            out.files[at] = {ct.fileName, ct.table->saveToBinary()};
+            lines[at] = fileDigestLine(ct.fileName, out.files[at].second);
+            if (encoded) {
+                encoded->tables[at] = ct.table;
+                encoded->stamps[at] = stamp;
+                encoded->bytes[at] = out.files[at].second;
+                encoded->lines[at] = lines[at];
+            }
         });
     }
     runAll(tasks);
     for (QString &l : lines)
         out.fileLines << std::move(l);
+    if (encoded) {
+        constexpr qsizetype kSmallCacheBytes = 1 << 20;
+        qsizetype total = 0;
+        for (const auto &f : out.files)
+            total += f.second.size();
+        if (total > kSmallCacheBytes)
+            encoded->clear();
+    }
     return out;
 }
 

@@ -129,8 +129,21 @@ public:
         std::vector<QString> tableNames;
         QStringList fileLines;  // the record's line for each file, in order
     };
+    // The bytes each table was last put into, with the table's change stamp
+    // then: a table whose stamp has not moved since is not encoded again.
+    struct EncodedTables {
+        std::vector<const Table *> tables;
+        std::vector<quint64> stamps;
+        std::vector<QByteArray> bytes;
+        std::vector<QString> lines;
+        void clear() { *this = EncodedTables(); }
+    };
+    // With encoded, the tables unchanged since they were put into it are
+    // taken from it and the others put into it (it is emptied when the
+    // cache is larger than a small program's, so as not to hold a large
+    // one's bytes twice).
     ProgramCacheFiles programCacheFiles(const QString &program, const QList<CacheTable> &tables,
-                                        bool isPrivate) const;
+                                        bool isPrivate, EncodedTables *encoded = nullptr) const;
     void stageProgramCacheFiles(const ProgramCacheFiles &files) const;
     void commitProgramCacheFiles(const ProgramCacheFiles &files) const;
     void dropStagedProgramCacheFiles(const ProgramCacheFiles &files) const;
