@@ -70,7 +70,16 @@ bool RecordNavigator::insert()
     Table *t = ds.data();
     if (!t)
         return false;
-    return runTableOperation([t] { t->insert(); });
+    const bool atEnd = appending.contains(t);
+    return runTableOperation([t, atEnd] { atEnd ? t->append() : t->insert(); });
+}
+
+void RecordNavigator::setAppending(const Table *table, bool on)
+{
+    if (on)
+        appending.insert(table);
+    else
+        appending.remove(table);
 }
 
 bool RecordNavigator::deleteRecord()

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 namespace kv {
 
@@ -60,12 +61,15 @@ public:
     bool deleteRecord();
     // Cancels the pending edit.
     bool cancel();
+    // A plain new record of table goes to the end, not before the current row.
+    void setAppending(const Table *table, bool on = true);
 
 Q_SIGNALS:
     void dataSourceChanged(kv::Table *table);
 
 private:
     QPointer<Table> ds;
+    QSet<const Table *> appending;
 };
 
 } // namespace kv
