@@ -17,6 +17,7 @@
 #include <cstring>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -97,13 +98,14 @@ void loadTables(const QString &folder, const QList<CacheTable> &tables, Load loa
 // a file emptied and written again), else into a new file. A file that
 // holds these bytes already is only read: none of its pages is dirtied.
 // Not flushed to the disk.
-bool writeOver(const QString &path, const QByteArray &bytes, QString *why)
+// The file is name inside the folder open as folder (AT_FDCWD: name is the
+// path).
+bool writeOverAt(int folder, const QByteArray &name, const QByteArray &bytes, QString *why)
 {
-    const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     const bool canRead = fd >= 0;
     if (fd < 0 && errno == EACCES)
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     int err = fd < 0 ? errno : 0;
     if (fd >= 0) {
         struct stat st {};
@@ -141,17 +143,52 @@ bool writeOver(const QString &path, const QByteArray &bytes, QString *why)
     return err == 0;
 }
 
-// True when path is a regular file of that many bytes.
-bool isFileOfSize(const QString &path, qsizetype size)
+bool writeOver(const QString &path, const QByteArray &bytes, QString *why)
+{
+    return writeOverAt(AT_FDCWD, QFile::encodeName(path), bytes, why);
+}
+
+// A cache folder held open while its files are read and written, so that
+// each file is found from the folder instead of from the root again. Where
+// the folder cannot be opened the files are reached by their paths.
+class OpenFolder {
+public:
+    explicit OpenFolder(const QString &folder)
+        : path(folder), fd(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    // The folder and the name to reach a file of it by.
+    int at() const { return fd >= 0 ? fd : AT_FDCWD; }
+    QByteArray name(const QString &file) const { return QFile::encodeName(fd >= 0 ? file : path + file); }
+private:
+    QString path;
+    int fd;
+};
+
+// True when the file of the folder is a regular file of that many bytes.
+bool isFileOfSize(const OpenFolder &folder, const QString &file, qsizetype size)
 {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size;
+    return ::fstatat(folder.at(), folder.name(file).constData(), &st, 0) == 0 && S_ISREG(st.st_mode)
+        && st.st_size == size;
 }
 
 // Files whose entry in `keep` is set are left as they are.
 void writeCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files, const QString &suffix,
-                     const std::vector<char> &keep = {})
+                     const std::vector<char> &keep = {}, const OpenFolder *open = nullptr)
 {
+    std::unique_ptr<OpenFolder> own;
+    if (!open) {
+        own = std::make_unique<OpenFolder>(folder);
+        open = own.get();
+    }
     std::vector<std::function<void()>> writes;
     writes.reserve(files.files.size());
     for (std::size_t i = 0; i < files.files.size(); ++i) {
@@ -160,7 +197,7 @@ void writeCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFile
         writes.push_back([&, i] {
             const QString path = folder + files.files[i].first + suffix;
             QString why;
-            if (!writeOver(path, files.files[i].second, &why))
+            if (!writeOverAt(open->at(), open->name(files.files[i].first + suffix), files.files[i].second, &why))
                 throw TableError(QStringLiteral("Cannot save table %1 to %2: %3").arg(files.tableNames[i], path, why));
         });
     }
@@ -468,11 +505,12 @@ void ScriptCaches::writeProgramCacheInPlace(const ProgramCacheFiles &files, cons
     // have the digest it records for it holds them already. Should it have
     // been damaged since, its next load fails the check and parses, and
     // that rewrites every file.
+    const OpenFolder open(folder);
     std::vector<char> keep;
     if (keepVouchedFiles && QFileInfo(record).isFile()) {
         const QByteArray old = readFileBytes(record);
         if (old == recordBytes && std::all_of(files.files.begin(), files.files.end(), [&](const auto &f) {
-                return isFileOfSize(folder + f.first, f.second.size());
+                return isFileOfSize(open, f.first, f.second.size());
             }))
             return;
         const QStringList oldLines = splitLines(decodeAnsi(old));
@@ -480,12 +518,12 @@ void ScriptCaches::writeProgramCacheInPlace(const ProgramCacheFiles &files, cons
             keep.resize(std::size_t(files.fileLines.size()));
             for (qsizetype i = 0; i < files.fileLines.size(); ++i)
                 keep[std::size_t(i)] = oldLines.at(2 + i) == files.fileLines.at(i)
-                    && isFileOfSize(folder + files.files[std::size_t(i)].first, files.files[std::size_t(i)].second.size());
+                    && isFileOfSize(open, files.files[std::size_t(i)].first, files.files[std::size_t(i)].second.size());
         }
     }
     spoilRecord(record);
     try {
-        writeCacheFiles(folder, files, QString(), keep);
+        writeCacheFiles(folder, files, QString(), keep, &open);
         writeRecordOver(record, recordBytes);
     } catch (...) {
         // A cache that could not be written whole has no record at all.
