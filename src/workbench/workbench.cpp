@@ -177,6 +177,7 @@ void Workbench::createBeforeLogin()
     // "Select model", one instance: the dialog behind call_scelta_modello.
     auto *models = new Tf_sceltamodel(*d->dm, d->chooser.get(), &w);
     d->chooser->dialogs().model = [models](const QString &model) { return models->runFor(model); };
+    d->chooser->dialogs().modelOrExpression = [models](const QString &value) { return models->runWithExpression(value); };
     // Expression selection, a child of the main window like the other forms.
     QPointer<Tf_sceltaexpr> expressions = new Tf_sceltaexpr(*d->dm, d->session->context(), *d->chooser, &w);
     d->chooser->dialogs().expression = [expressions] { return expressions && expressions->choose(); };
