@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -159,6 +160,47 @@ private:
     }
 };
 
+// A cell with a "..." button at its right.
+class EditButtonDelegate : public QStyledItemDelegate {
+public:
+    EditButtonDelegate(DataGrid *grid, bool always) : QStyledItemDelegate(grid), grid(grid), always(always) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!shown(index))
+            return;
+        QStyleOptionButton button;
+        button.rect = buttonRect(option.rect);
+        button.text = QStringLiteral("...");
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        QStyle *style = grid->style();
+        style->drawControl(QStyle::CE_PushButton, &button, painter, grid);
+    }
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && shown(index)
+                && buttonRect(option.rect).contains(mouse->position().toPoint())) {
+                Q_EMIT grid->editButtonClicked(index.column());
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+    static QRect buttonRect(const QRect &cell)
+    {
+        const int w = std::min(20, cell.width());
+        return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+    }
+
+private:
+    bool shown(const QModelIndex &index) const { return always || index == grid->currentIndex(); }
+    DataGrid *grid;
+    bool always;
+};
+
 } // namespace
 
 QString passwordMask(const QString &value)
@@ -240,6 +282,11 @@ void DataGrid::setPasswordColumn(int modelColumn)
     setItemDelegateForColumn(modelColumn, new PasswordDelegate(this));
     if (auto *g = qobject_cast<GridModel *>(model_.data()))
         g->setMaskedColumn(modelColumn);
+}
+
+void DataGrid::setEditButtonColumn(int modelColumn, bool alwaysShown)
+{
+    setItemDelegateForColumn(modelColumn, new EditButtonDelegate(this, alwaysShown));
 }
 
 void DataGrid::setCheckMarkColumn(int modelColumn)

@@ -67,6 +67,10 @@ public:
     // A check mark drawn in the middle of the cell of a boolean column; one
     // click or the space bar turns it over.
     void setCheckMarkColumn(int modelColumn);
+    // A small "..." button at the right of the model column's cell (of the
+    // current cell only, unless alwaysShown); a click on it sends
+    // editButtonClicked with the cell's row made current.
+    void setEditButtonColumn(int modelColumn, bool alwaysShown);
     // Typing into the model column (while no cell is edited) searches: the
     // row whose text starts with what was typed, ignoring letter case,
     // becomes current; Backspace takes the last letter back; a pause longer
@@ -96,6 +100,7 @@ Q_SIGNALS:
     void columnEntered(int column);
     void columnExited(int column);
     void zoomRequested(int column);
+    void editButtonClicked(int column);
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;

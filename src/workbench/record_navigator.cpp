@@ -70,7 +70,15 @@ bool RecordNavigator::insert()
     Table *t = ds.data();
     if (!t)
         return false;
+    if (appending.contains(t))
+        return runTableOperation([t] { t->append(); });
     return runTableOperation([t] { t->insert(); });
+}
+
+void RecordNavigator::appendNewRows(Table *table)
+{
+    if (table && !appending.contains(table))
+        appending << table;
 }
 
 bool RecordNavigator::deleteRecord()

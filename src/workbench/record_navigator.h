@@ -5,6 +5,7 @@
 // it. The decisions are plain functions so that they are tested headless.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -52,9 +53,11 @@ public:
     Table *dataSource() const;
     void setDataSource(Table *table);   // nullptr clears it
 
-    // A plain new record in the data source. False when there is no data
-    // source or the table refused (its error has been shown).
+    // A plain new record in the data source (at the end for a table given
+    // to appendNewRows, else before the current row). False when there is
+    // no data source or the table refused (its error has been shown).
     bool insert();
+    void appendNewRows(Table *table);
     // Asks "Delete record?" (OK/Cancel); on OK deletes the current record.
     // False when nothing was deleted.
     bool deleteRecord();
@@ -66,6 +69,7 @@ Q_SIGNALS:
 
 private:
     QPointer<Table> ds;
+    QList<QPointer<Table>> appending;
 };
 
 } // namespace kv

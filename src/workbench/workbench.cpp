@@ -1,6 +1,7 @@
 #include "workbench/workbench.h"
 
 #include "workbench/completion_lists.h"
+#include "workbench/datadef_pages.h"
 #include "workbench/config_file.h"
 #include "workbench/login_box.h"
 #include "workbench/main_window.h"
@@ -102,6 +103,8 @@ struct Workbench::Impl {
     QPointer<Tf_crossref> crossref;
     // The "Actions" page with its statement editor and operation dialogs.
     std::unique_ptr<OperationsModule> operations;
+    // The "Servers and databases" and "Tables" pages, children of the main window.
+    QPointer<DataDefPages> dataDefs;
     // What the form designer asks of the main window: View select, the
     // picture dialog and the actions a new control needs.
     std::unique_ptr<design::WorkbenchServices> designerServices;
@@ -219,6 +222,13 @@ void Workbench::createBeforeLogin()
         dialog.exec();
     });
     d->operations = std::make_unique<OperationsModule>(*d->dm, w, *d->config, *d->chooser, *d->session);
+    // "Servers and databases" and "Tables"; Field selection plugs into
+    // dataDefs->zooms().dialogs().fields once it is built.
+    OperationDialogs *opDialogs = &d->operations->dialogs();
+    d->dataDefs = DataDefPages::withDialogs(w, *d->dm, d->chooser.get(), d->chooser->dialogs().model,
+                                            [opDialogs](const QString &caption) {
+                                                return opDialogs->chooseMoveRows(caption);
+                                            });
     d->designerServices = std::make_unique<design::WorkbenchServices>(d->session->objects());
     Tf_sceltaview *views = d->operations->dialogs().f_sceltaview;
     d->designerServices->viewSelectSlot = [views](const design::ViewSelectRequest &r) {
