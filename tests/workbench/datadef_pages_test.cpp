@@ -22,6 +22,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace kv;
 using namespace kvtest;
@@ -485,4 +488,88 @@ TEST_F(DataDefPagesTest, MoveGroupAndF4OnTheTablesGrid)
     pages->tables_group_item->trigger();
     EXPECT_FALSE(pages->tables_group->boxShown());
     EXPECT_FALSE(pages->dbgrid_tabelle->isHidden());
+}
+
+// The pages with their real dialogs: one modal round trip each for the
+// engine, the server and the primary key.
+TEST(DataDefDialogsTest, RealModalRoundTrips)
+{
+    ScriptedPrompter prompter;
+    PrompterScope scope{prompter};
+    Tdm_form dm;
+    fillDefinitions(dm);
+    Tf_work w;
+    DataDefPages *pages = DataDefPages::withDialogs(w, dm, nullptr, {}, {});
+    w.resize(1000, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    showWorkbenchPage(w, w.ts_database());
+    // Answers the next modal dialog once it is up; closes it after 5 s.
+    auto answer = [](std::function<void(QWidget *)> fn) {
+        auto *poll = new QTimer;
+        auto ticks = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [poll, ticks, fn] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (d && d->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                fn(d);
+                if (d->isVisible())
+                    d->done(QDialog::Rejected);
+            } else if (++*ticks > 500) {
+                poll->stop();
+                poll->deleteLater();
+                ADD_FAILURE() << "no dialog";
+            }
+        });
+        poll->start(10);
+    };
+    auto zoomAt = [&](DataGrid *g, const char *column) {
+        g->setFocus();
+        const auto &cols = g->tableModel()->columns();
+        for (int i = 0; i < cols.size(); ++i)
+            if (cols[i].name == QLatin1String(column))
+                g->setCurrentIndex(g->model()->index(std::max(0, g->tableModel()->currentRow()), i));
+        pages->zoom(g);
+        QApplication::processEvents();
+    };
+    // Db engine selection: "kvsdb" chosen with Enter.
+    answer([](QWidget *d) {
+        EXPECT_EQ(d->windowTitle(), S("Db engine selection"));
+        auto *list = d->findChild<QListWidget *>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->count(), 9);
+        list->setCurrentRow(2);
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    zoomAt(pages->dbgrid_server, "tiposerver");
+    EXPECT_EQ(dm.t_servers->text(S("tiposerver")), S("kvsdb"));
+    runCancellable([&] { dm.t_servers->post(); });
+    // Esc: nothing written.
+    answer([](QWidget *d) { QTest::keyClick(d, Qt::Key_Escape); });
+    zoomAt(pages->dbgrid_server, "tiposerver");
+    EXPECT_EQ(dm.t_servers->text(S("tiposerver")), S("kvsdb"));
+    // Server selection: "spare" chosen with Enter.
+    answer([&](QWidget *d) {
+        EXPECT_EQ(d->windowTitle(), S("Server selection"));
+        auto *g = d->findChild<DataGrid *>();
+        ASSERT_NE(g, nullptr);
+        g->setCurrentIndex(g->model()->index(1, 0));
+        QTest::keyClick(g, Qt::Key_Return);
+    });
+    zoomAt(pages->DBGrid_databases, "server");
+    EXPECT_EQ(dm.t_databases->text(S("server")), S("spare"));
+    runCancellable([&] { dm.t_databases->post(); });
+    // Index Selection preset with the current key, "&Ok".
+    showWorkbenchPage(w, w.ts_tabelle());
+    answer([&](QWidget *d) {
+        EXPECT_EQ(d->windowTitle(), S("Index Selection"));
+        EXPECT_EQ(dm.t_indicitesta_all->text(S("nomekey")), S("orders_pk"));
+        for (auto *b : d->findChildren<QPushButton *>())
+            if (b->text() == S("&Ok"))
+                b->click();
+    });
+    zoomAt(pages->dbgrid_tabelle, "chiaveprimaria");
+    EXPECT_EQ(dm.t_tabelle->text(S("chiaveprimaria")), S("orders_pk"));
+    EXPECT_EQ(dm.t_indicitesta_all->isActive(), false);
 }
