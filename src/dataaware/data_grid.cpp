@@ -294,10 +294,40 @@ void DataGrid::setCheckMarkColumn(int modelColumn)
     setItemDelegateForColumn(modelColumn, new CheckMarkDelegate(this));
 }
 
-void DataGrid::setIncrementalSearchColumn(int modelColumn)
+namespace {
+// Takes the search keys before any other filter of the grid (a search
+// changes no row, so it goes on where typing would be refused).
+class SearchKeys : public QObject {
+public:
+    SearchKeys(DataGrid *grid, std::function<bool(QKeyEvent *)> search)
+        : QObject(grid), grid_(grid), search_(std::move(search))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == grid_ && event->type() == QEvent::KeyPress && !grid_->isEditingCell()
+            && search_(static_cast<QKeyEvent *>(event)))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    DataGrid *grid_;
+    std::function<bool(QKeyEvent *)> search_;
+};
+} // namespace
+
+void DataGrid::setIncrementalSearchColumn(int modelColumn, bool fromAnyColumn)
 {
     searchColumn_ = modelColumn;
+    searchAnyColumn_ = fromAnyColumn;
     searchText_.clear();
+    if (!searchFilter_) {
+        searchFilter_ = new SearchKeys(this, [this](QKeyEvent *e) { return searchKey(e); });
+        installEventFilter(searchFilter_);
+    }
 }
 
 void DataGrid::setMultiSelect(bool on)
@@ -337,7 +367,7 @@ void DataGrid::selectionMoved(const QItemSelection &selected, const QItemSelecti
 
 bool DataGrid::searchKey(QKeyEvent *event)
 {
-    if (searchColumn_ < 0 || !model_ || focusedColumn() != searchColumn_)
+    if (searchColumn_ < 0 || !model_ || (!searchAnyColumn_ && focusedColumn() != searchColumn_))
         return false;
     if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
         return false;
@@ -361,7 +391,9 @@ bool DataGrid::searchKey(QKeyEvent *event)
     for (int r = 0; r < model_->rowCount(); ++r) {
         const QString value = model_->index(r, searchColumn_).data(Qt::EditRole).toString();
         if (value.startsWith(typed, Qt::CaseInsensitive)) {
+            searching_ = true;
             setCurrentIndex(model_->index(r, searchColumn_));
+            searching_ = false;
             break;
         }
     }
@@ -417,6 +449,9 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    // Another cell made current by any other way starts a new search.
+    if (!searching_)
+        searchText_.clear();
     // Column exit and enter run once the row has settled; a move of the
     // focus made by their handlers sends no further pair.
     const bool columnMoved = current.isValid() && (!previous.isValid() || previous.column() != current.column());
@@ -470,10 +505,6 @@ void DataGrid::cancelEdit()
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     if (keyHook_ && state() != QAbstractItemView::EditingState && keyHook_(event)) {
-        event->accept();
-        return;
-    }
-    if (state() != QAbstractItemView::EditingState && searchKey(event)) {
         event->accept();
         return;
     }

@@ -74,9 +74,13 @@ public:
     // Typing into the model column (while no cell is edited) searches: the
     // row whose text starts with what was typed, ignoring letter case,
     // becomes current; Backspace takes the last letter back; a pause longer
-    // than the keyboard interval starts a new search. F2 and a double click
-    // edit the cell.
-    void setIncrementalSearchColumn(int modelColumn);
+    // than the keyboard interval, or another cell made current, starts a
+    // new search. F2 and a double click
+    // edit the cell. The search goes on while the table takes no changes.
+    // With fromAnyColumn the keys search whichever column is focused (for a
+    // read-only grid, where typing edits nothing).
+    void setIncrementalSearchColumn(int modelColumn, bool fromAnyColumn = false);
+    void clearSearch() { searchText_.clear(); }
     int incrementalSearchColumn() const { return searchColumn_; }
     QString searchText() const { return searchText_; }
     // Several rows can be selected (Ctrl+click, Shift+click, Ctrl+Space);
@@ -115,6 +119,9 @@ private:
     bool columnSignals_ = false;   // inside a column exit or enter
     std::function<bool(QKeyEvent *)> keyHook_;
     int searchColumn_ = -1;
+    QObject *searchFilter_ = nullptr;
+    bool searching_ = false;
+    bool searchAnyColumn_ = false;
     QString searchText_;
     QElapsedTimer searchClock_;
     QList<int> picked_;

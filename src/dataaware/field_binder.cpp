@@ -162,7 +162,7 @@ void FieldBinder::show(bool force)
         pending_ = false;
     updating_ = true;
     const QString text = table_->text(column_);
-    const bool ro = table_->isReadOnly();
+    const bool ro = displayOnly_ || table_->isReadOnly();
     if (line_) {
         if (line_->text() != text)
             line_->setText(text);
@@ -188,6 +188,12 @@ void FieldBinder::show(bool force)
 }
 
 void FieldBinder::refresh() { show(false); }
+
+void FieldBinder::setDisplayOnly(bool on)
+{
+    displayOnly_ = on;
+    show(false);
+}
 
 bool FieldBinder::eventFilter(QObject *watched, QEvent *event)
 {

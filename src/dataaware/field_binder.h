@@ -32,6 +32,10 @@ public:
     QWidget *editor() const { return editor_; }
     bool hasPendingText() const { return pending_; }
 
+    // The editor only shows the value and never takes typing, whatever the
+    // table's read-only state.
+    void setDisplayOnly(bool on);
+
     // Shows the current value (drops nothing: a pending text is kept).
     void refresh();
     // Stores a pending typed text; false when it was refused.
@@ -50,6 +54,7 @@ private:
     QPlainTextEdit *plain_ = nullptr;
     bool pending_ = false;
     bool updating_ = false;
+    bool displayOnly_ = false;
     int writerId_ = -1;
 
     QString editorText() const;

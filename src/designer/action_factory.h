@@ -30,9 +30,11 @@ public:
     // node under "all" (and under "Actions" with firstLevel).
     virtual void nuova_azione_prg(const QString &name, bool firstLevel) = 0;
     // crea_azioni_default_view: the default actions of the view for the flags
-    // set, each made only when no action of exactly that name exists.
-    virtual void crea_azioni_default_view(const QString &view, bool insert, bool post, bool del,
-                                          bool undo, bool firstLevel) = 0;
+    // set, each made only when no action of exactly that name exists. A
+    // non-empty action is the name of the first one (the name a navigator
+    // button calls); the others keep their default names.
+    virtual void crea_azioni_default_view(const QString &view, const QString &action, bool insert,
+                                          bool post, bool del, bool undo, bool firstLevel) = 0;
 };
 
 } // namespace kv

@@ -2,11 +2,15 @@
 
 #include "designer/designer_menu.h"
 #include "designer/inspector.h"
+#include "designer/palette.h"
 #include "designer_model/designer_commands.h"
 #include "designer_model/new_control.h"
+#include "designer_model/property_editors.h"
 
+#include "platform/error.h"
 #include "platform/prompter.h"
 #include "platform/table.h"
+#include "repository/load_save/program_io.h"
 #include "repository/seams/project_context.h"
 #include "repository/seams/workbench_host.h"
 #include "repository/tables/dm_form.h"
@@ -14,7 +18,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -26,6 +29,24 @@ QString &active_form_name()
     static QString name;
     return name;
 }
+
+namespace {
+
+QString heldProgram(const Tdm_form &dm)
+{
+    return dm.t_programmi && dm.t_programmi->recordCount() > 0 ? dm.t_programmi->text(QStringLiteral("nome"))
+                                                                : QString();
+}
+
+FormDesign *formOfControl(const DesignDocument &doc, const ControlNode *node)
+{
+    for (const auto &f : doc.forms)
+        if (node && f->find(node->name) == node)
+            return f.get();
+    return nullptr;
+}
+
+} // namespace
 
 Tf_areaform::Tf_areaform(Tdm_form &d, ProjectContext &c, WorkbenchHost &h, QWidget *parent)
     : QWidget(parent, Qt::Window), dm(d), ctx(c), host(h)
@@ -40,12 +61,12 @@ Tf_areaform::Tf_areaform(Tdm_form &d, ProjectContext &c, WorkbenchHost &h, QWidg
     PaletteDock->setObjectName(QStringLiteral("PaletteDock"));
     PaletteDock->setMinimumHeight(100);
     auto *pl = new QVBoxLayout(PaletteDock);
-    pl->setContentsMargins(2, 2, 2, 2);
-    pl->addWidget(new QLabel(QStringLiteral("Active form"), PaletteDock));
-    activeForms = new QComboBox(PaletteDock);
-    activeForms->setObjectName(QStringLiteral("ActiveFormBox"));
-    pl->addWidget(activeForms);
-    pl->addStretch();
+    pl->setContentsMargins(0, 0, 0, 0);
+    palette = new Tf_oggettiform(PaletteDock);
+    pl->addWidget(palette);
+    activeForms = palette->activeFormBox();
+    palette->programHeld = [this] { return host.holdsUnit(SaveUnit::Program); };
+    palette->publish = [this] { publishProgram(); };
     InspectorDock = new QWidget(dockSplitter);
     InspectorDock->setObjectName(QStringLiteral("InspectorDock"));
     auto *dl = new QVBoxLayout(ContentDock);
@@ -62,6 +83,14 @@ Tf_areaform::Tf_areaform(Tdm_form &d, ProjectContext &c, WorkbenchHost &h, QWidg
     Splitter1->addWidget(ContentDock);
     Splitter1->addWidget(area);
     Splitter1->setStretchFactor(1, 1);
+    Splitter1->setCollapsible(0, false);
+    ContentDock->setMinimumWidth(kMinDockWidth);
+    // Dragging the handle resizes the dock: the window grows by as much and
+    // the design area keeps its size.
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos, int index) {
+        if (index == 1)
+            Splitter1Moved(pos);
+    });
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(Splitter1);
@@ -71,8 +100,12 @@ Tf_areaform::Tf_areaform(Tdm_form &d, ProjectContext &c, WorkbenchHost &h, QWidg
     connect(activeForms, &QComboBox::currentTextChanged, this, [this](const QString &form) {
         if (!open || form.isEmpty())
             return;
-        active_form_name() = form;
+        // Design off while the stages change colour, then on again.
+        designSurface->setDesignMode(false);
         designSurface->setActiveForm(form);
+        designSurface->setDesignMode(true);
+        active_form_name() = form;
+        palette->refreshPages();
     });
 }
 
@@ -87,7 +120,6 @@ void Tf_areaform::Splitter1Moved(int newWidth)
     for (const auto &f : doc->forms)
         all.push_back(f.get());
     dockResized(doc->area, all, old, newWidth);
-    ContentDock->setFixedWidth(newWidth);
     resize(width() + newWidth - old, height());
     Splitter1->setSizes({newWidth, width() - newWidth});
     designSurface->refresh();
@@ -103,16 +135,12 @@ void Tf_areaform::controlCreated(ControlNode *node)
 {
     if (!doc || !designSurface)
         return;
-    FormDesign *form = nullptr;
-    for (const auto &f : doc->forms)
-        if (f->find(node->name) == node)
-            form = f.get();
+    FormDesign *form = formOfControl(*doc, node);
     if (!form)
         return;
     NewControlContext c;
     c.dm = &dm;
-    if (dm.t_programmi && dm.t_programmi->recordCount() > 0)
-        c.program = dm.t_programmi->text(QStringLiteral("nome"));
+    c.program = heldProgram(dm);
     c.programHeld = host.holdsUnit(SaveUnit::Program);
     c.homeDir = ctx.homeDir();
     c.chooser = chooser;
@@ -149,9 +177,28 @@ void Tf_areaform::FormShow()
         menu->exit = [this] { close(); };
         inspectorController = new InspectorController(designSurface, InspectorDock);
         inspectorController->editable = [this] { return host.holdsUnit(SaveUnit::Program); };
+        // "...": the property's editor on the first selected control.
+        inspectorController->onButton = [this](const std::vector<ControlNode *> &sel,
+                                               const QString &property, const QString &value) {
+            PropertyEditorContext c;
+            c.program = heldProgram(dm);
+            c.homeDir = ctx.homeDir();
+            c.chooser = chooser;
+            c.services = services;
+            c.document = doc.get();
+            c.form = sel.empty() || !doc ? nullptr : formOfControl(*doc, sel.front());
+            DesignSurface *s = designSurface;
+            c.added = [s](ControlNode *n) { s->addDesignable(n); };
+            const QString out = DsnInspector1BtnClick(c, sel, property, value);
+            s->refresh();
+            return out;
+        };
         connect(designSurface, &DesignSurface::controlCreated, this,
                 [this](ControlNode *node, ControlNode *) { controlCreated(node); });
+        palette->setSurface(designSurface);
     }
+    palette->setHomeDir(ctx.homeDir());
+    palette->resetTool();
     designSurface->setDesignMode(false);
 
     // 2. The dock is put back to its width on each show, and the sizes come
@@ -159,10 +206,9 @@ void Tf_areaform::FormShow()
     QString warning;
     const QSize res = ctx.designResolution();
     const DesignArea a = designAreaFor(res.width(), res.height(), kDockWidth, &warning);
-    Splitter1->setSizes({kDockWidth, a.W - kDockWidth});
-    ContentDock->setFixedWidth(kDockWidth);
-    dockSplitter->setSizes({230, std::max(100, a.H - 230)});
     resize(a.W, a.H);
+    Splitter1->setSizes({kDockWidth, a.W - kDockWidth});
+    dockSplitter->setSizes({kPaletteHeight, std::max(100, a.H - kPaletteHeight)});
 
     // 3. The Active form box starts empty.
     activeForms->blockSignals(true);
@@ -198,6 +244,8 @@ void Tf_areaform::FormShow()
     designSurface->setDesignMode(true);
     open = true;
     show();
+    palette->refreshPublish();
+    palette->refreshPages();
     if (!warnings.isEmpty())
         kv::prompter().inform(warnings.join(QLatin1Char('\n')));
 }
@@ -223,6 +271,39 @@ bool Tf_areaform::salva_form()
     return true;
 }
 
+void Tf_areaform::setProgramLoader(ProgramLoader *l) { loader = l; }
+
+bool Tf_areaform::publishProgram()
+{
+    if (!open || !doc)
+        return false;
+    // Judged on the click, not on the last activation: a program un-checked
+    // since is never written into the private folder.
+    if (!host.holdsUnit(SaveUnit::Program)) {
+        kv::prompter().error(QStringLiteral("Read Only\r\nThe program is not checked"));
+        return false;
+    }
+    if (dm.tmp_postab)
+        dm.tmp_postab->emptyTable();
+    if (!salva_form())
+        return false;
+    const QString program = heldProgram(dm);
+    try {
+        if (loader) {
+            loader->prg_exportExecute(program);
+        } else {
+            ProgramLoader own(dm, ctx.sharedDir(), ctx.privateDir());
+            own.prg_exportExecute(program);
+        }
+    } catch (const kv::Error &e) {
+        kv::prompter().error(e.text());
+        return false;
+    }
+    // The scripts now hold what the repository holds.
+    dm.program_modified = false;
+    return true;
+}
+
 bool Tf_areaform::FormClose()
 {
     if (!open)
@@ -243,6 +324,8 @@ void Tf_areaform::removeSurface(bool hideWindow)
     doc.reset();
     activeForms->clear();
     open = false;
+    palette->resetTool();
+    palette->refreshPages();
     if (hideWindow)
         hide();
     Q_EMIT closed();

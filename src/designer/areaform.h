@@ -30,6 +30,7 @@ class QScrollArea;
 class QSplitter;
 
 namespace kv {
+class ProgramLoader;
 class Tdm_form;
 class ProjectContext;
 class WorkbenchHost;
@@ -45,6 +46,10 @@ class Tf_areaform : public QWidget {
     Q_OBJECT
 public:
     inline static constexpr int kDockWidth = 230;
+    // The dock cannot be dragged narrower than this.
+    inline static constexpr int kMinDockWidth = 100;
+    // The height the palette window gets in the dock on each show.
+    inline static constexpr int kPaletteHeight = 330;
 
     Tf_areaform(Tdm_form &dm, ProjectContext &context, WorkbenchHost &host, QWidget *parent = nullptr);
     ~Tf_areaform() override;
@@ -71,6 +76,16 @@ public:
     QComboBox *activeFormBox() const { return activeForms; }
     class DesignerMenu *designerMenu() const { return menu; }
     class InspectorController *inspector() const { return inspectorController; }
+    class Tf_oggettiform *paletteWindow() const { return palette; }
+
+    // "&Save and publish program": for a program the developer holds (looked
+    // at again now), tmp_postab emptied, the forms' save (salva_form), then
+    // the program's scripts written. False when the program is not held, the
+    // save failed or the scripts could not be written (the error was shown).
+    bool publishProgram();
+    // The loader that writes the program's scripts (the workbench's own);
+    // without one, a loader over the context's folders.
+    void setProgramLoader(ProgramLoader *loader);
 
     // The dock was resized to newWidth: the window widens by the difference
     // and the frames keep their place in the design area and their values.
@@ -102,6 +117,8 @@ private:
     QComboBox *activeForms = nullptr;
     class DesignerMenu *menu = nullptr;
     class InspectorController *inspectorController = nullptr;
+    class Tf_oggettiform *palette = nullptr;
+    ProgramLoader *loader = nullptr;
     Chooser *chooser = nullptr;
     class DesignerServices *services = nullptr;
     bool viewsOnly = true;

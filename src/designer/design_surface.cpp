@@ -1,5 +1,7 @@
 #include "designer/design_surface.h"
 
+#include "designer_model/new_control.h"
+
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QImageReader>
@@ -162,10 +164,13 @@ void DesignControl::paintEvent(QPaintEvent *)
         box(unbound() ? QColor(kUnboundColour) : QColor(Qt::white));
         const Binding b{n->textProperty(QStringLiteral("View")), n->textProperty(QStringLiteral("Field"))};
         p.setPen(Qt::black);
+        // A new list box shows its sample items until it gets a field.
+        const QStringList items = b.field.isEmpty() ? n->props.value(QLatin1String(kShownItems)).toStringList()
+                                                    : QStringList();
         p.drawText(rect().adjusted(3, 0, -3, 0),
                    (n->kind == Kind::TextArea || n->kind == Kind::ListBox ? Qt::AlignTop : Qt::AlignVCenter) |
                        Qt::AlignLeft,
-                   bindingLine(b));
+                   items.isEmpty() ? bindingLine(b) : items.join(QLatin1Char('\n')));
         break;
     }
     case Kind::Button:
@@ -486,7 +491,11 @@ void DesignSurface::refresh()
     updateOverlays();
 }
 
-void DesignSurface::setCreateTool(std::optional<Kind> kind) { tool = kind; }
+void DesignSurface::setCreateTool(std::optional<Kind> kind, const QVariantHash &prototype)
+{
+    tool = kind;
+    toolPrototype = kind ? prototype : QVariantHash();
+}
 
 QPoint DesignSurface::stagePos(const ControlNode *node) const
 {
@@ -700,6 +709,8 @@ void DesignSurface::stageRelease(DesignStage *stage, QMouseEvent *e)
         const QString name = doc->uniqueControlName(QString::fromLatin1(kindDef(*tool).type));
         ControlNode *n = f->addControl(*tool, opContainer, name, r.left() - origin.x(), r.top() - origin.y(),
                                        r.width(), r.height());
+        for (auto it = toolPrototype.cbegin(); it != toolPrototype.cend(); ++it)
+            n->props.insert(it.key(), it.value());
         addDesignable(n);
         select(n);
         Q_EMIT controlCreated(n, opContainer);

@@ -152,9 +152,11 @@ public:
     void refresh();
 
     // The create tool: the next press on the active stage makes a control of
-    // this kind (a click gives size 0, a drag the drawn size, unsnapped).
-    void setCreateTool(std::optional<Kind> kind);
+    // this kind (a click gives size 0, a drag the drawn size, unsnapped),
+    // starting from the prototype's property values.
+    void setCreateTool(std::optional<Kind> kind, const QVariantHash &prototype = {});
     std::optional<Kind> createTool() const { return tool; }
+    const QVariantHash &createPrototype() const { return toolPrototype; }
 
     // The stage position of a node's top left corner.
     QPoint stagePos(const ControlNode *node) const;
@@ -175,6 +177,7 @@ private:
     QHash<const ControlNode *, DesignControl *> widgets;
     std::vector<ControlNode *> selected;
     std::optional<Kind> tool;
+    QVariantHash toolPrototype;
 
     // The press in progress on a stage.
     enum class Op { None, Move, Resize, Band, Create } op = Op::None;

@@ -6,8 +6,11 @@
 //
 // While the designer is open, t_form and t_controlliform are read-only to
 // everything but the designer's own save, with a message naming the
-// designer: edits of the forms grid, a rename that would cascade into them,
-// a load into them, all fail and change nothing.
+// designer: edits of the forms grid and a rename that would cascade into
+// them fail and change nothing. Every step that replaces the program's
+// tables closes the designer first (the workbench ties closeDesigner to
+// ProgramLoader::beforeTablesReplaced); a replacement that comes anyway
+// closes it without a save and says so.
 #pragma once
 
 #include <QObject>

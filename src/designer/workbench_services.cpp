@@ -1,6 +1,13 @@
 #include "designer/workbench_services.h"
 
+#include "designer/property_dialogs.h"
+#include "designer/option_dialogs.h"
+
 namespace kv::design {
+
+WorkbenchServices::WorkbenchServices(ActionFactory &factory) : actions(factory) {}
+
+WorkbenchServices::~WorkbenchServices() = default;
 
 ViewSelectAnswer WorkbenchServices::viewSelect(const ViewSelectRequest &r)
 {
@@ -14,7 +21,15 @@ QString WorkbenchServices::choosePicture(const QString &folder)
 
 NavigatorWizardAnswer WorkbenchServices::navigatorWizard(const NavigatorWizardRequest &r)
 {
-    return wizardSlot ? wizardSlot(r) : NavigatorWizardAnswer{};
+    if (wizardSlot)
+        return wizardSlot(r);
+    if (!wizard)
+        wizard = std::make_unique<Tf_dbnavigator>(nullptr, [this]() -> std::optional<QString> {
+            const ViewSelectAnswer a = viewSelect({QString(), true});
+            return a.ok ? std::optional<QString>(a.view) : std::nullopt;
+        });
+    wizard->setChooser(chooser);
+    return wizard->run(r);
 }
 
 void WorkbenchServices::nuova_azione_prg(const QString &name, bool firstLevel)
@@ -26,20 +41,43 @@ void WorkbenchServices::crea_azioni_default_view(const QString &view, const QStr
                                                  bool insert, bool post, bool del, bool undo,
                                                  bool firstLevel)
 {
-    const auto defaults = defaultViewActions(view, insert, post, del, undo);
-    for (const DefaultViewActionDef &s : defaults) {
-        if (s.action == action) {
-            actions.crea_azioni_default_view(view, insert, post, del, undo, firstLevel);
-            return;
-        }
-    }
-    // The factory makes default actions under their default names only.
-    actions.nuova_azione_prg(action, firstLevel);
+    actions.crea_azioni_default_view(view, action, insert, post, del, undo, firstLevel);
 }
 
 QString WorkbenchServices::chooseCss(const QString &current)
 {
     return cssSlot ? cssSlot(current) : current;
+}
+
+std::optional<CaptionAnswer> WorkbenchServices::defineCaption(const QString &caption,
+                                                              const QString &expression,
+                                                              bool allowExpression)
+{
+    if (!propertyDialogs)
+        return std::nullopt;
+    return propertyDialogs->f_caption->run(caption, expression, allowExpression);
+}
+
+std::optional<QStringList> WorkbenchServices::listOfValues(const QStringList &lines,
+                                                           const QString &caption)
+{
+    if (!propertyDialogs)
+        return std::nullopt;
+    return propertyDialogs->f_tstrings->run(lines, caption);
+}
+
+std::optional<int> WorkbenchServices::tabsheetSelection(const QStringList &pages, int selected)
+{
+    if (!propertyDialogs)
+        return std::nullopt;
+    return propertyDialogs->f_scelta_tabsheet->run(pages, selected);
+}
+
+std::optional<ListItemsAnswer> WorkbenchServices::listOfItems(const ListItemsRequest &request)
+{
+    if (!propertyDialogs)
+        return std::nullopt;
+    return propertyDialogs->f_listbox->run(request);
 }
 
 } // namespace kv::design

@@ -1,26 +1,38 @@
 // DesignerServices over what the workbench supplies: "View select" and the
-// picture and wizard dialogs as function slots (empty slots answer Cancel),
-// and the two action routines through the ActionFactory. A default action
-// typed under another name than the view's default one is made under the
-// typed name, as an empty action, so the navigator never calls a missing
-// action.
+// picture dialog as function slots (empty slots answer Cancel), the
+// "DBNavigator wizard" (a wizard slot, when set, answers in its place),
+// and the two action routines through the ActionFactory. The property
+// dialogs it is given answer "Define Caption", "List of Items", "List of
+// values" and "Tabsheet selection"; without them those answer Cancel.
 #pragma once
 
 #include "designer/action_factory.h"
 #include "designer_model/designer_services.h"
 
 #include <functional>
+#include <memory>
+
+namespace kv {
+class Chooser;
+}
 
 namespace kv::design {
 
+class PropertyDialogs;
+class Tf_dbnavigator;
+
 class WorkbenchServices : public DesignerServices {
 public:
-    explicit WorkbenchServices(ActionFactory &factory) : actions(factory) {}
+    explicit WorkbenchServices(ActionFactory &factory);
+    ~WorkbenchServices() override;
 
     std::function<ViewSelectAnswer(const ViewSelectRequest &)> viewSelectSlot;
     std::function<QString(const QString &folder)> pictureSlot;
     std::function<NavigatorWizardAnswer(const NavigatorWizardRequest &)> wizardSlot;
     std::function<QString(const QString &)> cssSlot;
+    PropertyDialogs *propertyDialogs = nullptr;
+    // The action zooms of the navigator wizard.
+    Chooser *chooser = nullptr;
 
     ViewSelectAnswer viewSelect(const ViewSelectRequest &r) override;
     QString choosePicture(const QString &folder) override;
@@ -29,9 +41,15 @@ public:
     void crea_azioni_default_view(const QString &view, const QString &action, bool insert,
                                   bool post, bool del, bool undo, bool firstLevel) override;
     QString chooseCss(const QString &current) override;
+    std::optional<CaptionAnswer> defineCaption(const QString &caption, const QString &expression,
+                                               bool allowExpression) override;
+    std::optional<QStringList> listOfValues(const QStringList &lines, const QString &caption) override;
+    std::optional<int> tabsheetSelection(const QStringList &pages, int selected) override;
+    std::optional<ListItemsAnswer> listOfItems(const ListItemsRequest &request) override;
 
 private:
     ActionFactory &actions;
+    std::unique_ptr<Tf_dbnavigator> wizard;   // made on first use
 };
 
 } // namespace kv::design

@@ -2,10 +2,18 @@
 // control is completed: "View select", the picture chooser, the navigator
 // wizard and the two action routines of the main window. The designer and
 // the workbench answer it with real dialogs; tests answer it with fakes.
+// The property editors of the inspector ask it for the property dialogs
+// (column options, grid options, caption, value lists, tab sheets, list
+// items); those answer std::nullopt when cancelled or not built.
 // Plain data only, so the model's routines that use it stay headless.
 #pragma once
 
+#include "designer_model/list_source.h"
+
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace kv::design {
 
@@ -40,6 +48,17 @@ struct NavigatorWizardAnswer {
     QString selectAction;
 };
 
+// "Define Caption": the caption edit and the expression edit (a number as
+// text, empty for none).
+struct CaptionAnswer {
+    QString caption;
+    QString expression;
+};
+
+// "List of Items": the edits and the pairs in the developer's order.
+using ListItemsRequest = ListItems;
+using ListItemsAnswer = ListItems;
+
 class DesignerServices {
 public:
     virtual ~DesignerServices() = default;
@@ -56,6 +75,50 @@ public:
                                           bool post, bool del, bool undo, bool firstLevel) = 0;
     // The CSS class chosen for a value, the value itself when cancelled.
     virtual QString chooseCss(const QString &current) { return current; }
+
+    // The property dialogs; each gives std::nullopt when cancelled.
+    // "Column options" preset from a column options string of the program;
+    // OK gives the new string.
+    virtual std::optional<QString> columnOptions(const QString &current, const QString &program)
+    {
+        (void)current, (void)program;
+        return std::nullopt;
+    }
+    // The grid options dialog preset from grid options; OK gives "Default"
+    // or the eight flags.
+    virtual std::optional<QString> gridOptions(const QString &current)
+    {
+        (void)current;
+        return std::nullopt;
+    }
+    // "Define Caption" with its two edits; the expression edit is shown
+    // only when allowExpression.
+    virtual std::optional<CaptionAnswer> defineCaption(const QString &caption,
+                                                       const QString &expression,
+                                                       bool allowExpression)
+    {
+        (void)caption, (void)expression, (void)allowExpression;
+        return std::nullopt;
+    }
+    // "List of values" over lines under a caption; OK gives the lines.
+    virtual std::optional<QStringList> listOfValues(const QStringList &lines, const QString &caption)
+    {
+        (void)lines, (void)caption;
+        return std::nullopt;
+    }
+    // "Tabsheet selection" over page names with one preselected; OK gives
+    // the selected index.
+    virtual std::optional<int> tabsheetSelection(const QStringList &pages, int selected)
+    {
+        (void)pages, (void)selected;
+        return std::nullopt;
+    }
+    // "List of Items" preset from the request; OK gives the edits and pairs.
+    virtual std::optional<ListItemsAnswer> listOfItems(const ListItemsRequest &request)
+    {
+        (void)request;
+        return std::nullopt;
+    }
 };
 
 } // namespace kv::design

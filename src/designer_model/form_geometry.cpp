@@ -1,5 +1,7 @@
 #include "designer_model/form_geometry.h"
 
+#include "designer_model/column_options.h"
+
 #include <QChar>
 #include <QStringList>
 
@@ -139,20 +141,13 @@ std::vector<GridCell> computeGridCells(const std::vector<GridCellInput> &in)
 
 QString gridParentInfo(const GridCell &cell, const QString &oldParentInfo)
 {
-    const QChar sec(0xA7);
-    QString old = oldParentInfo;
-    old.replace(QString(sec) + QLatin1Char(' '), QString(sec));
-    old.replace(QLatin1Char(' ') + QString(sec), QString(sec));
-    auto field = [](int v) -> QString {
-        return QLatin1Char('"') + QString::number(v).rightJustified(2, QLatin1Char('0')) + QLatin1Char('"');
-    };
-    QStringList fields{field(cell.line), field(cell.dacol), field(cell.acol)};
-    if (!old.isEmpty()) {
-        const QStringList parts = old.split(sec);
-        for (int i = 3; i < parts.size(); ++i)
+    QStringList fields{cellField(cell.line), cellField(cell.dacol), cellField(cell.acol)};
+    if (!oldParentInfo.isEmpty()) {
+        const QStringList parts = parentInfoFields(oldParentInfo);
+        for (qsizetype i = 3; i < parts.size(); ++i)
             fields << parts[i];
     }
-    return fields.join(sec);
+    return fields.join(QChar(0xA7));
 }
 
 } // namespace kv::design

@@ -77,8 +77,9 @@ std::vector<GridCell> computeGridCells(const std::vector<GridCellInput> &childre
 
 // The new parent info of a grid child: the three cell fields replacing the
 // first three fields of its column options string, every later field kept.
-// The old value is split at its section signs (a blank beside a sign is
-// dropped), so a line or column above 99 replaces exactly three fields too.
+// The old value is split at its section signs with its fields trimmed
+// (parentInfoFields), so a line or column above 99 replaces exactly three
+// fields too.
 QString gridParentInfo(const GridCell &cell, const QString &oldParentInfo);
 
 } // namespace kv::design

@@ -46,15 +46,9 @@ void choosePicture(NewControlContext &ctx, FormDesign &form, ControlNode *node)
     form.setProperty(node, S("ImageDir"), dir);
     if (!ctx.services)
         return;
-    const QString file = ctx.services->choosePicture(dir);
-    if (file.isEmpty())
-        return;
-    const QString name = pictureNameInFolder(dir, file);
-    if (name.isEmpty()) {
-        kv::prompter().error(S("The picture must be inside the image folder %1").arg(dir));
-        return;
-    }
-    form.setProperty(node, S("ImageFile"), name);
+    const QString name = choosePictureIn(*ctx.services, dir);
+    if (!name.isEmpty())
+        form.setProperty(node, S("ImageFile"), name);
 }
 
 // A button dropped on an image: a map area of its name and place, the same
@@ -221,7 +215,11 @@ ControlNode *nuovo_controllo(NewControlContext &ctx, FormDesign &form, ControlNo
     case Kind::ListBox:
         if (node->intProperty(S("Rows")) == 0)
             form.setProperty(node, S("Rows"), 1);
+        node->props.insert(S(kShownItems), QStringList{S("row1"), S("row2")});
         bindDataControl(ctx, form, node);
+        // Bound, it shows its binding line instead.
+        if (!node->textProperty(S("Field")).isEmpty())
+            node->props.remove(S(kShownItems));
         break;
     case Kind::Edit:
     case Kind::CheckBox:
@@ -338,6 +336,17 @@ QString pictureNameInFolder(const QString &imageDir, const QString &file)
     if (!path.startsWith(dir + QLatin1Char('/')))
         return {};
     return path.mid(dir.size() + 1);
+}
+
+QString choosePictureIn(DesignerServices &services, const QString &imageDir)
+{
+    const QString file = services.choosePicture(imageDir);
+    if (file.isEmpty())
+        return {};
+    const QString name = pictureNameInFolder(imageDir, file);
+    if (name.isEmpty())
+        kv::prompter().error(S("The picture must be inside the image folder %1").arg(imageDir));
+    return name;
 }
 
 } // namespace kv::design

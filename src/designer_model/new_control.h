@@ -63,6 +63,10 @@ struct NewControlContext {
     std::function<void(ControlNode *)> moved;
 };
 
+// The sample items a new list box shows until it is bound (a design-time
+// property, never saved): "row1" and "row2".
+inline const char *const kShownItems = "Items";
+
 // Runs the completion on a new control; returns the control that stands for
 // it afterwards (the map area when a button was dropped on an image).
 ControlNode *nuovo_controllo(NewControlContext &ctx, FormDesign &form, ControlNode *node);
@@ -81,5 +85,9 @@ bool ensureFalseExpression(Tdm_form &dm, const QString &program);
 // A picture file chosen for an image: its name relative to the image folder
 // with "/", or empty when it lies outside that folder.
 QString pictureNameInFolder(const QString &imageDir, const QString &file);
+// Runs the picture dialog in the image folder: the chosen file's name
+// relative to it, or empty when cancelled or refused (a file outside the
+// folder is refused with a message naming the folder).
+QString choosePictureIn(DesignerServices &services, const QString &imageDir);
 
 } // namespace kv::design

@@ -10,10 +10,15 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFont>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QStringDecoder>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace kv {
 
@@ -39,12 +44,78 @@ QString answerText(const ProcessResult &r)
     return utf8.hasError() ? ansi : text;
 }
 
+// One badge per kind: a rounded square in the kind's colour with its
+// letters, so that views, actions, fields and the rest tell apart at a
+// glance.
+QIcon badge(const QColor &fill, const QString &letters)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(fill.darker(140));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    QFont f = p.font();
+    f.setPixelSize(letters.size() > 1 ? 8 : 11);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letters);
+    return QIcon(pm);
+}
+
+// The root: an open folder; with a red cross when nothing was found.
+QIcon folder(bool noMatch)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(150, 110, 20));
+    p.setBrush(QColor(240, 200, 80));
+    p.drawRect(QRectF(1.5, 4.5, 13, 9));
+    p.drawRect(QRectF(1.5, 2.5, 5, 2));
+    if (noMatch) {
+        p.setPen(QPen(QColor(200, 30, 30), 2));
+        p.drawLine(QPointF(8, 7), QPointF(14, 13));
+        p.drawLine(QPointF(14, 7), QPointF(8, 13));
+    }
+    return QIcon(pm);
+}
+
 QString firstLines(const ProcessResult &r)
 {
     return r.lines.mid(0, 5).join(QLatin1Char('\n'));
 }
 
 } // namespace
+
+QIcon crossRefIcon(int image)
+{
+    // Made once, on first use (a GUI application exists then), and kept to
+    // the end of the run: pixmaps must not outlive the application object.
+    static const auto *icons = new std::map<int, QIcon>{
+        {0, badge(QColor(40, 100, 190), L("V"))},    // view
+        {1, badge(QColor(40, 140, 60), L("A"))},     // action
+        {2, badge(QColor(120, 80, 170), L("G"))},    // aggregate
+        {3, badge(QColor(90, 90, 90), L("C"))},      // control
+        {6, badge(QColor(30, 150, 160), L("F"))},    // field, formula
+        {7, folder(false)},                          // root
+        {8, folder(true)},                           // root, no match
+        {9, badge(QColor(200, 120, 30), L("W"))},    // form
+        {10, badge(QColor(110, 110, 40), L("IO"))},  // I/O
+        {12, badge(QColor(160, 60, 120), L("M"))},   // menu
+        {13, badge(QColor(70, 120, 120), L("Pa"))},  // parameter
+        {14, badge(QColor(20, 60, 130), L("P"))},    // program
+        {15, badge(QColor(90, 150, 40), L("S"))},    // step
+        {16, badge(QColor(150, 50, 50), L("T"))},    // table
+        {17, badge(QColor(190, 150, 20), L("$"))},   // variable
+        {18, badge(QColor(60, 60, 160), L("E"))},    // expression
+    };
+    const auto it = icons->find(image);
+    return it == icons->end() ? QIcon() : it->second;
+}
 
 Tf_crossref::Tf_crossref(Tdm_form &dm_, const ProjectContext &context, WorkbenchHost &host_, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), dm(dm_), ctx(context), host(host_)
@@ -227,6 +298,7 @@ void Tf_crossref::showTree(const CrossRefTree &answer)
     for (qsizetype i = 0; i < answer.nodes.size(); ++i) {
         auto *item = new QTreeWidgetItem({answer.nodes.at(i).caption});
         item->setData(0, kImageRole, answer.nodes.at(i).image);
+        item->setIcon(0, crossRefIcon(answer.nodes.at(i).image));
         items[size_t(i)] = item;
     }
     // Parents first, breadth first (a re-linked parent may come later in

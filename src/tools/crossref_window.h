@@ -8,6 +8,7 @@
 #include "repository/app/crossref_answer.h"
 #include "repository/seams/cross_reference.h"
 
+#include <QIcon>
 #include <QStringList>
 #include <QWidget>
 
@@ -83,6 +84,10 @@ private:
     quint64 generation = 0;
     bool busy = false;
 };
+
+// The icon of a result node's image index (the kinds of the answer, 7 the
+// root, 8 the root of no match); a null icon for -1 and unknown indexes.
+QIcon crossRefIcon(int image);
 
 inline const QString kCrossRefNotImplemented = QStringLiteral("Cross reference not implemented for selected item");
 inline const QString kFieldFromUnknown = QStringLiteral("Field from unknown");

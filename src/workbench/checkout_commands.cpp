@@ -278,6 +278,10 @@ void TeamCommands::check_out()
         refresh_bottoni_check();
         return;
     }
+    // The program is read again from the working copy: whoever edits its
+    // tables lets go now, while it is not yet held (nothing to save).
+    if (row->unit == SaveUnit::Program)
+        prj.programs().releaseTables();
     if (cvsOn()) {
         for (const QString &element : row->cvsElements(program)) {
             if (!cvs_checkout(element)) {

@@ -45,7 +45,7 @@ const QVector<PickItem> kDirections{{QStringLiteral("Ascending"), QStringLiteral
 
 } // namespace
 
-DataDefPages::DataDefPages(Tf_work &work, Tdm_form &dm, DataDefDialogs dialogs)
+DataDefPages::DataDefPages(Tf_work &work, Tdm_form &dm, TableDefDialogs dialogs)
     : QObject(&work), w_(work), dm_(dm), zooms_(dm, std::move(dialogs))
 {
     // --- "Servers and databases" ---------------------------------------------------
@@ -90,7 +90,7 @@ DataDefPages::DataDefPages(Tf_work &work, Tdm_form &dm, DataDefDialogs dialogs)
                                              Col{S("chiaveprimaria"), S("Primary key")}, Col{S("folder"), S("Folder")}},
                                             this));
     dbgrid_tabelle->setIncrementalSearchColumn(columnNamed(dbgrid_tabelle, "Nome"));
-    w_.dbnav()->appendNewRows(dm.t_tabelle);
+    w_.dbnav()->setAppending(dm.t_tabelle);
     tables_group = new GroupByView(dbgrid_tabelle, tablesHost);
     hostLayout->addWidget(tables_group);
     // The grouped rows are read-only: the record commands act on nothing there.
@@ -153,17 +153,21 @@ DataDefPages::DataDefPages(Tf_work &work, Tdm_form &dm, DataDefDialogs dialogs)
     });
 }
 
-DataDefPages *DataDefPages::withDialogs(Tf_work &work, Tdm_form &dm, Chooser *chooser,
+DataDefPages *DataDefPages::withDialogs(Tf_work &work, Tdm_form &dm, Chooser *chooser, Tf_sceltachiave *keys,
                                         std::function<bool(const QString &model)> model,
+                                        std::function<QStringList()> fields,
                                         std::function<std::optional<MoveRowsInput>(const QString &caption)> moveRows)
 {
     auto *engines = new Tf_sceltadbengine(&work);
     auto *servers = new Tf_sceltaserver(dm, &work);
     auto *databases = new Tf_sceltadb(dm, &work);
-    auto *keys = new Tf_sceltachiave(dm, chooser, &work);
-    for (QDialog *d : std::initializer_list<QDialog *>{engines, servers, databases, keys})
+    if (!keys) {
+        keys = new Tf_sceltachiave(dm, chooser, &work);
+        keys->setWindowFlag(Qt::Window);
+    }
+    for (QDialog *d : std::initializer_list<QDialog *>{engines, servers, databases})
         d->setWindowFlag(Qt::Window);
-    DataDefDialogs dialogs;
+    TableDefDialogs dialogs;
     dialogs.engine = [engines]() -> std::optional<QString> {
         if (engines->exec() != QDialog::Accepted)
             return std::nullopt;
@@ -182,6 +186,7 @@ DataDefPages *DataDefPages::withDialogs(Tf_work &work, Tdm_form &dm, Chooser *ch
         return keys->chosen_index;
     };
     dialogs.model = std::move(model);
+    dialogs.fields = std::move(fields);
     dialogs.moveRows = std::move(moveRows);
     return new DataDefPages(work, dm, std::move(dialogs));
 }

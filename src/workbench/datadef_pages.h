@@ -3,12 +3,12 @@
 // current table and, on the inner pages "Unique indexes" and "Not unique
 // indexes", the index heads and their segments. Each grid points the record
 // navigator at its table when entered and has its Zoom (F5) by the column
-// last focused (DataDefZooms). On "Tables" F5 and Esc walk between the
+// last focused (TableDefZooms). On "Tables" F5 and Esc walk between the
 // grids, the tables grid has "&Move" (Ctrl+M) and "Group", F4 appends a
 // table, and showing the page puts the focus into the tables grid.
 #pragma once
 
-#include "workbench/datadef_zooms.h"
+#include "workbench/tabledef_zooms.h"
 
 #include <QObject>
 #include <QString>
@@ -25,19 +25,21 @@ class GroupByView;
 class Table;
 class TableModel;
 class Tdm_form;
+class Tf_sceltachiave;
 class Tf_work;
 
 class DataDefPages : public QObject {
     Q_OBJECT
 public:
-    DataDefPages(Tf_work &work, Tdm_form &dm, DataDefDialogs dialogs);
+    DataDefPages(Tf_work &work, Tdm_form &dm, TableDefDialogs dialogs);
 
     // The pages with the real dialogs: one instance each of Db engine,
-    // Server, Database and Index Selection, children of the main window;
-    // Select model and Move rows as given. "Field selection" is left empty
-    // (zooms().dialogs().fields) for its dialog to plug in.
-    static DataDefPages *withDialogs(Tf_work &work, Tdm_form &dm, Chooser *chooser,
+    // Server and Database selection, children of the main window; Index
+    // Selection the one given (made here when none is), Select model, Field
+    // selection and Move rows as given.
+    static DataDefPages *withDialogs(Tf_work &work, Tdm_form &dm, Chooser *chooser, Tf_sceltachiave *keys,
                                      std::function<bool(const QString &model)> model,
+                                     std::function<QStringList()> fields,
                                      std::function<std::optional<MoveRowsInput>(const QString &caption)> moveRows);
 
     // "Servers and databases".
@@ -58,7 +60,7 @@ public:
     // grid's is the main window's find_field).
     QString servers_column, databases_column, fields_column, heads_column, segments_column;
 
-    DataDefZooms &zooms() { return zooms_; }
+    TableDefZooms &zooms() { return zooms_; }
     // The Zoom of a grid (F5 or its pop-up item).
     void zoom(DataGrid *grid);
     // "&Move": "Move rows" captioned "Select rows to move", then the move.
@@ -75,7 +77,7 @@ private:
 
     Tf_work &w_;
     Tdm_form &dm_;
-    DataDefZooms zooms_;
+    TableDefZooms zooms_;
 };
 
 } // namespace kv

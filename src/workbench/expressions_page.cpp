@@ -6,6 +6,7 @@
 #include "repository/tables/dm_form.h"
 #include "tools/expression_dialog.h"
 #include "workbench/main_window.h"
+#include "workbench/read_only_guard.h"
 #include "workbench/zoom_grid.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@ ExpressionsPage::ExpressionsPage(Tf_work &work, Tdm_form &dm, Tf_sceltaexpr &exp
     m_expr->setObjectName(QStringLiteral("expr"));
     m_expr->setLineWrapMode(QPlainTextEdit::NoWrap);
     new FieldBinder(dm.t_espressioni, QStringLiteral("expr"), m_expr);
+    guardReadOnly(m_expr, dm.t_espressioni);
     auto *script = new QVBoxLayout(g_script);
     script->addWidget(m_expr);
 

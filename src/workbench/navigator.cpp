@@ -184,6 +184,22 @@ QTreeWidgetItem *Navigator::topNode(NavKind kind) const
     return nullptr;
 }
 
+void Navigator::dropProgramSubtree()
+{
+    if (!program_node || program_node->childCount() == 0)
+        return;
+    FlagScope b(building);
+    const auto below = [this](const QTreeWidgetItem *n) { return n && n != program_node && isBelow(n, program_node); };
+    if (below(w.supertree()->currentItem()))
+        w.supertree()->setCurrentItem(program_node);
+    if (below(current_node))
+        current_node = program_node;
+    if (below(new_node))
+        new_node = nullptr;
+    qDeleteAll(program_node->takeChildren());
+    actions_node = all_actions_node = nullptr;
+}
+
 bool Navigator::insideLoadedProgram(const QTreeWidgetItem *item) const
 {
     const QTreeWidgetItem *program = program_node;
@@ -366,11 +382,8 @@ void Navigator::zoom(bool fromKey)
 
     // Leaving a program drops its sub-tree; zooming on the loaded program
     // itself builds it again.
-    if (program_node && !insideLoadedProgram(node) && program_node->childCount() > 0) {
-        FlagScope b(building);
-        qDeleteAll(program_node->takeChildren());
-        actions_node = all_actions_node = nullptr;
-    }
+    if (!insideLoadedProgram(node))
+        dropProgramSubtree();
 
     const NavKind kind = kindOf(node);
     if (kind == NavKind::Action && actions_node && isBelow(node, actions_node)) {

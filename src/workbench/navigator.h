@@ -68,6 +68,9 @@ public:
     bool carica_singolo_prg(const QString &name);
     // Shows an action on the "Actions" page.
     void action_show(const QString &action);
+    // The loaded program's sub-tree leaves the navigator (its node stays);
+    // a selection inside it moves to the program's node.
+    void dropProgramSubtree();
     // Deletes the first child of node whose text is text.
     void eliminasubitemtree(QTreeWidgetItem *node, const QString &text);
     // A prepared box of the view shown was ticked or unticked: the view's

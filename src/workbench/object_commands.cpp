@@ -372,10 +372,10 @@ void ObjectCommandSet::nuova_azione_prg(const QString &name, bool firstLevel)
     addActionNodes(name, firstLevel);
 }
 
-void ObjectCommandSet::crea_azioni_default_view(const QString &view, bool insert, bool post,
-                                                bool del, bool undo, bool firstLevel)
+void ObjectCommandSet::crea_azioni_default_view(const QString &view, const QString &action, bool insert,
+                                                bool post, bool del, bool undo, bool firstLevel)
 {
-    for (const QString &name : kv::crea_azioni_default_view(dm, view, insert, post, del, undo))
+    for (const QString &name : kv::crea_azioni_default_view(dm, view, action, insert, post, del, undo))
         addActionNodes(name, firstLevel);
 }
 

@@ -61,8 +61,8 @@ public:
 
     // ActionFactory
     void nuova_azione_prg(const QString &name, bool firstLevel) override;
-    void crea_azioni_default_view(const QString &view, bool insert, bool post, bool del, bool undo,
-                                  bool firstLevel) override;
+    void crea_azioni_default_view(const QString &view, const QString &action, bool insert, bool post,
+                                  bool del, bool undo, bool firstLevel) override;
 
     QAction *newItem() const { return newAct; }
     QAction *deleteItem() const { return deleteAct; }

@@ -125,7 +125,9 @@ QString newProgram(Tdm_form &dm, ProgramLoader &loader, const QString &folder,
         prompter().error(S(kFileExists));
         return QString();
     }
-    // Emptying the tables would drop the edits of the loaded program.
+    // The designer's edits reach the tables before their save is offered;
+    // emptying the tables would drop the edits of the loaded program.
+    loader.releaseTables();
     if (dm.program_modified && !loadedProgram(dm).isEmpty() && saveModified)
         saveModified();
     loader.svuota_tab_prg();
@@ -153,6 +155,8 @@ QString copyProgram(Tdm_form &dm, ProgramLoader &loader)
         prompter().error(S(kFileExists));
         return QString();
     }
+    // The copy holds what the designer shows.
+    loader.releaseTables();
     loader.prg_exportExecute(name);
     return name;
 }
@@ -491,12 +495,15 @@ void nuova_azione_prg(Tdm_form &dm, const QString &name)
     insertAction(dm, name);
 }
 
-QStringList crea_azioni_default_view(Tdm_form &dm, const QString &view, bool insert, bool post,
-                                     bool del, bool undo)
+QStringList crea_azioni_default_view(Tdm_form &dm, const QString &view, const QString &action,
+                                     bool insert, bool post, bool del, bool undo)
 {
     QStringList made;
     const QString prg = loadedProgram(dm);
-    for (const DefaultViewActionDef &def : defaultViewActions(view, insert, post, del, undo)) {
+    std::vector<DefaultViewActionDef> defs = defaultViewActions(view, insert, post, del, undo);
+    if (!defs.empty() && !action.isEmpty())
+        defs.front().action = action;
+    for (const DefaultViewActionDef &def : defs) {
         if (dm.t_azioni->locate({S("prg"), S("azione")}, {prg, def.action}))
             continue;
         insertAction(dm, def.action);

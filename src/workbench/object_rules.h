@@ -122,7 +122,8 @@ bool deleteAction(Tdm_form &dm, const QString &name);
 // nuova_azione_prg without the nodes.
 void nuova_azione_prg(Tdm_form &dm, const QString &name);
 // crea_azioni_default_view without the nodes: the actions made, in order.
-QStringList crea_azioni_default_view(Tdm_form &dm, const QString &view, bool insert, bool post,
-                                     bool del, bool undo);
+// A non-empty action names the first one in place of its default name.
+QStringList crea_azioni_default_view(Tdm_form &dm, const QString &view, const QString &action,
+                                     bool insert, bool post, bool del, bool undo);
 
 } // namespace kv

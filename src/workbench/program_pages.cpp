@@ -6,11 +6,10 @@
 #include "platform/table_model.h"
 #include "repository/tables/dm_form.h"
 #include "workbench/main_window.h"
+#include "workbench/read_only_guard.h"
 #include "workbench/zoom_grid.h"
 
-#include <QEvent>
 #include <QFormLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -23,14 +22,6 @@ namespace {
 using Col = TableModel::Column;
 QString S(const char *s) { return QString::fromLatin1(s); }
 
-QLineEdit *boundEdit(Table *t, const char *column, QWidget *parent, const char *name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    new FieldBinder(t, QString::fromLatin1(column), e);
-    return e;
-}
-
 } // namespace
 
 ProgramPages::ProgramPages(Tf_work &work, Tdm_form &dm, Chooser &chooser)
@@ -38,15 +29,17 @@ ProgramPages::ProgramPages(Tf_work &work, Tdm_form &dm, Chooser &chooser)
 {
     QWidget *prop = w_.ts_prg_prop();
     auto *form = new QFormLayout;
-    e_nome = boundEdit(dm.t_programmi, "nome", prop, "e_nome");
+    e_nome = boundEdit(dm.t_programmi, S("nome"), prop, S("e_nome"));
     // The program's rows are linked by its name and no rename follows it.
-    e_nome->setReadOnly(true);
-    e_ref = boundEdit(dm.t_programmi, "ref", prop, "e_ref");
-    e_modulo = boundEdit(dm.t_programmi, "modulo", prop, "e_modulo");
-    e_folder = boundEdit(dm.t_programmi, "folder", prop, "e_folder");
+    if (auto *binder = e_nome->findChild<FieldBinder *>())
+        binder->setDisplayOnly(true);
+    e_ref = boundEdit(dm.t_programmi, S("ref"), prop, S("e_ref"));
+    e_modulo = boundEdit(dm.t_programmi, S("modulo"), prop, S("e_modulo"));
+    e_folder = boundEdit(dm.t_programmi, S("folder"), prop, S("e_folder"));
     m_note = new QPlainTextEdit(prop);
     m_note->setObjectName(S("m_note"));
     new FieldBinder(dm.t_programmi, S("note"), m_note);
+    guardReadOnly(m_note, dm.t_programmi);
     form->addRow(S("Program name:"), e_nome);
     form->addRow(S("Start action:"), e_ref);
     form->addRow(S("Module:"), e_modulo);
@@ -54,7 +47,7 @@ ProgramPages::ProgramPages(Tf_work &work, Tdm_form &dm, Chooser &chooser)
     form->addRow(S("Note:"), m_note);
     if (auto *box = qobject_cast<QBoxLayout *>(prop->layout()))
         box->addLayout(form);
-    e_ref->installEventFilter(this);
+    installEditZoom(e_ref, [this] { zooms_.startAction(); }, true);
 
     dbgrid_parametri = makeZoomGrid(
         w_, w_.ts_parametri(), "dbgrid_parametri",
@@ -107,19 +100,6 @@ void ProgramPages::zoomIo()
 {
     if (currentGridColumn(dbgrid_io) == QLatin1String("outputfile"))
         zooms_.ioTargetFile();
-}
-
-bool ProgramPages::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == e_ref) {
-        const bool f5 = event->type() == QEvent::KeyPress
-            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F5;
-        if (f5 || event->type() == QEvent::MouseButtonDblClick) {
-            zooms_.startAction();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace kv

@@ -33,9 +33,6 @@ public:
 
     ProgramZooms &zooms() { return zooms_; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void zoomParameters();
     void zoomReportFields();

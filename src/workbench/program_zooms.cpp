@@ -49,21 +49,24 @@ bool ProgramZooms::viewExpression(const QString &column)
     return true;
 }
 
-bool ProgramZooms::formExpression(const QString &column)
+bool ProgramZooms::heldExpression(Table &t, const QString &column)
 {
-    Table &t = *dm_.t_form;
     return tableHeld(t) && zoomExpressionCell(chooser_, t, column);
 }
 
-bool ProgramZooms::ioTargetFile()
+bool ProgramZooms::formExpression(const QString &column) { return heldExpression(*dm_.t_form, column); }
+bool ProgramZooms::ioTargetFile() { return heldExpression(*dm_.t_input_output, S("outputfile")); }
+bool ProgramZooms::controlExpression(const QString &column)
 {
-    Table &t = *dm_.t_input_output;
-    return tableHeld(t) && zoomExpressionCell(chooser_, t, S("outputfile"));
+    return heldExpression(*dm_.t_controlliform, column);
 }
 
-bool ProgramZooms::formCss(const QString &column)
+bool ProgramZooms::formCss(const QString &column) { return chooseCss(*dm_.t_form, column); }
+bool ProgramZooms::controlCss() { return chooseCss(*dm_.t_controlliform, S("vocecss")); }
+bool ProgramZooms::controlAction() { return chooseAction(S("t_controlliform"), S("azione"), false); }
+
+bool ProgramZooms::chooseCss(Table &t, const QString &column)
 {
-    Table &t = *dm_.t_form;
     if (!tableHeld(t) || !css_)
         return false;
     const QString value = t.text(column);

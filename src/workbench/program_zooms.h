@@ -1,5 +1,6 @@
 // The Zoom of the program pages ("Properties", "Parameters", "Protocols",
-// "I/O Resources", "Forms", "Form properties") and of the view-level
+// "I/O Resources", "Forms", "Form properties", "Controls properties") and
+// of the view-level
 // action and expression edits, as plain functions over the repository and
 // the chooser; the CSS class selection is a slot. Each gives true when it
 // wrote; a program not held writes nothing and gives one message.
@@ -13,6 +14,7 @@
 namespace kv {
 
 class Chooser;
+class Table;
 class Tdm_form;
 
 class ProgramZooms {
@@ -38,6 +40,11 @@ public:
     bool formExpression(const QString &column);
     // One of the eleven css_ columns of the form.
     bool formCss(const QString &column);
+    // "Controls properties": "Action" (azione), "Visible" and "Enabled"
+    // (visibile, abilitato: expression numbers), "CSS Class" (vocecss).
+    bool controlAction();
+    bool controlExpression(const QString &column);
+    bool controlCss();
     // "Parameters" "Model"; the protocol fields' "Model" and "Field name";
     // "I/O Resources" "Target file".
     bool parameterModel();
@@ -52,6 +59,9 @@ public:
 
 private:
     bool chooseAction(const QString &tableName, const QString &column, bool post);
+    bool chooseCss(Table &t, const QString &column);
+    // The expression zoom of a cell of a table that takes changes.
+    bool heldExpression(Table &t, const QString &column);
 
     Tdm_form &dm_;
     Chooser &chooser_;

@@ -1,5 +1,6 @@
 #include "workbench/project_session.h"
 
+#include "designer/areaform.h"
 #include "designer/form_designer.h"
 #include "platform/table.h"
 #include "workbench/forms_page.h"
@@ -59,12 +60,15 @@ ProjectSession::ProjectSession(Tf_work &work, Tdm_form &dm, QObject *parent)
     save->fillMenuTree = [this] { menus->carica_treemenu(); };
     save->scarica_treemenu = [this] { menus->scarica_treemenu(); };
     designer = std::make_unique<design::FormDesigner>(data, *ctx, *ctx, &w);
+    // "&Save and publish program" writes through the project's own loader.
+    designer->window().setProgramLoader(&prj->programs());
     new FormsPage(w, data, *designer);
     connect(nav.get(), &Navigator::programLoaded, designer.get(), [this] { designer->programLoaded(); });
     // The designer closes (its save asked) before the navigator leaves or
     // replaces the loaded program and before the window's close; a failed
     // save keeps it open and stops the step.
     nav->beforeProgramChange = [this] { return designer->closeDesigner(); };
+    prj->programs().beforeTablesReplaced = [this] { return designer->closeDesigner(); };
     w.beforeClose = [this] { return designer->closeDesigner(); };
     // A check-in stops when the designer could not save (it showed why).
     teamCommands->beforeCheckin = [this] {

@@ -70,15 +70,16 @@ bool RecordNavigator::insert()
     Table *t = ds.data();
     if (!t)
         return false;
-    if (appending.contains(t))
-        return runTableOperation([t] { t->append(); });
-    return runTableOperation([t] { t->insert(); });
+    const bool atEnd = appending.contains(t);
+    return runTableOperation([t, atEnd] { atEnd ? t->append() : t->insert(); });
 }
 
-void RecordNavigator::appendNewRows(Table *table)
+void RecordNavigator::setAppending(const Table *table, bool on)
 {
-    if (table && !appending.contains(table))
-        appending << table;
+    if (on)
+        appending.insert(table);
+    else
+        appending.remove(table);
 }
 
 bool RecordNavigator::deleteRecord()

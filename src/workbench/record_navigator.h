@@ -5,9 +5,9 @@
 // it. The decisions are plain functions so that they are tested headless.
 #pragma once
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 namespace kv {
 
@@ -53,23 +53,23 @@ public:
     Table *dataSource() const;
     void setDataSource(Table *table);   // nullptr clears it
 
-    // A plain new record in the data source (at the end for a table given
-    // to appendNewRows, else before the current row). False when there is
-    // no data source or the table refused (its error has been shown).
+    // A plain new record in the data source. False when there is no data
+    // source or the table refused (its error has been shown).
     bool insert();
-    void appendNewRows(Table *table);
     // Asks "Delete record?" (OK/Cancel); on OK deletes the current record.
     // False when nothing was deleted.
     bool deleteRecord();
     // Cancels the pending edit.
     bool cancel();
+    // A plain new record of table goes to the end, not before the current row.
+    void setAppending(const Table *table, bool on = true);
 
 Q_SIGNALS:
     void dataSourceChanged(kv::Table *table);
 
 private:
     QPointer<Table> ds;
-    QList<QPointer<Table>> appending;
+    QSet<const Table *> appending;
 };
 
 } // namespace kv

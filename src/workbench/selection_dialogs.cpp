@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +90,34 @@ DataGrid *readOnlyGrid(QWidget *parent, Table *table, const QVector<Col> &column
     return grid;
 }
 
+// A double click on a row of the grid selects it. Watched on the viewport:
+// the view's own doubleClicked needs the press on the same index, which a
+// press that moves the table's current row (and resets the rows) loses.
+class DoubleClickSelects : public QObject {
+public:
+    DoubleClickSelects(QAbstractItemView *view, std::function<void()> select)
+        : QObject(view), view(view), select(std::move(select))
+    {
+        view->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            const QModelIndex at = view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (at.isValid()) {
+                view->setCurrentIndex(at);
+                select();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractItemView *view;
+    std::function<void()> select;
+};
+
 } // namespace
 
 // --- grid dialogs ---------------------------------------------------------------------
@@ -110,7 +139,7 @@ GridSelectDialog::GridSelectDialog(Table *table, const QVector<Col> &columns, co
     body_->addLayout(buttons);
     connect(select_, &QPushButton::clicked, this, [this] { selectChosen(); });
     if (doubleClickSelects)
-        connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { selectChosen(); });
+        new DoubleClickSelects(grid_, [this] { selectChosen(); });
     installSelectKeys(this, grid_, [this] { selectChosen(); });
     resize(520, 320);
 }
@@ -302,7 +331,7 @@ Tf_sceltachiave::Tf_sceltachiave(Tdm_form &data, Chooser *ch, QWidget *parent)
     row->addWidget(ok);
     lay->addLayout(row);
     connect(ok, &QPushButton::clicked, this, &Tf_sceltachiave::selectChosen);
-    connect(heads_, &QAbstractItemView::doubleClicked, this, &Tf_sceltachiave::selectChosen);
+    new DoubleClickSelects(heads_, [this] { selectChosen(); });
     installSelectKeys(this, heads_, [this] { selectChosen(); });
     auto *zoom = new QShortcut(QKeySequence(Qt::Key_F5), expr_, nullptr, nullptr, Qt::WidgetShortcut);
     connect(zoom, &QShortcut::activated, this, &Tf_sceltachiave::zoomExpression);

@@ -155,11 +155,12 @@ bool SessionContext::programShown() const
     return node && node->childCount() > 0;
 }
 
-// The program's sub-tree is built again by the load that follows.
+// The program's sub-tree goes; the load that follows builds its own.
 void SessionContext::saveAndCloseProgram()
 {
     if (state.editable)
         w.run(Command::salva_prg);
+    nav.dropProgramSubtree();
 }
 
 } // namespace kv

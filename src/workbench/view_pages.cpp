@@ -82,6 +82,11 @@ ViewPages::ViewPages(Tf_work &work, Tdm_form &dm, Chooser &chooser, const Projec
         l->addWidget(split);
         l->addWidget(panel_expression_view);
     }
+    // The table row may move or change kind without the grid (another view
+    // shown, a view with no tables): the join grid follows the table itself.
+    connect(dm.t_usa_file, &Table::currentChanged, this, &ViewPages::updateJoins);
+    connect(dm.t_usa_file, &Table::tableReset, this, &ViewPages::updateJoins);
+    connect(dm.t_usa_file, &Table::rowChanged, this, &ViewPages::updateJoins);
     updateJoins();
 }
 

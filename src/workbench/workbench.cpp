@@ -15,7 +15,12 @@
 #include "workbench/form_properties.h"
 #include "workbench/program_pages.h"
 #include "workbench/view_pages.h"
+#include "workbench/view_properties.h"
+#include "workbench/controls_properties.h"
+#include "workbench/navigator.h"
 #include "workbench/selection_dialogs.h"
+#include "workbench/table_selection.h"
+#include "workbench/data_def_module.h"
 #include "workbench/workbench_chooser.h"
 #include "workbench/list_dialogs.h"
 #include "workbench/operation_dialogs.h"
@@ -43,6 +48,7 @@
 #include <QApplication>
 #include "dataaware/data_grid.h"
 
+#include <QTreeWidgetItem>
 #include <QPointer>
 
 #include <stdexcept>
@@ -104,10 +110,13 @@ struct Workbench::Impl {
     // The "Actions" page with its statement editor and operation dialogs.
     std::unique_ptr<OperationsModule> operations;
     // The "Servers and databases" and "Tables" pages, children of the main window.
-    QPointer<DataDefPages> dataDefs;
+    QPointer<DataDefPages> tablePages;
     // What the form designer asks of the main window: View select, the
     // picture dialog and the actions a new control needs.
     std::unique_ptr<design::WorkbenchServices> designerServices;
+    // Table, field and index selection; the data models and variables pages.
+    std::unique_ptr<TableSelections> tableSelections;
+    std::unique_ptr<DataDefinitionModule> dataDefs;
 };
 
 Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>())
@@ -122,6 +131,7 @@ Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>(
 Workbench::~Workbench()
 {
     d->designerServices.reset();
+    d->dataDefs.reset();
     d->operations.reset();
     d->session.reset();
     d->chooser.reset();
@@ -171,9 +181,10 @@ void Workbench::createBeforeLogin()
     QPointer<Tf_sceltaexpr> expressions = new Tf_sceltaexpr(*d->dm, d->session->context(), *d->chooser, &w);
     d->chooser->dialogs().expression = [expressions] { return expressions && expressions->choose(); };
     new ExpressionsPage(w, *d->dm, *expressions);
-    // The view editors; the table, index and field selections plug in here
-    // once their dialogs are built (until then those zooms change nothing).
+    // The view editors, with the table, field, view-table and index selections.
     ViewZoomDialogs viewDialogs;
+    d->tableSelections = std::make_unique<TableSelections>(*d->dm, d->chooser.get(), &w);
+    d->tableSelections->plugInto(viewDialogs);
     WorkbenchChooser *chooser = d->chooser.get();
     viewDialogs.sqlFormula = [chooser] { return chooser->sqlFormula().editField(); };
     viewDialogs.viewModel = [chooser](const QString &mode, const QString &view) {
@@ -183,6 +194,25 @@ void Workbench::createBeforeLogin()
         return list.exec() == QDialog::Accepted ? list.selectedEntry() : QString();
     };
     ViewPages *viewPages = new ViewPages(w, *d->dm, *d->chooser, d->session->context(), std::move(viewDialogs));
+    // The view's own columns; the navigator tells which view it shows and
+    // hears of the prepared boxes.
+    auto *viewProps = new ViewProperties(w, *d->dm, *d->chooser);
+    Navigator &nav = d->session->navigator();
+    nav.onViewShown = [viewProps = QPointer<ViewProperties>(viewProps)](const QString &tables,
+                                                                         const QString &prepared) {
+        if (viewProps)
+            viewProps->viewShown(tables, prepared);
+    };
+    // The session (with its navigator) goes before the window's pages.
+    viewProps->preparedChanged = [nav = QPointer<Navigator>(&nav)](bool read, bool write) {
+        if (nav)
+            nav->viewPreparedChanged(read, write);
+    };
+    viewProps->viewRenamed = [nav = QPointer<Navigator>(&nav)](const QString &oldName, const QString &newName) {
+        QTreeWidgetItem *views = nav ? Navigator::childOfKind(nav->programNode(), NavKind::Views) : nullptr;
+        if (QTreeWidgetItem *node = views ? Navigator::childNamed(views, oldName) : nullptr)
+            node->setText(0, newName);
+    };
     // The cross reference's go-to shows a view grid's page and focuses it.
     d->session->context().focusGridHandler = [&w, viewPages = QPointer<ViewPages>(viewPages)](HostGrid g) {
         if (!viewPages)
@@ -200,11 +230,13 @@ void Workbench::createBeforeLogin()
     };
     new ProgramPages(w, *d->dm, *d->chooser);
     QPointer<Tf_scelta_css> cssDialog = new Tf_scelta_css(*d->dm, d->session->context(), *d->chooser, &w);
-    new FormProperties(w, *d->dm, *d->chooser, [cssDialog](const QString &number) -> std::optional<QString> {
+    const ProgramZooms::CssChoice css = [cssDialog](const QString &number) -> std::optional<QString> {
         if (cssDialog && cssDialog->choose(number))
             return cssDialog->selected_css;
         return std::nullopt;
-    });
+    };
+    auto *formProps = new FormProperties(w, *d->dm, *d->chooser, css);
+    new ControlsProperties(w, formProps->ts_controls, *d->dm, *d->chooser, css);
     TableDefsRefresh &tableDefs = d->chooser->tableDefinitions();
     w.setCommand(Command::disabilitatablerep, [&tableDefs] { tableDefs.disabilitatablerep(); });
     w.setCommand(Command::abilitatablerep, [&tableDefs] { tableDefs.abilitatablerep(); });
@@ -222,14 +254,18 @@ void Workbench::createBeforeLogin()
         dialog.exec();
     });
     d->operations = std::make_unique<OperationsModule>(*d->dm, w, *d->config, *d->chooser, *d->session);
-    // "Servers and databases" and "Tables"; Field selection plugs into
-    // dataDefs->zooms().dialogs().fields once it is built.
+    d->dataDefs = std::make_unique<DataDefinitionModule>(w, *d->dm, *d->chooser, d->session->context(),
+                                                         d->operations->dialogs(), &d->session->menuEditor());
+    // "Servers and databases" and "Tables", with the Index and Field
+    // selections of the table selections.
     OperationDialogs *opDialogs = &d->operations->dialogs();
-    d->dataDefs = DataDefPages::withDialogs(w, *d->dm, d->chooser.get(), d->chooser->dialogs().model,
-                                            [opDialogs](const QString &caption) {
-                                                return opDialogs->chooseMoveRows(caption);
-                                            });
+    TableSelections *selections = d->tableSelections.get();
+    d->tablePages = DataDefPages::withDialogs(
+        w, *d->dm, d->chooser.get(), selections->f_sceltachiave, d->chooser->dialogs().model,
+        [selections] { return selections->chooseFields(); },
+        [opDialogs](const QString &caption) { return opDialogs->chooseMoveRows(caption); });
     d->designerServices = std::make_unique<design::WorkbenchServices>(d->session->objects());
+    d->designerServices->chooser = d->chooser.get();
     Tf_sceltaview *views = d->operations->dialogs().f_sceltaview;
     d->designerServices->viewSelectSlot = [views](const design::ViewSelectRequest &r) {
         design::ViewSelectAnswer a;

@@ -3,6 +3,7 @@
 #include "dataaware/data_grid.h"
 #include "platform/table_model.h"
 #include "workbench/main_window.h"
+#include "workbench/read_only_guard.h"
 
 #include <QAction>
 #include <QEvent>
@@ -12,26 +13,33 @@ namespace kv {
 
 namespace {
 
-// F5 on the grid itself (a key the grid would otherwise take as its own).
+// F5 on a grid or an edit itself (a key a grid would otherwise take as its
+// own), and a double click on an edit that zooms on it.
 class ZoomKey : public QObject {
 public:
-    ZoomKey(QObject *parent, std::function<void()> zoom) : QObject(parent), zoom_(std::move(zoom)) {}
+    ZoomKey(QObject *parent, std::function<void()> zoom, bool onDoubleClick = false)
+        : QObject(parent), zoom_(std::move(zoom)), doubleClick_(onDoubleClick)
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        bool run = doubleClick_ && event->type() == QEvent::MouseButtonDblClick;
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
-                zoom_();
-                return true;
-            }
+            run = key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier;
+        }
+        if (run) {
+            zoom_();
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<void()> zoom_;
+    bool doubleClick_;
 };
 
 } // namespace
@@ -55,7 +63,13 @@ DataGrid *makeZoomGrid(Tf_work &work, QWidget *parent, const char *name, TableMo
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     QObject::connect(zoomAction, &QAction::triggered, grid, run);
     grid->installEventFilter(new ZoomKey(grid, run));
+    guardReadOnly(grid, model->table());
     return grid;
+}
+
+void installEditZoom(QWidget *edit, std::function<void()> zoom, bool onDoubleClick)
+{
+    edit->installEventFilter(new ZoomKey(edit, std::move(zoom), onDoubleClick));
 }
 
 QString currentGridColumn(const DataGrid *grid)

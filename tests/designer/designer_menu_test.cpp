@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QSplitter>
+#include <QSplitterHandle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,46 @@ TEST(DesignerMenuUi, NextPageShowsOnlyThatPagesChildrenAndStaysOnTheLast)
     EXPECT_EQ(d.surface()->selection(), std::vector<ControlNode *>{d.node("c2")});
 }
 
+// Arrange children lays a grid's columns in a row and selects them: their
+// handles are painted where they now stand, none where they stood.
+TEST(DesignerMenuUi, PixelProbesFindTheHandlesOnArrangedChildren)
+{
+    Designer d;
+    d.repo.addControl("f", "g", "table", {}, {{"left", 20}, {"top", 20}, {"larghezza", 400}, {"altezza", 150}});
+    d.repo.addControl("f", "a", "edit", "g", {{"left", 200}, {"top", 60}, {"larghezza", 100}, {"altezza", 20}});
+    d.repo.addControl("f", "b", "edit", "g", {{"left", 50}, {"top", 90}, {"larghezza", 80}, {"altezza", 20}});
+    d.repo.addControl("f", "c", "label", "g", {{"left", 120}, {"top", 40}, {"larghezza", 60}, {"altezza", 20}});
+    d.show();
+    d.surface()->select(d.node("g"));
+    d.menu()->run("Arrangechildren1");
+    ASSERT_EQ(d.surface()->selection(), (std::vector<ControlNode *>{d.node("b"), d.node("c"), d.node("a")}));
+    QApplication::processEvents();
+    const QImage img = d.surface()->stageOf("f")->grab().toImage();
+    const QRgb first = QColor(Qt::black).rgb(), other = QColor(Qt::darkGray).rgb();
+    struct Probe { const char *name; int left; QRgb colour; };
+    for (const Probe &p : {Probe{"b", 0, first}, Probe{"c", 80, other}, Probe{"a", 140, other}}) {
+        SCOPED_TRACE(p.name);
+        ControlNode *n = d.node(p.name);
+        EXPECT_EQ(n->left, p.left);
+        EXPECT_EQ(n->top, 10);
+        const QPoint at = d.surface()->stagePos(n);
+        EXPECT_EQ(at, QPoint(20 + p.left, 20 + 10));
+        // Top left, top middle and bottom middle handles (a neighbour's
+        // handles cover the shared corners).
+        EXPECT_EQ(img.pixel(at.x() - 1, at.y() - 1), p.colour);
+        EXPECT_EQ(img.pixel(at.x() + n->width / 2, at.y() - 2), p.colour);
+        EXPECT_EQ(img.pixel(at.x() + n->width / 2, at.y() + n->height), p.colour);
+    }
+    // Where they stood before: no handle.
+    for (const QPoint old : {QPoint(20 + 200 - 1, 20 + 60 - 1), QPoint(20 + 50 - 1, 20 + 90 - 1),
+                             QPoint(20 + 120 + 60, 20 + 40 + 20)}) {
+        EXPECT_NE(img.pixel(old), first);
+        EXPECT_NE(img.pixel(old), other);
+    }
+    QDir().mkpath(KV_BUILD_DIR "/screenshots");
+    img.save(KV_BUILD_DIR "/screenshots/designer_arranged_children.png");
+}
+
 TEST(DesignerMenuUi, ClipboardKeysActOnTheDesignAreaOnly)
 {
     Designer d;
@@ -154,6 +196,19 @@ TEST(DesignerMenuUi, AnEditDroppedInAGridIsBoundThroughTheSelector)
     EXPECT_TRUE(e->textProperty("Field").isEmpty());
     EXPECT_EQ(e->width, 100);
     EXPECT_TRUE(d.surface()->widgetOf(e)->unbound());
+    // A list box left unbound shows its sample rows.
+    d.surface()->setCreateTool(Kind::ListBox);
+    click(d.surface()->stageOf("f"), d.surface()->stagePos(d.node("g")) + QPoint(160, 60));
+    ControlNode *list = d.surface()->selection().front();
+    ASSERT_EQ(list->kind, Kind::ListBox);
+    d.form->document()->form("f")->setGeometry(list, list->left, list->top, 100, 40);
+    d.surface()->refresh();
+    const QImage unboundList = d.surface()->widgetOf(list)->grab().toImage();
+    QDir().mkpath(KV_BUILD_DIR "/screenshots");
+    unboundList.save(KV_BUILD_DIR "/screenshots/designer_new_listbox.png");
+    d.form->document()->form("f")->setProperty(list, "Field", QStringLiteral("qty"));
+    d.surface()->refresh();
+    EXPECT_NE(d.surface()->widgetOf(list)->grab().toImage(), unboundList);
 
     // A button dropped on an image becomes a selected map area.
     d.surface()->setCreateTool(Kind::Image);
@@ -180,10 +235,25 @@ TEST(DesignerMenuUi, AWiderDockWidensTheWindowAndKeepsTheSavedValues)
     const QVariantList before = d.form->document()->formRowOf(*d.form->document()->form("h"));
     const int x = d.surface()->frameOf("h")->mapTo(d.form.get(), QPoint(0, 0)).x();
     const int w = d.form->width();
-    d.form->Splitter1Moved(250);
+    const int areaWidth = d.form->findChild<QWidget *>("DesignArea")->width();
+    ASSERT_EQ(d.form->contentDock()->width(), 230);
+    // The splitter's handle dragged 20 px to the right by the mouse.
+    QSplitterHandle *handle = d.form->splitter()->handle(1);
+    ASSERT_TRUE(handle);
+    const QPoint grip = handle->mapTo(d.form.get(), handle->rect().center());
+    press(d.form.get(), grip);
+    moveTo(d.form.get(), grip + QPoint(10, 0));
+    moveTo(d.form.get(), grip + QPoint(20, 0));
+    release(d.form.get(), grip + QPoint(20, 0));
     QApplication::processEvents();
     EXPECT_EQ(d.form->width(), w + 20);
     EXPECT_EQ(d.form->contentDock()->width(), 250);
+    EXPECT_EQ(d.form->findChild<QWidget *>("DesignArea")->width(), areaWidth);
     EXPECT_EQ(d.surface()->frameOf("h")->mapTo(d.form.get(), QPoint(0, 0)).x(), x + 20);
     EXPECT_EQ(d.form->document()->formRowOf(*d.form->document()->form("h")), before);
+    // The next showing puts the dock back to its width.
+    ASSERT_TRUE(d.form->close());
+    d.form->FormShow();
+    QApplication::processEvents();
+    EXPECT_EQ(d.form->contentDock()->width(), 230);
 }

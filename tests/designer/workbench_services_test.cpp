@@ -1,6 +1,11 @@
-// The designer's services over the workbench: empty slots answer Cancel and
-// the navigator's actions reach the action factory, a typed name included.
+// The designer's services over the workbench: empty slots answer Cancel (the
+// navigator wizard is its real dialog unless a slot answers) and
+// the navigator's actions reach the action factory with the typed name.
 #include "designer/workbench_services.h"
+
+#include "support/modal_answerer.h"
+
+#include <QTest>
 
 #include <QStringList>
 
@@ -17,11 +22,12 @@ struct RecordingFactory : ActionFactory {
     {
         calls << QStringLiteral("nuova_azione_prg(%1,%2)").arg(name).arg(firstLevel);
     }
-    void crea_azioni_default_view(const QString &view, bool insert, bool post, bool del, bool undo,
-                                  bool firstLevel) override
+    void crea_azioni_default_view(const QString &view, const QString &action, bool insert, bool post,
+                                  bool del, bool undo, bool firstLevel) override
     {
-        calls << QStringLiteral("crea_azioni_default_view(%1,%2%3%4%5,%6)")
+        calls << QStringLiteral("crea_azioni_default_view(%1,%2,%3%4%5%6,%7)")
                      .arg(view)
+                     .arg(action)
                      .arg(int(insert))
                      .arg(int(post))
                      .arg(int(del))
@@ -38,7 +44,17 @@ TEST(WorkbenchServices, SlotsAndActions)
     WorkbenchServices s(f);
     EXPECT_FALSE(s.viewSelect({}).ok);
     EXPECT_TRUE(s.choosePicture("/x/").isEmpty());
+    // The wizard is the real dialog unless a slot answers in its place.
+    kvtest::ModalAnswerer esc([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_FALSE(s.navigatorWizard({}).ok);
+    EXPECT_EQ(esc.answered, 1);
+    s.wizardSlot = [](const NavigatorWizardRequest &r) {
+        NavigatorWizardAnswer a;
+        a.ok = true;
+        a.view = r.view;
+        return a;
+    };
+    EXPECT_EQ(s.navigatorWizard({"w", true}).view, "w");
     EXPECT_EQ(s.chooseCss("c1"), "c1");
 
     ViewSelectRequest seen;
@@ -53,6 +69,7 @@ TEST(WorkbenchServices, SlotsAndActions)
     s.crea_azioni_default_view("v", "v_post", false, true, false, false, true);
     s.crea_azioni_default_view("v", "save_it", false, true, false, false, true);
     s.nuova_azione_prg("v_detail", true);
-    EXPECT_EQ(f.calls, (QStringList{"crea_azioni_default_view(v,0100,1)", "nuova_azione_prg(save_it,1)",
-                                    "nuova_azione_prg(v_detail,1)"}));
+    // The typed name goes to the factory with the flag, whatever it is.
+    EXPECT_EQ(f.calls, (QStringList{"crea_azioni_default_view(v,v_post,0100,1)",
+                                    "crea_azioni_default_view(v,save_it,0100,1)", "nuova_azione_prg(v_detail,1)"}));
 }

@@ -7,6 +7,7 @@
 
 #include "model_support.h"
 
+#include "designer_model/design_clipboard.h"
 #include "platform/console_process.h"
 #include "repository/program/program_script.h"
 
@@ -179,6 +180,51 @@ std::map<QString, QStringList> orderWithinParents(const Table &t, const std::vec
     return out;
 }
 
+// The scripts the program writer makes of the rows held pass php -l and
+// read back to them, but for what the scripts do not carry.
+void expectScriptsReadBack(const ModelRepo &m, const char *name)
+{
+    QTemporaryDir tmp;
+    const ProgramScripts scripts = writeProgramScripts(programRowsFromRepository(*m.dm));
+    const QString prg = tmp.path() + "/" + name + ".prg", prf = tmp.path() + "/" + name + ".prf";
+    for (const auto &[path, bytes] : {std::pair{prg, scripts.prgBytes()}, std::pair{prf, scripts.prfBytes()}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    EXPECT_TRUE(phpLint(prg));
+    EXPECT_TRUE(phpLint(prf));
+    ModelRepo back;
+    loadProgramFiles(*back.dm, QLatin1String(name), prg, prf);
+    const Table &t = m.controls();
+    const auto saved = byControl(t);
+    const auto read = byControl(back.controls());
+    ASSERT_EQ(read.size(), saved.size());
+    for (const auto &[key, row] : saved) {
+        const QVariantList &other = read.at(key);
+        for (int c = 0; c < row.size(); ++c) {
+            const QString column = t.column(c).name;
+            if (column == "taborder")
+                continue;   // compared as the order within each parent and page below
+            if (column == "riferimento" && row[c].toString() == QString(R + S) && other[c].toString().isEmpty())
+                continue;   // the markers of an empty binding
+            if (column == "caption" && cell(t, row, "tipo").toString() == "agente")
+                continue;   // the scripts carry no agente caption
+            EXPECT_EQ(other[c].toString(), row[c].toString())
+                << key.second.toStdString() << " " << column.toStdString();
+        }
+    }
+    EXPECT_EQ(orderWithinParents(back.controls(), tableRows(back.controls())),
+              orderWithinParents(t, tableRows(t)));
+    const int sel = m.forms().columnIndex("tmpselez");
+    std::vector<QVariantList> a = tableRows(m.forms()), b = tableRows(back.forms());
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        a[i][sel] = b[i][sel];   // the reader ticks the first form only
+    }
+    expectSameRows(m.forms(), a, b);
+}
+
 } // namespace
 
 TEST(DesignFixtures, LoadSaveGivesBackEveryCellButTheRecomputedOnes)
@@ -233,47 +279,50 @@ TEST(DesignFixtures, LoadSaveGivesBackEveryCellButTheRecomputedOnes)
         }
         expectSameRows(m.controls(), tableRows(m.controls()), firstControls);
 
-        // The scripts of the result pass php -l and read back to it.
-        QTemporaryDir tmp;
-        const ProgramScripts scripts = writeProgramScripts(programRowsFromRepository(*m.dm));
-        const QString prg = tmp.path() + "/" + p.name + ".prg", prf = tmp.path() + "/" + p.name + ".prf";
-        for (const auto &[path, bytes] : {std::pair{prg, scripts.prgBytes()}, std::pair{prf, scripts.prfBytes()}}) {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-        }
-        EXPECT_TRUE(phpLint(prg));
-        EXPECT_TRUE(phpLint(prf));
-        ModelRepo back;
-        loadProgramFiles(*back.dm, QLatin1String(p.name), prg, prf);
-        const Table &t = m.controls();
-        const auto saved = byControl(t);
-        const auto read = byControl(back.controls());
-        ASSERT_EQ(read.size(), saved.size());
-        for (const auto &[key, row] : saved) {
-            const QVariantList &other = read.at(key);
-            for (int c = 0; c < row.size(); ++c) {
-                const QString column = t.column(c).name;
-                if (column == "taborder")
-                    continue;   // compared as the order within each parent and page below
-                if (column == "riferimento" && row[c].toString() == QString(R + S) && other[c].toString().isEmpty())
-                    continue;   // the markers of an empty binding
-                if (column == "caption" && cell(t, row, "tipo").toString() == "agente")
-                    continue;   // the scripts carry no agente caption
-                EXPECT_EQ(other[c].toString(), row[c].toString())
-                    << key.second.toStdString() << " " << column.toStdString();
-            }
-        }
-        EXPECT_EQ(orderWithinParents(back.controls(), tableRows(back.controls())),
-                  orderWithinParents(t, tableRows(t)));
-        const int sel = m.forms().columnIndex("tmpselez");
-        std::vector<QVariantList> a = tableRows(m.forms()), b = tableRows(back.forms());
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t i = 0; i < a.size(); ++i) {
-            a[i][sel] = b[i][sel];   // the reader ticks the first form only
-        }
-        expectSameRows(m.forms(), a, b);
+        expectScriptsReadBack(m, p.name);
     }
+}
+
+// ordini's grid with its columns copied onto the other form: fresh names
+// for every clash, the columns under the pasted grid, and rows the program
+// writer turns into scripts that pass php -l and read back to them.
+TEST(DesignFixtures, AGridPastedOnAnotherFormIsWrittenAndReadBack)
+{
+    ModelRepo m;
+    loadProgram(*m.dm, kPrograms[0]);
+    tickAll(*m.dm);
+    DesignDocument doc;
+    doc.load(*m.dm, {1024 + 230, 768, 230});
+    FormDesign *from = doc.form("ordini_main"), *to = doc.form("ordini_child");
+    ASSERT_TRUE(from && to);
+    ControlNode *grid = from->find("grid1");
+    ASSERT_TRUE(grid);
+    ASSERT_GE(grid->children.size(), 2u);
+    QStringList names;
+    for (const ControlNode *c : from->allControls())
+        names << c->name.toLower();
+
+    const auto made = pasteClipboard(doc, *to, to->stage(), copySelection(doc, *from, {grid}));
+    ASSERT_EQ(made.size(), 1u);
+    ControlNode *copy = made[0];
+    EXPECT_EQ(copy->kind, Kind::Table);
+    EXPECT_FALSE(names.contains(copy->name.toLower())) << copy->name.toStdString();
+    ASSERT_EQ(copy->children.size(), grid->children.size());
+    for (size_t i = 0; i < copy->children.size(); ++i) {
+        const ControlNode *c = copy->children[i];
+        EXPECT_FALSE(names.contains(c->name.toLower())) << c->name.toStdString();
+        EXPECT_EQ(c->kind, grid->children[i]->kind);
+    }
+
+    const DesignSaveResult r = doc.save(*m.dm);
+    ASSERT_TRUE(r.saved) << r.error.toStdString();
+    int under = 0;
+    for (const QVariantList &row : tableRows(m.controls()))
+        if (cell(m.controls(), row, "nomeform").toString() == "ordini_child"
+            && cell(m.controls(), row, "parent").toString() == copy->name)
+            ++under;
+    EXPECT_EQ(under, int(grid->children.size()));
+    expectScriptsReadBack(m, "ordini");
 }
 
 TEST(DesignFixtures, BadRowsFromTheScriptsLoadInOneWarningAndSaveBackUnchanged)

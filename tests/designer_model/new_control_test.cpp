@@ -132,6 +132,14 @@ TEST(NewControl, DataControlInAGridAsksTheSelectorForTheGridsView)
     EXPECT_EQ(l->textProperty("View"), "lines");
     EXPECT_EQ(l->textProperty("Field"), "qty");
     EXPECT_EQ(l->intProperty("Rows"), 1);
+    EXPECT_FALSE(l->props.contains(kShownItems));
+    // Unbound, a list box shows its sample items, which are never saved.
+    ControlNode *l2 = x.drop(Kind::ListBox, grid, "l2");
+    EXPECT_TRUE(l2->textProperty("Field").isEmpty());
+    EXPECT_EQ(l2->props.value(kShownItems).toStringList(), (QStringList{"row1", "row2"}));
+    for (const QVariantList &row : x.doc.controlRows(*x.f))
+        for (const QVariant &v : row)
+            EXPECT_FALSE(v.toString().contains("row1"));
 
     // A grid whose view is cancelled stays without one.
     EXPECT_TRUE(x.drop(Kind::Table, nullptr, "g2")->textProperty("View").isEmpty());

@@ -11,6 +11,8 @@
 
 #include "platform/text.h"
 
+#include "support/php_lint.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -168,21 +170,7 @@ QString control(const ReadBack &r, const QString &form, const QString &name, con
     return QString();
 }
 
-QString phpLint(const QStringList &lines)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(lat("lint.prf"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return lat("cannot write");
-    f.write(scriptBytes(lines));
-    f.close();
-    QProcess php;
-    php.start(lat("php"), {lat("-l"), path});
-    if (!php.waitForFinished(30000))
-        return lat("php did not finish");
-    return php.exitCode() == 0 ? QString() : QString::fromLocal8Bit(php.readAllStandardOutput());
-}
+QString phpLint(const QStringList &lines) { return kvtest::phpLintLines(lines); }
 
 // --- the fixture -------------------------------------------------------------------
 

@@ -627,6 +627,34 @@ TEST(ProgramLoad, ViewModelsReadTheViewsFileOfThePrivateFolderFirst)
     EXPECT_TRUE(scripts.prfBytes().contains("customers"));
 }
 
+TEST(ProgramLoad, WhoeverHoldsTheTablesIsAskedBeforeALoadOrAnEmptying)
+{
+    ProgramProject p;
+    p.addProgram(p.shared);
+    ASSERT_EQ(p.load(), ProgramSource::GlobalScript);
+    const ProgramRows held = p.rows();
+    int asked = 0;
+    bool letGo = false;
+    p.loader->beforeTablesReplaced = [&] {
+        ++asked;
+        // Asked while the tables still hold the program.
+        EXPECT_EQ(p.rows(), held);
+        return letGo;
+    };
+    // Refused: the step stops silently, the tables keep the program.
+    EXPECT_THROW(p.loader->prg_importExecute(kOrders), SilentAbort);
+    EXPECT_THROW(p.loader->svuota_tab_prg(), SilentAbort);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(p.rows(), held);
+    EXPECT_FALSE(p.dm->program_loading);
+    // Let go: each step asks once and runs.
+    letGo = true;
+    EXPECT_EQ(p.load(), ProgramSource::GlobalCache);
+    p.loader->svuota_tab_prg();
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(p.dm->t_programmi->totalRowCount(), 0);
+}
+
 TEST(ProgramLoad, SvuotaTabPrgEmptiesTheProgramTables)
 {
     ProgramProject p;

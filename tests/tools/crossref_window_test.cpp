@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -31,6 +33,9 @@ QString dumpItem(const QTreeWidgetItem *item, int level)
         out += dumpItem(item->child(i), level + 1);
     return out;
 }
+
+QImage iconImage(int image) { return crossRefIcon(image).pixmap(16, 16).toImage(); }
+QImage iconImage(const QTreeWidgetItem *item) { return item->icon(0).pixmap(16, 16).toImage(); }
 
 void add(Table &t, const std::vector<std::pair<const char *, QVariant>> &values)
 {
@@ -131,10 +136,46 @@ TEST_F(CrossRefWindow, EachAnswerModeGivesItsTreeOrMessage)
         run(c.mode);
         EXPECT_EQ(dump(), c.dump) << c.mode;
     }
+    run("nomatch");
+    const QTreeWidgetItem *none = w->ResTree()->topLevelItem(0);
+    ASSERT_TRUE(none && none->childCount() == 1);
+    EXPECT_EQ(iconImage(none), iconImage(8));
+    EXPECT_TRUE(none->child(0)->icon(0).isNull());
+    kvtest::screenshot(*w, QStringLiteral("crossref_window_nomatch"));
     run("tree");
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Every node is drawn with the icon of its image.
+    std::vector<const QTreeWidgetItem *> todo{w->ResTree()->topLevelItem(0)};
+    for (size_t i = 0; i < todo.size(); ++i) {
+        const QTreeWidgetItem *n = todo[i];
+        const int image = n->data(0, Qt::UserRole + 1).toInt();
+        EXPECT_FALSE(n->icon(0).isNull()) << n->text(0).toStdString();
+        EXPECT_EQ(iconImage(n), iconImage(image)) << n->text(0).toStdString();
+        for (int c = 0; c < n->childCount(); ++c)
+            todo.push_back(n->child(c));
+    }
+    EXPECT_EQ(todo.size(), 10u);
+    w->ResTree()->expandAll();
     kvtest::screenshot(*w, QStringLiteral("crossref_window"));
+}
+
+// The icons of the image indexes: one for each kind and each root, all
+// different; none for a node without a kind.
+TEST(CrossRefIcons, EachImageHasItsOwnIcon)
+{
+    const int images[] = {0, 1, 2, 3, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18};
+    std::vector<QImage> seen;
+    for (int image : images) {
+        const QIcon icon = crossRefIcon(image);
+        ASSERT_FALSE(icon.isNull()) << image;
+        const QImage picture = icon.pixmap(16, 16).toImage();
+        for (const QImage &other : seen)
+            EXPECT_NE(picture, other) << image;
+        seen.push_back(picture);
+    }
+    for (int image : {-1, 4, 5, 11, 19})
+        EXPECT_TRUE(crossRefIcon(image).isNull()) << image;
 }
 
 TEST_F(CrossRefWindow, WordsArriveAsArgvEntriesWhateverTheyHold)

@@ -12,6 +12,7 @@
 #include "repository/tables/dm_form.h"
 
 #include <QMessageBox>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace kv;
@@ -19,7 +20,35 @@ using namespace kvtest;
 
 namespace {
 
-class CrossRefWiring : public ProjectFixture {};
+class CrossRefWiring : public ProjectFixture {
+protected:
+    // Runs the window on the stand-in runtime in a mode; the answer's root.
+    QTreeWidgetItem *inspect(const char *mode)
+    {
+        auto &window = dynamic_cast<Tf_crossref &>(wb->crossReference());
+        window.setRuntimeLookup([] { return QStringLiteral(KV_FIXTURES "/crossref/kvruntime.php"); });
+        qputenv("KV_INSPECT_MODE", mode);
+        window.toggle();
+        const bool done = QTest::qWaitFor([&] { return !window.running(); }, 20000);
+        qunsetenv("KV_INSPECT_MODE");
+        EXPECT_TRUE(done);
+        return window.ResTree()->topLevelItem(0);
+    }
+    // Goes to a node, answering the program's save box with "&Save (no
+    // check)"; the texts of the boxes shown.
+    QStringList goTo(QTreeWidgetItem *node)
+    {
+        QStringList asked;
+        ModalAnswerer answer([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_TRUE(box);
+            asked << box->text();
+            clickButton(box, "&Save (no check)");
+        });
+        dynamic_cast<Tf_crossref &>(wb->crossReference()).goTo(node);
+        return asked;
+    }
+};
 
 TEST_F(CrossRefWiring, F10ShowsAndClosesTheWindowForTheSelection)
 {
@@ -72,31 +101,17 @@ TEST_F(CrossRefWiring, GoToAnExpressionOfAnotherProgramSavesAndLoadsIt)
     views.post();
     ASSERT_TRUE(dm().program_modified);
 
-    auto &window = dynamic_cast<Tf_crossref &>(wb->crossReference());
-    window.setRuntimeLookup([] { return QStringLiteral(KV_FIXTURES "/crossref/kvruntime.php"); });
-    qputenv("KV_INSPECT_MODE", "exp");
     qputenv("KV_INSPECT_PRG", "plain");
     qputenv("KV_INSPECT_EXP", "1");
     work().showPage(work().ts_programs());
-    window.toggle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, 20000));
-    qunsetenv("KV_INSPECT_MODE");
+    QTreeWidgetItem *top = inspect("exp");
     qunsetenv("KV_INSPECT_PRG");
     qunsetenv("KV_INSPECT_EXP");
-    QTreeWidgetItem *top = window.ResTree()->topLevelItem(0);
     ASSERT_TRUE(top && top->childCount() == 1) << prompts.texts().join('|').toStdString();
     QTreeWidgetItem *exp = top->child(0)->child(0);
     ASSERT_TRUE(exp);
 
-    QStringList asked;
-    ModalAnswerer answer([&](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        ASSERT_TRUE(box);
-        asked << box->text();
-        clickButton(box, "&Save (no check)");
-    });
-    window.goTo(exp);
-    EXPECT_GE(answer.answered, 1);
+    const QStringList asked = goTo(exp);
     EXPECT_EQ(asked.value(0), "Save program changes?");
     EXPECT_FALSE(dm().program_modified);
     EXPECT_TRUE(readFile(root.path() + "/nav/prgs/dev/cycle.prf").contains("$task_orders->righe_vis = 25;"));
@@ -106,6 +121,40 @@ TEST_F(CrossRefWiring, GoToAnExpressionOfAnotherProgramSavesAndLoadsIt)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A go-to that loads no program (a table) still offers the program's save
+// and takes the program's sub-tree out of the navigator, the selection
+// moved from inside it to the program's node.
+TEST_F(CrossRefWiring, GoToSavesTheProgramAndRemovesItsSubTree)
+{
+    const QString main = copyProject("project_nav", "nav");
+    start();
+    openThroughRecentPage(main);
+    zoomOn(programNode("cycle"));
+    ASSERT_TRUE(state().editable);
+    QTreeWidgetItem *views = Navigator::childOfKind(nav().programNode(), NavKind::Views);
+    ASSERT_TRUE(views);
+    work().supertree()->setCurrentItem(views);
+    ASSERT_GT(nav().programNode()->childCount(), 0);
+    dm().program_modified = true;
+
+    QTreeWidgetItem *top = inspect("tree");
+    ASSERT_TRUE(top);
+    QTreeWidgetItem *table = nullptr;
+    for (int i = 0; i < top->childCount(); ++i)
+        if (top->child(i)->text(0) == "customers")
+            table = top->child(i);
+    ASSERT_TRUE(table);
+
+    EXPECT_EQ(goTo(table), QStringList{"Save program changes?"});
+    EXPECT_FALSE(dm().program_modified);
+    EXPECT_EQ(nav().programNode()->childCount(), 0);
+    EXPECT_EQ(nav().actionsNode(), nullptr);
+    EXPECT_EQ(work().supertree()->currentItem(), nav().programNode());
+    EXPECT_EQ(work().currentPage(), work().ts_tabelle());
+    // Zooming on the program builds its sub-tree again.
+    zoomOn(nav().programNode());
+    EXPECT_GT(nav().programNode()->childCount(), 0);
+}
 
 // The go-to of a view field, a view table or an aggregation shows the page
 // of its grid and puts the focus in that grid.

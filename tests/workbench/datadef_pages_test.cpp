@@ -74,9 +74,9 @@ struct Answers {
     QString preset;
 };
 
-DataDefDialogs answering(Tdm_form &dm, Answers &a)
+TableDefDialogs answering(Tdm_form &dm, Answers &a)
 {
-    DataDefDialogs d;
+    TableDefDialogs d;
     d.engine = [&a] { ++a.calls; return a.engine; };
     d.server = [&a, &dm] {
         ++a.calls;
@@ -100,21 +100,21 @@ DataDefDialogs answering(Tdm_form &dm, Answers &a)
     return d;
 }
 
-class DataDefZoomsTest : public RepoTest {
+class TableDefZoomsTest : public RepoTest {
 protected:
     Answers a;
-    std::unique_ptr<DataDefZooms> zooms;
+    std::unique_ptr<TableDefZooms> zooms;
     void SetUp() override
     {
         fillDefinitions(dm);
-        zooms = std::make_unique<DataDefZooms>(dm, answering(dm, a));
+        zooms = std::make_unique<TableDefZooms>(dm, answering(dm, a));
     }
 };
 
 } // namespace
 
 // grid x focused column -> answer -> the column written (or not).
-TEST_F(DataDefZoomsTest, EveryZoomWritesItsAnswerIntoTheFocusedColumn)
+TEST_F(TableDefZoomsTest, EveryZoomWritesItsAnswerIntoTheFocusedColumn)
 {
     struct Case {
         const char *name;
@@ -171,7 +171,7 @@ TEST_F(DataDefZoomsTest, EveryZoomWritesItsAnswerIntoTheFocusedColumn)
     EXPECT_TRUE(prompter.log.empty());
 }
 
-TEST_F(DataDefZoomsTest, PresetsAndTheFocusMovesOfTheTablesZooms)
+TEST_F(TableDefZoomsTest, PresetsAndTheFocusMovesOfTheTablesZooms)
 {
     dm.t_tabelle->edit();
     dm.t_tabelle->setValue(S("chiaveprimaria"), S("orders_pk"));
@@ -192,7 +192,7 @@ TEST_F(DataDefZoomsTest, PresetsAndTheFocusMovesOfTheTablesZooms)
 }
 
 // A unit not held: the table's refusal names the unit; no dialog, no write.
-TEST_F(DataDefZoomsTest, AUnitNotHeldIsRefusedNamingIt)
+TEST_F(TableDefZoomsTest, AUnitNotHeldIsRefusedNamingIt)
 {
     dm.attiva_disattiva_dbrep(false);
     dm.attiva_disattiva_tables(false);
@@ -223,7 +223,7 @@ TEST_F(DataDefZoomsTest, AUnitNotHeldIsRefusedNamingIt)
     EXPECT_FALSE(dm.servers_modified);
 }
 
-TEST_F(DataDefZoomsTest, SegmentChoice)
+TEST_F(TableDefZoomsTest, SegmentChoice)
 {
     Table &seg = *dm.t_indici;
     dm.t_tabelle->first();
@@ -459,6 +459,12 @@ TEST_F(DataDefPagesTest, MoveGroupAndF4OnTheTablesGrid)
     EXPECT_EQ(a.calls, 0);
     EXPECT_TRUE(prompter.lastText().contains(S("The tables are not checked out")));
     EXPECT_EQ(allOf(*dm.t_tabelle, "Nome"), list({"orders", "customers", "e5", "f6", "g7", "c3", "d4"}));
+    // Typing still searches while the tables take no changes.
+    const int refusals = int(prompter.log.size());
+    focusCell(pages->dbgrid_tabelle, "Nome");
+    QTest::keyClicks(pages->dbgrid_tabelle, S("f"));
+    EXPECT_EQ(dm.t_tabelle->text(S("Nome")), S("f6"));
+    EXPECT_EQ(int(prompter.log.size()), refusals);
     dm.attiva_disattiva_tables(true);
 
     // F4 appends a table at the end.
@@ -492,14 +498,14 @@ TEST_F(DataDefPagesTest, MoveGroupAndF4OnTheTablesGrid)
 
 // The pages with their real dialogs: one modal round trip each for the
 // engine, the server and the primary key.
-TEST(DataDefDialogsTest, RealModalRoundTrips)
+TEST(TableDefDialogsTest, RealModalRoundTrips)
 {
     ScriptedPrompter prompter;
     PrompterScope scope{prompter};
     Tdm_form dm;
     fillDefinitions(dm);
     Tf_work w;
-    DataDefPages *pages = DataDefPages::withDialogs(w, dm, nullptr, {}, {});
+    DataDefPages *pages = DataDefPages::withDialogs(w, dm, nullptr, nullptr, {}, {}, {});
     w.resize(1000, 700);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

@@ -1,5 +1,6 @@
 #include "workbench/expressions_page.h"
 
+#include "dataaware/data_grid.h"
 #include "platform/table.h"
 #include "tools/dialog_test_support.h"
 #include "tools/expression_dialog.h"
@@ -72,6 +73,24 @@ TEST_F(ExpressionsPageTest, MenuRunsTheDialogsActions)
     dm.t_espressioni->post();
     EXPECT_EQ(dm.t_espressioni->recordCount(), before + 1);
     EXPECT_FALSE(dlg->isVisible());
+}
+
+// A program not held: typing into the memo or the grid changes nothing
+// and says why once per key.
+TEST_F(ExpressionsPageTest, NotHeldTypingSaysWhyOnce)
+{
+    dm.attiva_disattiva_prg(false);
+    dm.program_modified = false;
+    const QString before = dm.t_espressioni->text("expr");
+    for (QWidget *target : {static_cast<QWidget *>(page->m_expr), static_cast<QWidget *>(page->DBGrid2)}) {
+        target->setFocus();
+        prompter.clear();
+        QTest::keyClicks(target, "z");
+        ASSERT_EQ(prompter.log.size(), 1u) << target->objectName().toStdString();
+        EXPECT_TRUE(prompter.lastText().contains("The program is not checked out"));
+    }
+    EXPECT_EQ(dm.t_espressioni->text("expr"), before);
+    EXPECT_FALSE(dm.program_modified);
 }
 
 } // namespace

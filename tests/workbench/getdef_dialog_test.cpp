@@ -107,9 +107,17 @@ protected:
         QList<QJsonObject> out;
         QFile f(web->filePath(QStringLiteral("q7/log.json")));
         if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray &l : f.readAll().split('\n'))
-                if (!l.isEmpty())
-                    out << QJsonDocument::fromJson(l).object();
+            for (const QByteArray &l : f.readAll().split('\n')) {
+                if (l.isEmpty())
+                    continue;
+                // Qt's HTTP layer sends a GET again on a fresh connection
+                // when the first one closed before any answer came back (a
+                // loaded php -S does that now and then): the same request
+                // twice in a row is one call of ours.
+                const QJsonObject o = QJsonDocument::fromJson(l).object();
+                if (out.isEmpty() || out.last() != o)
+                    out << o;
+            }
         return out;
     }
     QStringList tableNames() const

@@ -222,7 +222,7 @@ TEST_F(ObjectCommandsTest, CopyButtonsAndTheCatchBox)
 TEST_F(ObjectCommandsTest, TheDesignersActionsGetTheirNodes)
 {
     ActionFactory &factory = objects();
-    factory.crea_azioni_default_view("orders", true, false, true, false, true);
+    factory.crea_azioni_default_view("orders", QString(), true, false, true, false, true);
     for (const char *a : {"orders_insert", "orders_delete"}) {
         EXPECT_TRUE(nodeAt({"Programs", "cycle", "Actions", "all", a})) << a;
         EXPECT_TRUE(nodeAt({"Programs", "cycle", "Actions", a})) << a;
@@ -230,8 +230,12 @@ TEST_F(ObjectCommandsTest, TheDesignersActionsGetTheirNodes)
     EXPECT_EQ(nav().newNode(), nodeAt({"Programs", "cycle", "Actions", "orders_delete"}));
     // Made once: a second call adds no node.
     const QString tree = nav().dump();
-    factory.crea_azioni_default_view("orders", true, false, false, false, true);
+    factory.crea_azioni_default_view("orders", QString(), true, false, false, false, true);
     EXPECT_EQ(nav().dump(), tree);
+    // Under the name a navigator button calls.
+    factory.crea_azioni_default_view("orders", "save_order", false, true, false, false, false);
+    EXPECT_EQ(nav().newNode(), nodeAt({"Programs", "cycle", "Actions", "all", "save_order"}));
+    EXPECT_FALSE(nodeAt({"Programs", "cycle", "Actions", "all", "orders_post"}));
 
     factory.nuova_azione_prg("button1", false);
     EXPECT_EQ(nav().newNode(), nodeAt({"Programs", "cycle", "Actions", "all", "button1"}));

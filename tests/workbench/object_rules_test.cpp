@@ -472,7 +472,7 @@ TEST(DesignerActions, DefaultActionsOfAView)
 {
     ObjectsProject p;
     insertAction(*p.dm, L1("orders_post"));
-    const QStringList made = crea_azioni_default_view(*p.dm, L1("orders"), true, true, true, true);
+    const QStringList made = crea_azioni_default_view(*p.dm, L1("orders"), QString(), true, true, true, true);
     EXPECT_EQ(made, (QStringList{L1("orders_insert"), L1("orders_delete"), L1("orders_undo")}));
     const std::map<QString, QString> refs = {
         {L1("orders_insert"), L1("::Prepare insert")}, {L1("orders_delete"), L1("::Delete row")},
@@ -484,7 +484,15 @@ TEST(DesignerActions, DefaultActionsOfAView)
         EXPECT_EQ(ops[0][6].toString(), QString(QChar(0x7F)) + L1("orders") + ref);
     }
     EXPECT_TRUE(operationRows(*p.dm->t_operazioni, L1("orders_post")).empty());
-    EXPECT_TRUE(crea_azioni_default_view(*p.dm, L1("orders"), true, false, false, false).isEmpty());
+    EXPECT_TRUE(crea_azioni_default_view(*p.dm, L1("orders"), QString(), true, false, false, false).isEmpty());
+    // A typed name: the default action under that name, with its operation;
+    // made once.
+    EXPECT_EQ(crea_azioni_default_view(*p.dm, L1("orders"), L1("add_order"), true, false, false, false),
+              QStringList{L1("add_order")});
+    const auto typed = operationRows(*p.dm->t_operazioni, L1("add_order"));
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0][6].toString(), QString(QChar(0x7F)) + L1("orders::Prepare insert"));
+    EXPECT_TRUE(crea_azioni_default_view(*p.dm, L1("orders"), L1("add_order"), true, false, false, false).isEmpty());
 
     nuova_azione_prg(*p.dm, L1("button1"));
     EXPECT_EQ(findAction(*p.dm, L1("button1")), L1("button1"));

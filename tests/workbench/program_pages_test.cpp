@@ -88,7 +88,10 @@ TEST_F(ProgramPagesTest, GridZoomsByColumn)
     QTest::keyClick(pages->dbgrid_reportfields, Qt::Key_F5);
     EXPECT_EQ(dm.t_reportfield->text("campo"), "[cli.cod]");
     EXPECT_EQ(dm.t_reportfield->text("alias"), "cod");
-    EXPECT_TRUE(pages->dbgrid_reports->tableModel()->columns().at(1).readOnly);
+    // "Type" shows the stored protocol type and takes no typing.
+    const QModelIndex type = pages->dbgrid_reports->model()->index(0, 1);
+    EXPECT_EQ(type.data().toString(), "XML");
+    EXPECT_FALSE(pages->dbgrid_reports->model()->flags(type) & Qt::ItemIsEditable);
     screenshot(*w.ts_report(), "program_protocols");
 
     showPage(w.ts_io());
@@ -96,6 +99,10 @@ TEST_F(ProgramPagesTest, GridZoomsByColumn)
     enter(pages->dbgrid_io, "outputfile");
     QTest::keyClick(pages->dbgrid_io, Qt::Key_F5);
     EXPECT_EQ(dm.t_input_output->asInt("outputfile"), 3);
+    // The read-only column shows the return text of that expression.
+    const QModelIndex decoded = pages->dbgrid_io->model()->index(0, 2);
+    EXPECT_EQ(decoded.data().toString(), "$a");
+    EXPECT_FALSE(pages->dbgrid_io->model()->flags(decoded) & Qt::ItemIsEditable);
     screenshot(*w.ts_io(), "program_io");
 }
 

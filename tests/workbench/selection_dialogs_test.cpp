@@ -229,9 +229,8 @@ TEST_F(Selections, ServerSelectionClosesOnADoubleClickDatabaseSelectionOnSelect)
     EXPECT_EQ(servers.windowTitle(), "Server selection");
     EXPECT_EQ(servers.selectButton()->text(), "&Ok");
     ModalAnswerer answer([&](QWidget *) {
-        const QModelIndex second = servers.grid()->model()->index(1, 0);
-        servers.grid()->setCurrentIndex(second);
-        Q_EMIT servers.grid()->doubleClicked(second);
+        const QRect second = servers.grid()->visualRect(servers.grid()->model()->index(1, 0));
+        QTest::mouseDClick(servers.grid()->viewport(), Qt::LeftButton, {}, second.center());
     });
     EXPECT_EQ(servers.exec(), QDialog::Accepted);
     EXPECT_EQ(answer.answered, 1);

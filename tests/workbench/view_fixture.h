@@ -10,6 +10,8 @@
 #include "workbench/main_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QTest>
 
 namespace kvtest {
 
@@ -21,6 +23,21 @@ inline void showWorkbenchPage(kv::Tf_work &w, QWidget *page)
     for (QWidget *p = page; p && p != &w; p = p->parentWidget())
         p->show();
     QApplication::processEvents();
+}
+
+// A click on a check box's own box (its widget may be wider than its text).
+inline void tick(QCheckBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+// The action selection's answer with OK and that action.
+inline kv::ActionChoice chosenAction(const QString &name)
+{
+    kv::ActionChoice c;
+    c.ok = true;
+    c.action = name;
+    return c;
 }
 
 struct ViewFixture {

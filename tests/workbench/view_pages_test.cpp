@@ -116,6 +116,31 @@ TEST_F(ViewPagesTest, JoinGridFollowsTheTableRow)
     EXPECT_FALSE(!j->isHidden());
     EXPECT_FALSE(j->isColumnHidden(columnOf(j, "init")));
     EXPECT_TRUE(j->isColumnHidden(columnOf(j, "like")));
+
+    // The table moved without the grid: another view's table row that is
+    // no Link hides the join grid and its label; back on the Link row they
+    // show again.
+    t->setCurrentIndex(t->model()->index(1, 1));
+    ASSERT_TRUE(!pages->l_union->isHidden());
+    dm.t_task->next();
+    EXPECT_NE(dm.t_usa_file->text("tipo"), "Link");
+    EXPECT_FALSE(!pages->l_union->isHidden());
+    EXPECT_FALSE(!j->isHidden());
+    dm.t_task->first();
+    dm.t_usa_file->locate({"con_nome"}, {QString("orders")});
+    EXPECT_TRUE(!pages->l_union->isHidden());
+    // The row's kind changed in place.
+    dm.t_usa_file->edit();
+    dm.t_usa_file->setValue("tipo", QString("View"));
+    EXPECT_FALSE(!pages->l_union->isHidden());
+    dm.t_usa_file->cancel();
+    EXPECT_TRUE(!pages->l_union->isHidden());
+    // A view with no tables at all.
+    put(*dm.t_task, {{"prg", q("ordini")}, {"id", 9}, {"nome", q("vuota")}});
+    ASSERT_TRUE(dm.t_task->locate({"nome"}, {QString("vuota")}));
+    EXPECT_TRUE(dm.t_usa_file->isEmpty());
+    EXPECT_FALSE(!pages->l_union->isHidden());
+    EXPECT_FALSE(!j->isHidden());
 }
 
 // F5 on the aggregates grid zooms on the column entered.

@@ -291,8 +291,15 @@ bool ProgramLoader::settleInterruptedSave(const QString &program, ProgramLoadRes
     return true;
 }
 
+void ProgramLoader::releaseTables()
+{
+    if (beforeTablesReplaced && !beforeTablesReplaced())
+        throw SilentAbort{};
+}
+
 void ProgramLoader::svuota_tab_prg()
 {
+    releaseTables();
     std::vector<Table *> tables;
     for (const CacheTable &ct : cacheTables())
         tables.push_back(ct.table);
@@ -405,6 +412,7 @@ void ProgramLoader::parseScripts(const QString &program, const Side &side, Progr
 ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
 {
     checkProgramName(program);
+    releaseTables();
     // program_loading is set before the first hook runs and cleared before
     // the last one.
     HookScope scope(nullptr, abilitaprgtab);

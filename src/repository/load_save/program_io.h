@@ -113,6 +113,13 @@ public:
     // of a save (also when they fail).
     std::function<void()> disabilitaprgtab;
     std::function<void()> abilitaprgtab;
+    // Asked before a load or an emptying replaces the per-program tables:
+    // whoever still edits them (the form designer) lets go first, its own
+    // save offered. False stops the step with SilentAbort, nothing changed.
+    std::function<bool()> beforeTablesReplaced;
+    // Runs beforeTablesReplaced; a step that offers other saves before it
+    // replaces the tables calls it ahead of them.
+    void releaseTables();
     // Gets the "Editing object" caption after each successful load.
     std::function<void(const QString &caption)> onEditingCaption;
     // The clock of the backup stamps.

@@ -1,4 +1,4 @@
-#include "workbench/datadef_zooms.h"
+#include "workbench/tabledef_zooms.h"
 
 #include "platform/prompter.h"
 #include "platform/table.h"
@@ -11,9 +11,9 @@ namespace {
 QString S(const char *s) { return QString::fromLatin1(s); }
 } // namespace
 
-DataDefZooms::DataDefZooms(Tdm_form &dm, DataDefDialogs dialogs) : dm_(dm), dialogs_(std::move(dialogs)) {}
+TableDefZooms::TableDefZooms(Tdm_form &dm, TableDefDialogs dialogs) : dm_(dm), dialogs_(std::move(dialogs)) {}
 
-bool DataDefZooms::write(Table &t, const QString &column, const QString &value)
+bool TableDefZooms::write(Table &t, const QString &column, const QString &value)
 {
     if (!t.isEditing())
         t.edit();
@@ -21,7 +21,7 @@ bool DataDefZooms::write(Table &t, const QString &column, const QString &value)
     return true;
 }
 
-bool DataDefZooms::zoomServers(const QString &column)
+bool TableDefZooms::zoomServers(const QString &column)
 {
     Table &t = *dm_.t_servers;
     if (column != QLatin1String("tiposerver") || (t.isEmpty() && !t.isEditing()))
@@ -32,12 +32,12 @@ bool DataDefZooms::zoomServers(const QString &column)
     return engine && write(t, column, *engine);
 }
 
-bool DataDefZooms::zoomDatabases(const QString &column)
+bool TableDefZooms::zoomDatabases(const QString &column)
 {
     return column == QLatin1String("server") && chooseServer();
 }
 
-bool DataDefZooms::chooseServer()
+bool TableDefZooms::chooseServer()
 {
     Table &t = *dm_.t_databases;
     if ((t.isEmpty() && !t.isEditing()) || !tableHeld(t) || !dialogs_.server)
@@ -47,7 +47,7 @@ bool DataDefZooms::chooseServer()
     return write(t, S("server"), dm_.t_servers->text(S("nomeserver")));
 }
 
-TablesFocus DataDefZooms::zoomTables(const QString &column)
+TablesFocus TableDefZooms::zoomTables(const QString &column)
 {
     Table &t = *dm_.t_tabelle;
     if (column == QLatin1String("Id"))
@@ -67,7 +67,7 @@ TablesFocus DataDefZooms::zoomTables(const QString &column)
     return TablesFocus::Stay;
 }
 
-TablesFocus DataDefZooms::zoomFields(const QString &column)
+TablesFocus TableDefZooms::zoomFields(const QString &column)
 {
     Table &t = *dm_.t_campi;
     if (column != QLatin1String("picture"))
@@ -79,7 +79,7 @@ TablesFocus DataDefZooms::zoomFields(const QString &column)
     return TablesFocus::Stay;
 }
 
-bool DataDefZooms::chooseSegments(Table &segments)
+bool TableDefZooms::chooseSegments(Table &segments)
 {
     // A segment belongs to an index: without one there is nothing to fill.
     if (segments.master() && segments.master()->currentPhysicalRow() < 0)

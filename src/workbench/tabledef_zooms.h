@@ -20,7 +20,7 @@ namespace kv {
 class Table;
 class Tdm_form;
 
-struct DataDefDialogs {
+struct TableDefDialogs {
     // "Db engine selection": the selected entry's text ("" for the empty last
     // entry); nullopt when cancelled or nothing is selected.
     std::function<std::optional<QString>()> engine;
@@ -46,10 +46,10 @@ struct DataDefDialogs {
 // Where the focus goes after a zoom of the "Tables" page.
 enum class TablesFocus { Stay, Fields, Indexes, Segments };
 
-class DataDefZooms {
+class TableDefZooms {
 public:
-    DataDefZooms(Tdm_form &dm, DataDefDialogs dialogs);
-    DataDefDialogs &dialogs() { return dialogs_; }
+    TableDefZooms(Tdm_form &dm, TableDefDialogs dialogs);
+    TableDefDialogs &dialogs() { return dialogs_; }
 
     // Servers grid: "Engine" (tiposerver) chooses the engine; other columns
     // nothing. True when something was written.
@@ -74,7 +74,7 @@ private:
     bool write(Table &t, const QString &column, const QString &value);
 
     Tdm_form &dm_;
-    DataDefDialogs dialogs_;
+    TableDefDialogs dialogs_;
 };
 
 // Runs a zoom the way a command runs: a table's refusal is shown through the
