@@ -125,7 +125,6 @@ void GroupByView::rebuild()
         if (!g) {
             g = new QTreeWidgetItem;
             g->setFlags(Qt::ItemIsEnabled);
-            g->setFirstColumnSpanned(false);
         }
         auto *leaf = new QTreeWidgetItem(g);
         for (int c = 0; c < m->columnCount(); ++c) {
@@ -145,6 +144,7 @@ void GroupByView::rebuild()
         it.value()->setText(0, caption + QStringLiteral(": ") + it.key()
                                    + QStringLiteral(" (%1)").arg(it.value()->childCount()));
         tree_->addTopLevelItem(it.value());
+        it.value()->setFirstColumnSpanned(true);   // the group's caption across the row
         it.value()->setExpanded(true);
     }
     if (current)
