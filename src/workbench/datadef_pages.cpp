@@ -146,7 +146,9 @@ DataDefPages::DataDefPages(Tf_work &work, Tdm_form &dm, TableDefDialogs dialogs)
     if (QLayout *l = tables->layout())
         l->addWidget(tablesSplit);
 
-    // Entering "Tables" puts the focus into the tables grid.
+    // Entering "Tables" puts the focus into the tables grid (also when the
+    // page itself is given the focus).
+    tables->setFocusProxy(dbgrid_tabelle);
     connect(&w_, &Tf_work::pageShown, this, [this](QWidget *page) {
         if (page == w_.ts_tabelle())
             focus(tables_group->isGrouped() ? nullptr : dbgrid_tabelle);

@@ -358,6 +358,9 @@ TEST_F(DataDefPagesTest, TheTablesFocusWalkAcrossTheGrids)
     showPage(w->ts_database());
     showPage(w->ts_tabelle());
     EXPECT_EQ(QApplication::focusWidget(), pages->dbgrid_tabelle);
+    pages->DBGrid_campi->setFocus();
+    w->ts_tabelle()->setFocus(Qt::ShortcutFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), pages->dbgrid_tabelle);
     QApplication::processEvents();
     screenshot(*w->ts_tabelle(), "tables_page");
 }
