@@ -160,30 +160,40 @@ private:
     }
 };
 
-// A cell with a "..." button at its right.
+// A cell with a "..." button at its right edge; a click on the button makes
+// the row current and sends editButtonClicked instead of editing the cell.
 class EditButtonDelegate : public QStyledItemDelegate {
 public:
     EditButtonDelegate(DataGrid *grid, bool always) : QStyledItemDelegate(grid), grid(grid), always(always) {}
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!shown(index))
+        if (!shown(index)) {
+            QStyledItemDelegate::paint(painter, option, index);
             return;
+        }
+        QStyleOptionViewItem text = option;
+        text.rect.setRight(buttonRect(option.rect).left() - 1);
+        QStyledItemDelegate::paint(painter, text, index);
         QStyleOptionButton button;
         button.rect = buttonRect(option.rect);
         button.text = QStringLiteral("...");
         button.state = QStyle::State_Enabled | QStyle::State_Raised;
-        QStyle *style = grid->style();
-        style->drawControl(QStyle::CE_PushButton, &button, painter, grid);
+        grid->style()->drawControl(QStyle::CE_PushButton, &button, painter, grid);
     }
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override
     {
-        if (event->type() == QEvent::MouseButtonRelease) {
+        const QEvent::Type type = event->type();
+        if (shown(index)
+            && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+                || type == QEvent::MouseButtonDblClick)) {
             auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton && shown(index)
-                && buttonRect(option.rect).contains(mouse->position().toPoint())) {
-                Q_EMIT grid->editButtonClicked(index.column());
+            if (mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint())) {
+                if (type == QEvent::MouseButtonRelease) {
+                    grid->setCurrentIndex(index);
+                    Q_EMIT grid->editButtonClicked(index.column());
+                    grid->viewport()->update();
+                }
                 return true;
             }
         }
@@ -191,7 +201,7 @@ public:
     }
     static QRect buttonRect(const QRect &cell)
     {
-        const int w = std::min(20, cell.width());
+        const int w = std::min(std::min(20, cell.height()), cell.width());
         return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
     }
 
