@@ -2,6 +2,7 @@
 
 #include "designer/property_dialogs.h"
 #include "designer/option_dialogs.h"
+#include "repository/text/script_text.h"
 
 namespace kv::design {
 
@@ -46,7 +47,14 @@ void WorkbenchServices::crea_azioni_default_view(const QString &view, const QStr
 
 QString WorkbenchServices::chooseCss(const QString &current)
 {
-    return cssSlot ? cssSlot(current) : current;
+    if (cssSlot)
+        return cssSlot(current);
+    if (!cssChoice)
+        return current;
+    // The CSS dialog's expression edit gets the number of the value's
+    // expression reference, else nothing.
+    const int number = current.startsWith(QLatin1String("[q7exp_")) ? expressionRefNumber(current) : 0;
+    return cssChoice(number > 0 ? QString::number(number) : QString()).value_or(current);
 }
 
 std::optional<CaptionAnswer> WorkbenchServices::defineCaption(const QString &caption,
@@ -78,6 +86,23 @@ std::optional<ListItemsAnswer> WorkbenchServices::listOfItems(const ListItemsReq
     if (!propertyDialogs)
         return std::nullopt;
     return propertyDialogs->f_listbox->run(request);
+}
+
+std::optional<QString> WorkbenchServices::columnOptions(const QString &current, const QString &program)
+{
+    if (!columnDialog)
+        columnDialog = std::make_unique<Tf_tabdef>(nullptr, [this](const QString &number) -> std::optional<QString> {
+            return cssChoice ? cssChoice(number) : std::nullopt;
+        });
+    columnDialog->setChooser(chooser);
+    return columnDialog->columnOptions(current, program);
+}
+
+std::optional<QString> WorkbenchServices::gridOptions(const QString &current)
+{
+    if (!gridDialog)
+        gridDialog = std::make_unique<Tf_grid_options>();
+    return gridDialog->gridOptions(current);
 }
 
 } // namespace kv::design

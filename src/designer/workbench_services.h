@@ -4,6 +4,8 @@
 // and the two action routines through the ActionFactory. The property
 // dialogs it is given answer "Define Caption", "List of Items", "List of
 // values" and "Tabsheet selection"; without them those answer Cancel.
+// "Column options" and the grid options dialog are made on first use, the
+// former with the CSS slot behind its CSS zooms.
 #pragma once
 
 #include "designer/action_factory.h"
@@ -11,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kv {
 class Chooser;
@@ -20,6 +23,8 @@ namespace kv::design {
 
 class PropertyDialogs;
 class Tf_dbnavigator;
+class Tf_grid_options;
+class Tf_tabdef;
 
 class WorkbenchServices : public DesignerServices {
 public:
@@ -30,6 +35,11 @@ public:
     std::function<QString(const QString &folder)> pictureSlot;
     std::function<NavigatorWizardAnswer(const NavigatorWizardRequest &)> wizardSlot;
     std::function<QString(const QString &)> cssSlot;
+    // The CSS selection by the number of an expression reference (empty
+    // when none): the class chosen, nothing when cancelled. Serves
+    // chooseCss when cssSlot is not set, and the CSS zooms of "Column
+    // options".
+    std::function<std::optional<QString>(const QString &expressionNumber)> cssChoice;
     PropertyDialogs *propertyDialogs = nullptr;
     // The action zooms of the navigator wizard.
     Chooser *chooser = nullptr;
@@ -46,10 +56,14 @@ public:
     std::optional<QStringList> listOfValues(const QStringList &lines, const QString &caption) override;
     std::optional<int> tabsheetSelection(const QStringList &pages, int selected) override;
     std::optional<ListItemsAnswer> listOfItems(const ListItemsRequest &request) override;
+    std::optional<QString> columnOptions(const QString &current, const QString &program) override;
+    std::optional<QString> gridOptions(const QString &current) override;
 
 private:
     ActionFactory &actions;
     std::unique_ptr<Tf_dbnavigator> wizard;   // made on first use
+    std::unique_ptr<Tf_tabdef> columnDialog;  // made on first use
+    std::unique_ptr<Tf_grid_options> gridDialog;
 };
 
 } // namespace kv::design

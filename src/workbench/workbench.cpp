@@ -27,6 +27,7 @@
 #include "designer/areaform.h"
 #include "designer/form_designer.h"
 #include "designer/picture_dialog.h"
+#include "designer/property_dialogs.h"
 #include "designer/workbench_services.h"
 #include "workbench/object_commands.h"
 #include "tools/conversion_dialog.h"
@@ -114,6 +115,7 @@ struct Workbench::Impl {
     // What the form designer asks of the main window: View select, the
     // picture dialog and the actions a new control needs.
     std::unique_ptr<design::WorkbenchServices> designerServices;
+    std::unique_ptr<design::PropertyDialogs> propertyDialogs;
     // Table, field and index selection; the data models and variables pages.
     std::unique_ptr<TableSelections> tableSelections;
     std::unique_ptr<DataDefinitionModule> dataDefs;
@@ -130,6 +132,7 @@ Workbench::Workbench(const Setup &setup) : cfg(setup), d(std::make_unique<Impl>(
 
 Workbench::~Workbench()
 {
+    d->propertyDialogs.reset();
     d->designerServices.reset();
     d->dataDefs.reset();
     d->operations.reset();
@@ -177,6 +180,7 @@ void Workbench::createBeforeLogin()
     // "Select model", one instance: the dialog behind call_scelta_modello.
     auto *models = new Tf_sceltamodel(*d->dm, d->chooser.get(), &w);
     d->chooser->dialogs().model = [models](const QString &model) { return models->runFor(model); };
+    d->chooser->dialogs().modelOrExpression = [models](const QString &value) { return models->runWithExpression(value); };
     // Expression selection, a child of the main window like the other forms.
     QPointer<Tf_sceltaexpr> expressions = new Tf_sceltaexpr(*d->dm, d->session->context(), *d->chooser, &w);
     d->chooser->dialogs().expression = [expressions] { return expressions && expressions->choose(); };
@@ -280,6 +284,10 @@ void Workbench::createBeforeLogin()
     d->designerServices->pictureSlot = [this](const QString &folder) {
         return design::runPictureDialog(d->work.get(), folder);
     };
+    d->designerServices->cssChoice = css;
+    d->propertyDialogs = std::make_unique<design::PropertyDialogs>(*d->dm, d->chooser.get(), d->designerServices.get(),
+                                                                   d->work.get());
+    d->designerServices->propertyDialogs = d->propertyDialogs.get();
     d->session->formDesigner().window().setServices(d->chooser.get(), d->designerServices.get());
 }
 

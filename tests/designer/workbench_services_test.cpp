@@ -73,3 +73,27 @@ TEST(WorkbenchServices, SlotsAndActions)
     EXPECT_EQ(f.calls, (QStringList{"crea_azioni_default_view(v,v_post,0100,1)",
                                     "crea_azioni_default_view(v,save_it,0100,1)", "nuova_azione_prg(v_detail,1)"}));
 }
+
+// The CSS selection by expression number: a value holding an expression
+// reference presets its number, any other value nothing; Cancel keeps the
+// value, and an explicit slot answers in its place.
+TEST(WorkbenchServices, CssChoiceGetsTheReferencesNumberAndCancelKeepsTheValue)
+{
+    RecordingFactory f;
+    WorkbenchServices s(f);
+    EXPECT_EQ(s.chooseCss(QStringLiteral("box")), QStringLiteral("box"));   // nothing to ask
+    QStringList asked;
+    std::optional<QString> answer = QStringLiteral("panel");
+    s.cssChoice = [&](const QString &number) {
+        asked << number;
+        return answer;
+    };
+    EXPECT_EQ(s.chooseCss(QStringLiteral("[q7exp_15]")), QStringLiteral("panel"));
+    EXPECT_EQ(s.chooseCss(QStringLiteral("box")), QStringLiteral("panel"));
+    answer.reset();
+    EXPECT_EQ(s.chooseCss(QStringLiteral("[q7exp_x]")), QStringLiteral("[q7exp_x]"));
+    EXPECT_EQ(asked, (QStringList{"15", "", ""}));
+    s.cssSlot = [](const QString &v) -> QString { return v + QStringLiteral("!"); };
+    EXPECT_EQ(s.chooseCss(QStringLiteral("box")), QStringLiteral("box!"));
+    EXPECT_EQ(asked.size(), 3);
+}

@@ -92,6 +92,9 @@ TEST_F(DataDefWiring, ModelsTypeZoomShowsSelectTypeOnlyWhileTheScriptIsHeld)
         auto *box = qobject_cast<Tf_selecttype *>(w);
         ASSERT_TRUE(box);
         box->list()->setCurrentRow(2);
+        box->list()->item(2)->setSelected(true);
+        if (!box->list()->item(2)->isSelected() || box->list()->currentRow() != 2)
+            ADD_FAILURE() << "row 2 not current and selected";
         QTest::keyClick(box->list(), Qt::Key_Return);
         closeIfOpen(box);
     });
