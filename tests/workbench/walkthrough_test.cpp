@@ -147,6 +147,8 @@ const ExpectedPrompt kExpected[] = {
     {"is read-only: The data models are not checked out", true},
     {"is read-only: The application variables are not checked out", true},
     {"is read-only: The menus are not checked out", true},
+    {"is read-only: Servers and databases are not checked out", true},
+    {"is read-only: The tables are not checked out", true},
     {"Read Only\r\nThe program is not checked", true},
     {"Delete record?", false},
     {"Save Application properties changes", false},
@@ -154,6 +156,8 @@ const ExpectedPrompt kExpected[] = {
     {"Save data models changes?", false},
     {"Save Application variables changes", false},
     {"Save Menu changes?", false},
+    {"Save Databases changes?", false},
+    {"Save Tables changes?", false},
     {"Save changes?", false},                       // the designer's close
     {"Ignore unused expression?", false},           // F8
     {"Missing Kelvo runtime", false},               // F10 without a runtime
@@ -666,7 +670,8 @@ TEST_P(WalkthroughTest, EveryNodePageAndGridWithoutAFault)
     // built-in variable "_area" when it is missing.
     const auto unitRows = [this] {
         QStringList out;
-        for (Table *t : {dm().t_applicazione, dm().t_modelli, dm().t_menu, dm().t_variabili_app}) {
+        for (Table *t : {dm().t_applicazione, dm().t_modelli, dm().t_menu, dm().t_variabili_app, dm().t_servers,
+                         dm().t_databases, dm().t_tabelle, dm().t_campi, dm().t_indicitesta, dm().t_indici}) {
             const int place = t == dm().t_menu ? t->columnIndex("posizione") : -1;
             for (int r : t->allRowsInOrder()) {
                 QStringList values;
