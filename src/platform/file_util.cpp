@@ -260,8 +260,54 @@ void writeFileReplacing(const QString &path, const QByteArray &bytes)
         throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), why));
 }
 
+namespace {
+
+// The whole of a regular file through the system's calls: one open, one
+// status and the reads (a file that grows while it is read is read to its
+// end). False, with nothing thrown, where the file cannot be opened or is
+// not a regular file; a read error throws. The open does not wait on a
+// pipe, which is refused as not a regular file.
+bool readRegularFile(const QString &path, QByteArray &out)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    QByteArray data(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == data.size())
+            data.resize(data.size() * 2 + 4096);
+        const ssize_t n = ::read(fd, data.data() + got, std::size_t(data.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw FileError(QStringLiteral("Cannot read file %1: %2").arg(quoted(path), systemReason(err)));
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    data.truncate(got);
+    out = std::move(data);
+    return true;
+}
+
+} // namespace
+
 QByteArray readFileBytes(const QString &path)
 {
+    QByteArray bytes;
+    if (readRegularFile(path, bytes))
+        return bytes;
+    // What cannot be read that way is told as before.
     QFile f(path);
     if (!QFileInfo(path).isFile())
         throw FileError(QStringLiteral("Cannot open file %1: the file does not exist").arg(quoted(path)));
