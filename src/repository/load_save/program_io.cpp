@@ -165,6 +165,7 @@ struct ProgramLoader::Side {
     QString prf;        // definition script (the views file for the view models)
     QString definition; // the definition script the cache digests cover when it is not P.prf
     bool viewModels = false;
+    qint64 bytes = 0;   // the two scripts' sizes when they were found
 };
 
 ProgramLoader::ProgramLoader(Tdm_form &dm, const QString &sharedDir, const QString &privateDir)
@@ -225,15 +226,21 @@ bool ProgramLoader::findSide(const QString &program, Side &side) const
             continue;
         const QString prg = findPathCaseInsensitive(folder, program + kPrg);
         const QString prf = findPathCaseInsensitive(folder, program + kPrf);
-        if (prg.isEmpty() || prf.isEmpty() || !QFileInfo(prg).isFile() || !QFileInfo(prf).isFile())
+        if (prg.isEmpty() || prf.isEmpty())
+            continue;
+        // One status of each script tells both that it is a file and its size.
+        const QFileInfo prgInfo(prg), prfInfo(prf);
+        if (!prgInfo.isFile() || !prfInfo.isFile())
             continue;
         side.isPrivate = priv;
         side.prg = prg;
         side.prf = prf;
+        side.bytes = prgInfo.size() + prfInfo.size();
         side.viewModels = program == viewModelsProgramName();
         if (side.viewModels) {
             side.prf = viewsFilePath();
             side.definition = side.prf;
+            side.bytes = prgInfo.size() + QFileInfo(side.prf).size();
         }
         return true;
     }
@@ -431,7 +438,7 @@ ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
     }
     // A small program is read on this thread alone: handing its pieces to
     // other threads costs more than it gains.
-    SerialScope serial(QFileInfo(side.prg).size() + QFileInfo(side.prf).size() < threadedProgramBytes);
+    SerialScope serial(side.bytes < threadedProgramBytes);
     result.isPrivate = side.isPrivate;
     result.prgPath = side.prg;
     result.prfPath = side.prf;
