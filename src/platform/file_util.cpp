@@ -169,9 +169,15 @@ bool writeThroughTemporary(const QString &path, const QByteArray &bytes, FileSyn
             *error = err;
         return false;
     };
-    const QByteArray target = exclusive ? QFile::encodeName(path) : writeTarget(path);
+    // The name's own status first: unless it is a link, that is the status
+    // of the file the write replaces.
+    QByteArray target = QFile::encodeName(path);
     struct stat old {};
-    const bool existed = exclusive ? ::lstat(target.constData(), &old) == 0 : ::stat(target.constData(), &old) == 0;
+    bool existed = ::lstat(target.constData(), &old) == 0;
+    if (!exclusive && existed && S_ISLNK(old.st_mode)) {
+        target = writeTarget(path);
+        existed = ::stat(target.constData(), &old) == 0;
+    }
     if (existed && exclusive)
         return fail(EEXIST);
     if (existed && S_ISDIR(old.st_mode))
