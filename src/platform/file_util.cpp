@@ -498,7 +498,11 @@ void deleteFolder(const QString &folder)
 
 void makePath(const QString &folder)
 {
-    if (folder.isEmpty() || QFileInfo(folder).isDir())
+    if (folder.isEmpty())
+        return;
+    // A folder that is there already (the common case) costs one status.
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return;
     if (!QDir().mkpath(folder))
         throw FileError(QStringLiteral("Cannot create folder %1").arg(quoted(folder)));
