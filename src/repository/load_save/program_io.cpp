@@ -414,7 +414,22 @@ void ProgramLoader::parseScripts(const QString &program, const Side &side, Progr
     const QString declared = declaredProgramName(prgText);
     if (!declared.isEmpty() && declared != program)
         prompter().inform(declaredNameMessage(side.prg, declared, program));
-    writeCacheAfterParse(program, side, digests.get(), result);
+    const QStringList pairDigests = digests.get();
+    knownDigests.clear();
+    if (side.bytes < threadedProgramBytes) {
+        knownDigests.push_back({prgBytes, pairDigests.at(0)});
+        if (!prfMissing)
+            knownDigests.push_back({prfBytes, pairDigests.at(1)});
+    }
+    writeCacheAfterParse(program, side, pairDigests, result);
+}
+
+QString ProgramLoader::scriptDigest(const QByteArray &bytes) const
+{
+    for (const KnownDigest &k : knownDigests)
+        if (k.bytes == bytes)
+            return k.digest;
+    return md5Hex(bytes);
 }
 
 ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
