@@ -169,9 +169,15 @@ bool writeThroughTemporary(const QString &path, const QByteArray &bytes, FileSyn
             *error = err;
         return false;
     };
-    const QByteArray target = exclusive ? QFile::encodeName(path) : writeTarget(path);
+    // The name's own status first: unless it is a link, that is the status
+    // of the file the write replaces.
+    QByteArray target = QFile::encodeName(path);
     struct stat old {};
-    const bool existed = exclusive ? ::lstat(target.constData(), &old) == 0 : ::stat(target.constData(), &old) == 0;
+    bool existed = ::lstat(target.constData(), &old) == 0;
+    if (!exclusive && existed && S_ISLNK(old.st_mode)) {
+        target = writeTarget(path);
+        existed = ::stat(target.constData(), &old) == 0;
+    }
     if (existed && exclusive)
         return fail(EEXIST);
     if (existed && S_ISDIR(old.st_mode))
@@ -260,8 +266,54 @@ void writeFileReplacing(const QString &path, const QByteArray &bytes)
         throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), why));
 }
 
+namespace {
+
+// The whole of a regular file through the system's calls: one open, one
+// status and the reads (a file that grows while it is read is read to its
+// end). False, with nothing thrown, where the file cannot be opened or is
+// not a regular file; a read error throws. The open does not wait on a
+// pipe, which is refused as not a regular file.
+bool readRegularFile(const QString &path, QByteArray &out)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    QByteArray data(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == data.size())
+            data.resize(data.size() * 2 + 4096);
+        const ssize_t n = ::read(fd, data.data() + got, std::size_t(data.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw FileError(QStringLiteral("Cannot read file %1: %2").arg(quoted(path), systemReason(err)));
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    data.truncate(got);
+    out = std::move(data);
+    return true;
+}
+
+} // namespace
+
 QByteArray readFileBytes(const QString &path)
 {
+    QByteArray bytes;
+    if (readRegularFile(path, bytes))
+        return bytes;
+    // What cannot be read that way is told as before.
     QFile f(path);
     if (!QFileInfo(path).isFile())
         throw FileError(QStringLiteral("Cannot open file %1: the file does not exist").arg(quoted(path)));
@@ -446,7 +498,11 @@ void deleteFolder(const QString &folder)
 
 void makePath(const QString &folder)
 {
-    if (folder.isEmpty() || QFileInfo(folder).isDir())
+    if (folder.isEmpty())
+        return;
+    // A folder that is there already (the common case) costs one status.
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return;
     if (!QDir().mkpath(folder))
         throw FileError(QStringLiteral("Cannot create folder %1").arg(quoted(folder)));

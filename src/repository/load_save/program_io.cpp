@@ -165,6 +165,7 @@ struct ProgramLoader::Side {
     QString prf;        // definition script (the views file for the view models)
     QString definition; // the definition script the cache digests cover when it is not P.prf
     bool viewModels = false;
+    qint64 bytes = 0;   // the two scripts' sizes when they were found
 };
 
 ProgramLoader::ProgramLoader(Tdm_form &dm, const QString &sharedDir, const QString &privateDir)
@@ -225,15 +226,21 @@ bool ProgramLoader::findSide(const QString &program, Side &side) const
             continue;
         const QString prg = findPathCaseInsensitive(folder, program + kPrg);
         const QString prf = findPathCaseInsensitive(folder, program + kPrf);
-        if (prg.isEmpty() || prf.isEmpty() || !QFileInfo(prg).isFile() || !QFileInfo(prf).isFile())
+        if (prg.isEmpty() || prf.isEmpty())
+            continue;
+        // One status of each script tells both that it is a file and its size.
+        const QFileInfo prgInfo(prg), prfInfo(prf);
+        if (!prgInfo.isFile() || !prfInfo.isFile())
             continue;
         side.isPrivate = priv;
         side.prg = prg;
         side.prf = prf;
+        side.bytes = prgInfo.size() + prfInfo.size();
         side.viewModels = program == viewModelsProgramName();
         if (side.viewModels) {
             side.prf = viewsFilePath();
             side.definition = side.prf;
+            side.bytes = prgInfo.size() + QFileInfo(side.prf).size();
         }
         return true;
     }
@@ -407,7 +414,22 @@ void ProgramLoader::parseScripts(const QString &program, const Side &side, Progr
     const QString declared = declaredProgramName(prgText);
     if (!declared.isEmpty() && declared != program)
         prompter().inform(declaredNameMessage(side.prg, declared, program));
-    writeCacheAfterParse(program, side, digests.get(), result);
+    const QStringList pairDigests = digests.get();
+    knownDigests.clear();
+    if (side.bytes < threadedProgramBytes) {
+        knownDigests.push_back({prgBytes, pairDigests.at(0)});
+        if (!prfMissing)
+            knownDigests.push_back({prfBytes, pairDigests.at(1)});
+    }
+    writeCacheAfterParse(program, side, pairDigests, result);
+}
+
+QString ProgramLoader::scriptDigest(const QByteArray &bytes) const
+{
+    for (const KnownDigest &k : knownDigests)
+        if (k.bytes == bytes)
+            return k.digest;
+    return md5Hex(bytes);
 }
 
 ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
@@ -431,7 +453,7 @@ ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
     }
     // A small program is read on this thread alone: handing its pieces to
     // other threads costs more than it gains.
-    SerialScope serial(QFileInfo(side.prg).size() + QFileInfo(side.prf).size() < threadedProgramBytes);
+    SerialScope serial(side.bytes < threadedProgramBytes);
     result.isPrivate = side.isPrivate;
     result.prgPath = side.prg;
     result.prfPath = side.prf;

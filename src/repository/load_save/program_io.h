@@ -25,11 +25,13 @@
 #include "repository/program/program_script.h"
 #include "repository/text/script_cache.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace kv {
 
@@ -180,6 +182,11 @@ public:
     // save's cache encodes only the tables changed since.
     ScriptCaches::EncodedTables &encodedCacheTables() { return encoded; }
 
+    // The digest (md5Hex) of a script's bytes. The bytes of the last small
+    // pair parsed are kept with their digests: a save that writes the same
+    // bytes back takes them from there instead of digesting again.
+    QString scriptDigest(const QByteArray &bytes) const;
+
 private:
     struct Side;
     bool findSide(const QString &program, Side &side) const;
@@ -192,6 +199,11 @@ private:
     Tdm_form &dm;
     ScriptCaches caches;
     ScriptCaches::EncodedTables encoded;
+    struct KnownDigest {
+        QByteArray bytes;
+        QString digest;
+    };
+    std::vector<KnownDigest> knownDigests;
 };
 
 } // namespace kv

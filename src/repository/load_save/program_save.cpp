@@ -1,7 +1,6 @@
 // The program save transaction: plan, stage, write, roll back or commit.
 #include "repository/load_save/program_save.h"
 
-#include "platform/digest.h"
 #include "platform/file_exclusive.h"
 #include "platform/file_util.h"
 #include "platform/parallel.h"
@@ -156,7 +155,7 @@ void ProgramSave::write()
 {
     markInterrupted();
     std::future<QStringList> digests = startTask<QStringList>([this] {
-        return QStringList{md5Hex(prgBytes), md5Hex(prfBytes)};
+        return QStringList{loader.scriptDigest(prgBytes), loader.scriptDigest(prfBytes)};
     });
     std::vector<std::future<void>> writes;
     writes.reserve(targets.size());
