@@ -173,6 +173,7 @@ void Tf_areaform::FormShow()
         designSurface = new DesignSurface;
         area->setWidget(designSurface);
         menu = new DesignerMenu(designSurface, area, this);
+        designSurface->editable = [this] { return host.holdsUnit(SaveUnit::Program); };
         menu->editable = [this] { return host.holdsUnit(SaveUnit::Program); };
         menu->exit = [this] { close(); };
         inspectorController = new InspectorController(designSurface, InspectorDock);
