@@ -60,6 +60,13 @@ namespace {
 
 QString demoDir() { return QDir::cleanPath(QStringLiteral(KV_FIXTURES "/../../demo")); }
 
+// A text with what PHP's double quotes and the script's separators make
+// special: quotes, a dollar, a backslash, a section sign, a comma.
+QString trickyText()
+{
+    return QStringLiteral("Say \"hi\", $x \\ ") + QChar(0xA7) + QStringLiteral(" 'end'");
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
@@ -200,7 +207,7 @@ protected:
             d->ListView1->setCurrentItem(found.first());
             d->b_select->click();
         } else if (auto *d = qobject_cast<Tf_caption *>(w)) {
-            d->Edit1()->setText(QStringLiteral("Total"));
+            d->Edit1()->setText(trickyText());
             d->Edit2()->clear();
             d->okButton()->click();
         } else if (auto *d = qobject_cast<Tf_tstrings *>(w)) {
@@ -290,7 +297,7 @@ protected:
             return QStringLiteral("0");
         if (propertyType(n->kind, property) == PropType::Integer)
             return QStringLiteral("2");
-        return QStringLiteral("w1");
+        return trickyText();
     }
 
     // What a "..." row holds after its editor was answered with OK; null
@@ -300,7 +307,7 @@ protected:
         switch (propertyEditorFor(p)) {
         case PropertyEditor::Field: return QStringLiteral("name");
         case PropertyEditor::Expression: return QStringLiteral("1");
-        case PropertyEditor::Caption: return QStringLiteral("Total");
+        case PropertyEditor::Caption: return trickyText();
         case PropertyEditor::Picture: return QStringLiteral("logo.png");
         case PropertyEditor::Css: return QStringLiteral("big");
         case PropertyEditor::View:
@@ -527,6 +534,30 @@ TEST_F(DesignerWalkthrough, EveryClassPlacedEveryRowEditedPublishedAndReadBack)
     ASSERT_TRUE(del);
     surface()->select(gridCopy);
     del->trigger();
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
+    EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('\n').toStdString();
+
+    // The same by the keys of the design area: Ctrl+C, Ctrl+V, Ctrl+X,
+    // Ctrl+V, Delete.
+    QApplication::setActiveWindow(designer);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(designer));
+    surface()->select(stageEdit);
+    stage()->setFocus();
+    const size_t keyed0 = form()->allControls().size();
+    QTest::keyClick(stage(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(stage(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form()->allControls().size(), keyed0 + 1);
+    ASSERT_EQ(surface()->selection().size(), 1u);
+    ControlNode *keyedCopy = surface()->selection().front();
+    EXPECT_NE(keyedCopy, stageEdit);
+    EXPECT_EQ(keyedCopy->kind, Kind::Edit);
+    EXPECT_EQ(keyedCopy->textProperty(QStringLiteral("Field")), stageEdit->textProperty(QStringLiteral("Field")));
+    QTest::keyClick(stage(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(form()->allControls().size(), keyed0);
+    QTest::keyClick(stage(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form()->allControls().size(), keyed0 + 1);
+    QTest::keyClick(stage(), Qt::Key_Delete);
+    EXPECT_EQ(form()->allControls().size(), keyed0);
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('\n').toStdString();
 
