@@ -537,6 +537,76 @@ TEST_F(DesignerWalkthrough, EveryClassPlacedEveryRowEditedPublishedAndReadBack)
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('\n').toStdString();
 
+    // Refused values: the reason once, the value kept.
+    struct Refusal {
+        const char *property;
+        QString typed;
+        QString message;
+    };
+    const Refusal refusals[] = {
+        {"Width", QStringLiteral("abc"), QStringLiteral("\"abc\" is not a whole number")},
+        {"Name", QStringLiteral("ED_NAME"), QStringLiteral("The name ED_NAME is already used in the program")},
+        {"Name", QStringLiteral(" "), QStringLiteral("A control needs a name")},
+        {"Rows", QStringLiteral("1.5"), QStringLiteral("\"1.5\" is not a whole number")},
+    };
+    ControlNode *listBox = placed[10];
+    ASSERT_EQ(listBox->kind, Kind::ListBox);
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.property);
+        prompts.clear();
+        surface()->select(listBox);
+        inspector()->refresh();
+        const QString before = inspectorValue(listBox, QString::fromLatin1(r.property));
+        ASSERT_TRUE(openRow(QString::fromLatin1(r.property)));
+        inspector()->edit()->selectAll();
+        QTest::keyClicks(inspector()->edit(), r.typed);
+        QTest::keyClick(inspector()->edit(), Qt::Key_Return);
+        EXPECT_EQ(prompts.texts(), QStringList{r.message});
+        EXPECT_EQ(inspectorValue(listBox, QString::fromLatin1(r.property)), before);
+        EXPECT_EQ(inspector()->edit()->text(), before);
+    }
+    prompts.clear();
+
+    // With three selected, a typed width and a "..." answer go into each.
+    surface()->select({stageLabel, stageEdit, file});
+    inspector()->refresh();
+    ASSERT_TRUE(openRow(QStringLiteral("Width")));
+    inspector()->edit()->selectAll();
+    QTest::keyClicks(inspector()->edit(), QStringLiteral("77"));
+    QTest::keyClick(inspector()->edit(), Qt::Key_Return);
+    chooser.expressions.clear();
+    chooser.expressions.push_back(7);
+    ASSERT_TRUE(openRow(QStringLiteral("Visibile")));
+    QTest::mouseClick(inspector()->button(), Qt::LeftButton);
+    for (ControlNode *n : {stageLabel, stageEdit, file}) {
+        EXPECT_EQ(n->width, 77) << n->name.toStdString();
+        EXPECT_EQ(n->property(QStringLiteral("Visibile")).toInt(), 7) << n->name.toStdString();
+    }
+
+    // The Map and By fields pages list the controls; choosing one selects it.
+    Tf_oggettiform *pal = designer->paletteWindow();
+    pal->pageControl()->setCurrentIndex(1);
+    QStringList mapped;
+    std::function<void(QTreeWidgetItem *)> walkMap = [&](QTreeWidgetItem *it) {
+        mapped << it->text(0);
+        for (int i = 0; i < it->childCount(); ++i)
+            walkMap(it->child(i));
+    };
+    for (int i = 0; i < pal->mapTree()->topLevelItemCount(); ++i)
+        walkMap(pal->mapTree()->topLevelItem(i));
+    for (ControlNode *n : placed)
+        EXPECT_TRUE(std::any_of(mapped.begin(), mapped.end(),
+                                [n](const QString &t) { return t.startsWith(n->name + QStringLiteral(" (")); }))
+            << n->name.toStdString() << " not in " << mapped.join('|').toStdString();
+    const auto imageItems = pal->mapTree()->findItems(image->name, Qt::MatchStartsWith | Qt::MatchRecursive, 0);
+    ASSERT_EQ(imageItems.size(), 1);
+    pal->mapTree()->setCurrentItem(imageItems.first());
+    EXPECT_EQ(surface()->selection(), std::vector<ControlNode *>{image});
+    pal->pageControl()->setCurrentIndex(2);
+    EXPECT_GT(pal->fieldsList()->topLevelItemCount(), 3);
+    designer->grab().save(KV_BUILD_DIR "/screenshots/designer_walkthrough_fields.png");
+    pal->pageControl()->setCurrentIndex(0);
+
     // The same by the keys of the design area: Ctrl+C, Ctrl+V, Ctrl+X,
     // Ctrl+V, Delete.
     QApplication::setActiveWindow(designer);
