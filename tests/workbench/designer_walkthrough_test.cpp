@@ -530,9 +530,24 @@ TEST_F(DesignerWalkthrough, EveryClassPlacedEveryRowEditedPublishedAndReadBack)
     ASSERT_FALSE(surface()->selection().empty());
     ControlNode *gridCopy = surface()->selection().front();
     EXPECT_NE(gridCopy, grid);
+    // The copies of the multipage and the flowbox with their children stay
+    // and are saved; the image with its map area is copied and deleted.
+    runOn({multipage}, {"Copy1", "Paste1"});
+    EXPECT_NE(surface()->selection().front(), multipage);
+    runOn({flowbox}, {"Copy1", "Paste1"});
+    EXPECT_NE(surface()->selection().front(), flowbox);
+    runOn({image}, {"Copy1", "Paste1"});
+    ASSERT_FALSE(surface()->selection().empty());
+    ControlNode *imageCopy = surface()->selection().front();
+    EXPECT_NE(imageCopy, image);
+    // Pasted into the selected image, as into any selected container, with
+    // its own map area.
+    EXPECT_EQ(imageCopy->parent, image);
+    ASSERT_EQ(imageCopy->children.size(), 1u);
+    EXPECT_EQ(imageCopy->children.front()->kind, Kind::Map);
     QAction *del = designer->findChild<QAction *>(QStringLiteral("DeleteSelection"));
     ASSERT_TRUE(del);
-    surface()->select(gridCopy);
+    surface()->select(imageCopy);
     del->trigger();
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('\n').toStdString();
