@@ -145,6 +145,9 @@ protected:
         ASSERT_TRUE(designer && designer->isOpen());
         // The chooser seam scripted, the dialogs the workbench's own.
         designer->setServices(&chooser, &wb->designerServices());
+        // The developer works in the designer's window.
+        QApplication::setActiveWindow(designer);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(designer));
     }
 
     DesignSurface *surface() const { return designer->surface(); }
@@ -624,6 +627,7 @@ TEST_F(DesignerWalkthrough, EveryClassPlacedEveryRowEditedPublishedAndReadBack)
 
     // The same by the keys of the design area: Ctrl+C, Ctrl+V, Ctrl+X,
     // Ctrl+V, Delete.
+    // (the dialogs answered since may have left another window active)
     QApplication::setActiveWindow(designer);
     ASSERT_TRUE(QTest::qWaitForWindowActive(designer));
     surface()->select(stageEdit);
@@ -710,9 +714,27 @@ TEST_F(DesignerWalkthrough, EveryClassPlacedEveryRowEditedPublishedAndReadBack)
     }
     EXPECT_TRUE(fileBytes(prf) == prfBytes);
     EXPECT_TRUE(fileBytes(prg) == prgBytes);
+
+    // An edit, then "Exit" from the pop-up menu: "Save changes?" Yes keeps
+    // it in the repository and the designer closes.
+    ControlNode *lbl = form()->find(QStringLiteral("lbl_name"));
+    ASSERT_TRUE(lbl);
+    surface()->select(lbl);
+    inspector()->refresh();
+    ASSERT_TRUE(openRow(QStringLiteral("Left")));
+    inspector()->edit()->selectAll();
+    QTest::keyClicks(inspector()->edit(), QStringLiteral("33"));
+    QTest::keyClick(inspector()->edit(), Qt::Key_Return);
     prompts.clear();
-    prompts.answers = {Answer::No};
-    ASSERT_TRUE(designer->FormClose());
+    prompts.answers = {Answer::Yes};
+    designer->designerMenu()->run(QStringLiteral("Exit1"));
+    QApplication::processEvents();
+    EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("Save changes?")});
+    EXPECT_FALSE(designer->isOpen());
+    EXPECT_FALSE(designer->isVisible());
+    EXPECT_TRUE(dm().program_modified);
+    ASSERT_TRUE(dm().t_controlliform->locate({QStringLiteral("nomecontrollo")}, {QStringLiteral("lbl_name")}));
+    EXPECT_EQ(dm().t_controlliform->value(QStringLiteral("left")).toInt(), 33);
 }
 
 TEST_F(DesignerWalkthrough, AProgramNotHeldTakesNoneOfItAndWritesNothing)
