@@ -263,6 +263,7 @@ protected:
         });
         const auto &sel = surface()->selection();
         EXPECT_EQ(sel.size(), 1u) << kindDef(kind).className;
+        EXPECT_EQ(QApplication::activeWindow(), designer) << kindDef(kind).className;
         return sel.empty() ? nullptr : sel.front();
     }
 
@@ -346,6 +347,10 @@ protected:
             if (isButtonProperty(p)) {
                 const bool ok = cancelled;
                 const int shown = withDialog([&] { QTest::mouseClick(inspector()->button(), Qt::LeftButton); }, ok);
+                // The developer goes on typing in the designer's window.
+                if (shown > 0 && QApplication::activeWindow() != designer)
+                    lost << n->name + QLatin1Char('.') + p + QStringLiteral(": the designer lost the focus to ") +
+                                (QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString());
                 if (!ok && shown > 0) {
                     cancelled = true;
                     if (inspectorValue(n, p) != before)
@@ -627,9 +632,8 @@ TEST_F(DesignerWalkthrough, EveryClassPlacedEveryRowEditedPublishedAndReadBack)
 
     // The same by the keys of the design area: Ctrl+C, Ctrl+V, Ctrl+X,
     // Ctrl+V, Delete.
-    // (the dialogs answered since may have left another window active)
-    QApplication::setActiveWindow(designer);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(designer));
+    // (the designer's window still active after every dialog answered)
+    EXPECT_EQ(QApplication::activeWindow(), designer);
     surface()->select(stageEdit);
     stage()->setFocus();
     const size_t keyed0 = form()->allControls().size();
