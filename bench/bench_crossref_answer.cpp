@@ -1,8 +1,10 @@
 // The inspect answer read into the tree, side by side with QJsonDocument's
 // parse of the same text in the same run: 20,000 and 40,000 members (a
 // program with views, fields and expressions three levels deep). Counters:
-// members, our time per QJsonDocument's (target within 3x) and, on the
-// larger run, the time per member against the smaller run's (linear).
+// members, our time per QJsonDocument's (target within 3x) and "growth":
+// our fastest read of this answer over our fastest read of one of half its
+// members, both timed in every iteration so that a busy machine weighs on
+// both alike (linear: at most 2.2 for twice the members).
 #include <benchmark/benchmark.h>
 
 #include "repository/app/crossref_answer.h"
@@ -11,6 +13,7 @@
 #include <QJsonDocument>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -45,8 +48,9 @@ void BM_CrossRefAnswer(benchmark::State &state)
 {
     const int members = int(state.range(0));
     const QString text = answer(members);
+    const QString half = answer(members / 2);
     const QByteArray utf8 = text.toUtf8();
-    double ours = 0, qt = 0;
+    double ours = 0, qt = 0, fastest = 1e9, fastestHalf = 1e9;
     for (auto _ : state) {
         auto t0 = Clock::now();
         const kv::CrossRefTree tree = kv::readCrossRefAnswer(text);
@@ -55,8 +59,15 @@ void BM_CrossRefAnswer(benchmark::State &state)
         const QJsonDocument doc = QJsonDocument::fromJson(utf8);
         benchmark::DoNotOptimize(doc.isObject());
         auto t2 = Clock::now();
+        state.PauseTiming();
+        const auto h0 = Clock::now();
+        const kv::CrossRefTree small = kv::readCrossRefAnswer(half);
+        benchmark::DoNotOptimize(small.nodes.size());
+        fastestHalf = std::min(fastestHalf, seconds(Clock::now() - h0));
+        state.ResumeTiming();
         ours += seconds(t1 - t0);
         qt += seconds(t2 - t1);
+        fastest = std::min(fastest, seconds(t1 - t0));
         if (tree.nodes.size() != members)
             state.SkipWithError("the tree lost members");
     }
@@ -66,6 +77,7 @@ void BM_CrossRefAnswer(benchmark::State &state)
     state.counters["qjson_ms"] = qt / n * 1e3;
     state.counters["ours_per_qjson"] = ours / qt;
     state.counters["ours_us_per_member"] = ours / n * 1e6 / members;
+    state.counters["growth"] = fastest / fastestHalf;
     state.SetBytesProcessed(state.iterations() * utf8.size());
 }
 

@@ -119,9 +119,10 @@ void BM_CopyView(benchmark::State &state)
 {
     const int scale = int(state.range(0));
     int n = 0;
+    std::unique_ptr<Tdm_form> dm;
     for (auto _ : state) {
         state.PauseTiming();
-        auto dm = program();
+        dm = program();
         fillView(*dm, viewRows(*dm, 1, scale));
         state.ResumeTiming();
         const ViewMade made = copyViewAs(*dm, 1, S("copy%1").arg(++n));
@@ -135,11 +136,13 @@ BENCHMARK(BM_CopyView)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->C
 void BM_AppendViewRows(benchmark::State &state)
 {
     const int scale = int(state.range(0));
+    std::unique_ptr<Tdm_form> dm;
+    ViewRows again;
     for (auto _ : state) {
         state.PauseTiming();
-        auto dm = program();
+        dm = program();
         fillView(*dm, viewRows(*dm, 1, scale));
-        const ViewRows again = viewRows(*dm, 2, scale);
+        again = viewRows(*dm, 2, scale);
         state.ResumeTiming();
         fillView(*dm, again);
         benchmark::DoNotOptimize(dm->t_select->totalRowCount());
@@ -151,9 +154,10 @@ BENCHMARK(BM_AppendViewRows)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMilliseco
 void BM_CopyAction(benchmark::State &state)
 {
     const int count = int(state.range(0));
+    std::unique_ptr<Tdm_form> dm;
     for (auto _ : state) {
         state.PauseTiming();
-        auto dm = program();
+        dm = program();
         dm->t_operazioni->appendRows(operationRows(*dm, S("A"), count));
         state.ResumeTiming();
         copyOperations(*dm, S("A"), S("B"));
@@ -166,11 +170,13 @@ BENCHMARK(BM_CopyAction)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMill
 void BM_AppendOperations(benchmark::State &state)
 {
     const int count = int(state.range(0));
+    std::unique_ptr<Tdm_form> dm;
+    std::vector<QVariantList> rows;
     for (auto _ : state) {
         state.PauseTiming();
-        auto dm = program();
+        dm = program();
         dm->t_operazioni->appendRows(operationRows(*dm, S("A"), count));
-        const std::vector<QVariantList> rows = operationRows(*dm, S("B"), count);
+        rows = operationRows(*dm, S("B"), count);
         state.ResumeTiming();
         dm->t_operazioni->appendRows(rows);
         benchmark::DoNotOptimize(dm->t_operazioni->totalRowCount());

@@ -3,48 +3,220 @@
 
 #include "platform/prompter.h"
 
+#include "dataaware/grid_model.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace kv {
 
 namespace {
 
-// A drop-down of fixed items; only a chosen item is stored.
-class LookupDelegate : public QStyledItemDelegate {
+// A delegate that draws a text of its own for the cell.
+class DrawnTextDelegate : public QStyledItemDelegate {
 public:
-    LookupDelegate(QStringList items, int rows, QObject *parent)
-        : QStyledItemDelegate(parent), items(std::move(items)), rows(rows)
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString drawnText(const QModelIndex &index) const
+    {
+        QStyleOptionViewItem opt;
+        initStyleOption(&opt, index);
+        return opt.text;
+    }
+};
+
+// A drop-down of pick items; only a picked item is stored, as its stored text.
+class PickListDelegate : public DrawnTextDelegate {
+public:
+    PickListDelegate(QVector<PickItem> items, int rows, QObject *parent)
+        : DrawnTextDelegate(parent), items(std::move(items)), rows(rows)
     {
     }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         auto *box = new QComboBox(parent);
-        box->addItems(items);
+        for (const PickItem &i : items)
+            box->addItem(i.shown);
         box->setMaxVisibleItems(rows);
         return box;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        auto *box = static_cast<QComboBox *>(editor);
-        box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
+        static_cast<QComboBox *>(editor)->setCurrentIndex(itemOf(index.data(Qt::EditRole).toString()));
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
-        auto *box = static_cast<QComboBox *>(editor);
-        if (box->currentIndex() >= 0 && box->currentText() != index.data(Qt::EditRole).toString())
-            model->setData(index, box->currentText());
+        const int i = static_cast<QComboBox *>(editor)->currentIndex();
+        if (i >= 0 && items[i].stored != index.data(Qt::EditRole).toString())
+            model->setData(index, items[i].stored);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int i = itemOf(index.data(Qt::EditRole).toString());
+        if (i >= 0)
+            option->text = items[i].shown;
     }
 
 private:
-    QStringList items;
+    int itemOf(const QString &stored) const
+    {
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i].stored == stored)
+                return i;
+        return -1;
+    }
+    QVector<PickItem> items;
     int rows;
 };
 
+// A password cell: a fixed mask drawn, a password entry to edit it.
+class PasswordDelegate : public DrawnTextDelegate {
+public:
+    using DrawnTextDelegate::DrawnTextDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *edit = new QLineEdit(parent);
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setFrame(false);
+        return edit;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QLineEdit *>(editor)->setText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const QString text = static_cast<QLineEdit *>(editor)->text();
+        if (text != index.data(Qt::EditRole).toString())
+            model->setData(index, text);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = passwordMask(index.data(Qt::EditRole).toString());
+    }
+};
+
+// A check mark in the middle of the cell; a click anywhere in the cell or
+// the space bar turns it over.
+class CheckMarkDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        opt.text.clear();
+        const QWidget *w = option.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        QStyleOptionButton box;
+        box.rect = checkRect(option);
+        box.state = QStyle::State_Enabled;
+        if (!(index.flags() & Qt::ItemIsUserCheckable))
+            box.state &= ~QStyle::State_Enabled;
+        box.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, w);
+    }
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &,
+                     const QModelIndex &index) override
+    {
+        if (!(index.flags() & Qt::ItemIsUserCheckable))
+            return false;
+        bool toggle = false;
+        if (event->type() == QEvent::MouseButtonRelease)
+            toggle = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        else if (event->type() == QEvent::MouseButtonDblClick)
+            return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        else if (event->type() == QEvent::KeyPress)
+            toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+        if (!toggle)
+            return false;
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+
+private:
+    static QRect checkRect(const QStyleOptionViewItem &option)
+    {
+        const int side = std::min(16, std::max(8, option.rect.height() - 4));
+        return QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side);
+    }
+};
+
+// A cell with a "..." button at its right edge; a click on the button makes
+// the row current and sends editButtonClicked instead of editing the cell.
+class EditButtonDelegate : public QStyledItemDelegate {
+public:
+    EditButtonDelegate(DataGrid *grid, bool always) : QStyledItemDelegate(grid), grid(grid), always(always) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!shown(index)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem text = option;
+        text.rect.setRight(buttonRect(option.rect).left() - 1);
+        QStyledItemDelegate::paint(painter, text, index);
+        QStyleOptionButton button;
+        button.rect = buttonRect(option.rect);
+        button.text = QStringLiteral("...");
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        grid->style()->drawControl(QStyle::CE_PushButton, &button, painter, grid);
+    }
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        const QEvent::Type type = event->type();
+        if (shown(index)
+            && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+                || type == QEvent::MouseButtonDblClick)) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint())) {
+                if (type == QEvent::MouseButtonRelease) {
+                    grid->setCurrentIndex(index);
+                    Q_EMIT grid->editButtonClicked(index.column());
+                    grid->viewport()->update();
+                }
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+    static QRect buttonRect(const QRect &cell)
+    {
+        const int w = std::min(std::min(20, cell.height()), cell.width());
+        return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+    }
+
+private:
+    bool shown(const QModelIndex &index) const { return always || index == grid->currentIndex(); }
+    DataGrid *grid;
+    bool always;
+};
+
 } // namespace
+
+QString passwordMask(const QString &value)
+{
+    return value.isEmpty() ? QString() : QStringLiteral("********");
+}
 
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
 {
@@ -59,8 +231,12 @@ void DataGrid::setTableModel(TableModel *model)
         disconnect(model_, nullptr, this, nullptr);
     model_ = model;
     setModel(model);
-    if (model)
+    picked_.clear();
+    if (model) {
         connect(model, &TableModel::currentRowChanged, this, [this](int) { followTable(); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { picked_.clear(); });
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &DataGrid::selectionMoved);
+    }
     followTable();
 }
 
@@ -88,7 +264,150 @@ void DataGrid::report(const QString *message)
 
 void DataGrid::setLookupColumn(int modelColumn, const QStringList &items, int visibleRows)
 {
-    setItemDelegateForColumn(modelColumn, new LookupDelegate(items, visibleRows, this));
+    QVector<PickItem> pick;
+    for (const QString &i : items)
+        pick.push_back({i, i});
+    setPickList(modelColumn, pick, visibleRows);
+}
+
+QString DataGrid::cellText(int modelRow, int modelColumn) const
+{
+    if (!model_)
+        return {};
+    const QModelIndex i = model_->index(modelRow, modelColumn);
+    if (auto *d = dynamic_cast<DrawnTextDelegate *>(itemDelegateForIndex(i)))
+        return d->drawnText(i);
+    if (i.data(Qt::CheckStateRole).isValid())
+        return {};
+    return i.data(Qt::DisplayRole).toString();
+}
+
+void DataGrid::setPickList(int modelColumn, const QVector<PickItem> &items, int visibleRows)
+{
+    setItemDelegateForColumn(modelColumn, new PickListDelegate(items, visibleRows, this));
+}
+
+void DataGrid::setPasswordColumn(int modelColumn)
+{
+    setItemDelegateForColumn(modelColumn, new PasswordDelegate(this));
+    if (auto *g = qobject_cast<GridModel *>(model_.data()))
+        g->setMaskedColumn(modelColumn);
+}
+
+void DataGrid::setEditButtonColumn(int modelColumn, bool alwaysShown)
+{
+    setItemDelegateForColumn(modelColumn, new EditButtonDelegate(this, alwaysShown));
+}
+
+void DataGrid::setCheckMarkColumn(int modelColumn)
+{
+    setItemDelegateForColumn(modelColumn, new CheckMarkDelegate(this));
+}
+
+namespace {
+// Takes the search keys before any other filter of the grid (a search
+// changes no row, so it goes on where typing would be refused).
+class SearchKeys : public QObject {
+public:
+    SearchKeys(DataGrid *grid, std::function<bool(QKeyEvent *)> search)
+        : QObject(grid), grid_(grid), search_(std::move(search))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == grid_ && event->type() == QEvent::KeyPress && !grid_->isEditingCell()
+            && search_(static_cast<QKeyEvent *>(event)))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    DataGrid *grid_;
+    std::function<bool(QKeyEvent *)> search_;
+};
+} // namespace
+
+void DataGrid::setIncrementalSearchColumn(int modelColumn, bool fromAnyColumn)
+{
+    searchColumn_ = modelColumn;
+    searchAnyColumn_ = fromAnyColumn;
+    searchText_.clear();
+    if (!searchFilter_) {
+        searchFilter_ = new SearchKeys(this, [this](QKeyEvent *e) { return searchKey(e); });
+        installEventFilter(searchFilter_);
+    }
+}
+
+void DataGrid::setMultiSelect(bool on)
+{
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    picked_.clear();
+}
+
+QList<int> DataGrid::pickedTableRows() const
+{
+    QList<int> rows;
+    if (model_)
+        for (int r : picked_)
+            rows << model_->physicalRowAt(r);
+    return rows;
+}
+
+void DataGrid::selectionMoved(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QList<int> gone, added;
+    for (const QModelIndex &i : deselected.indexes())
+        if (!gone.contains(i.row()))
+            gone << i.row();
+    for (const QModelIndex &i : selected.indexes())
+        if (!added.contains(i.row()))
+            added << i.row();
+    std::sort(added.begin(), added.end());
+    QItemSelectionModel *sm = selectionModel();
+    for (int r : gone)
+        if (!sm->isRowSelected(r, QModelIndex()))
+            picked_.removeAll(r);
+    // A range picked at once (Shift+click) comes in its row order.
+    for (int r : added)
+        if (!picked_.contains(r))
+            picked_ << r;
+}
+
+bool DataGrid::searchKey(QKeyEvent *event)
+{
+    if (searchColumn_ < 0 || !model_ || (!searchAnyColumn_ && focusedColumn() != searchColumn_))
+        return false;
+    if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return false;
+    QString typed = searchText_;
+    if (event->key() == Qt::Key_Backspace) {
+        if (typed.isEmpty())
+            return false;
+        typed.chop(1);
+    } else {
+        const QString text = event->text();
+        if (text.isEmpty() || !text.at(0).isPrint())
+            return false;
+        if (!searchClock_.isValid() || searchClock_.elapsed() > QApplication::keyboardInputInterval())
+            typed.clear();
+        typed += text;
+    }
+    searchClock_.start();
+    searchText_ = typed;
+    if (typed.isEmpty())
+        return true;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        const QString value = model_->index(r, searchColumn_).data(Qt::EditRole).toString();
+        if (value.startsWith(typed, Qt::CaseInsensitive)) {
+            searching_ = true;
+            setCurrentIndex(model_->index(r, searchColumn_));
+            searching_ = false;
+            break;
+        }
+    }
+    return true;
 }
 
 void DataGrid::setZoomEnabled(bool on)
@@ -140,6 +459,9 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    // Another cell made current by any other way starts a new search.
+    if (!searching_)
+        searchText_.clear();
     // Column exit and enter run once the row has settled; a move of the
     // focus made by their handlers sends no further pair.
     const bool columnMoved = current.isValid() && (!previous.isValid() || previous.column() != current.column());

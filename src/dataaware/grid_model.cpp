@@ -1,5 +1,7 @@
 #include "dataaware/grid_model.h"
 
+#include "dataaware/data_grid.h"
+
 #include <QBrush>
 
 namespace kv {
@@ -19,6 +21,20 @@ void GridModel::repaintAll()
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
+    if (index.isValid() && index.column() == masked_) {
+        switch (role) {
+        case Qt::DisplayRole:
+            return passwordMask(TableModel::data(index, Qt::EditRole).toString());
+        case Qt::ToolTipRole:
+        case Qt::StatusTipRole:
+        case Qt::WhatsThisRole:
+        case Qt::AccessibleTextRole:
+        case Qt::AccessibleDescriptionRole:
+            return QVariant();
+        default:
+            break;
+        }
+    }
     if (role == Qt::ForegroundRole && rowForeground_ && index.isValid()) {
         const QColor c = rowForeground_(index.row());
         return c.isValid() ? QVariant(QBrush(c)) : QVariant();

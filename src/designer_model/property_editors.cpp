@@ -274,7 +274,7 @@ QString DsnInspector1BtnClick(PropertyEditorContext &ctx, const std::vector<Cont
         const int n = ctx.chooser->call_scelta_exp(value.trimmed().toInt());
         return n != 0 ? QString::number(n) : value;
     }
-    case PropertyEditor::Model: return ctx.chooser->call_scelta_modello(value);
+    case PropertyEditor::Model: return ctx.chooser->call_scelta_modello_exp(value);
     case PropertyEditor::Caption: return caption(ctx, property, value);
     case PropertyEditor::Picture: return picture(ctx, node, value);
     case PropertyEditor::Css: return ctx.services->chooseCss(value);

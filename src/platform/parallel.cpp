@@ -63,8 +63,6 @@ private:
     std::size_t count_ = 0;
 };
 
-std::size_t coreCount() { return std::max(1u, std::thread::hardware_concurrency()); }
-
 Workers &workers()
 {
     static Workers *w = new Workers(coreCount() - 1);
@@ -244,6 +242,13 @@ void dispose(std::unique_ptr<Disposable> object)
 }
 
 } // namespace paralleldetail
+
+std::size_t coreCount()
+{
+    // Asked once: the system answers by reading a file each time.
+    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return cores;
+}
 
 void waitForDisposals() { paralleldetail::disposer().waitUntilEmpty(); }
 

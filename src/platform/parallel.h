@@ -62,6 +62,9 @@ std::future<R> startTask(std::function<R()> f)
 // in the list's order: put the longest first.
 void runAll(const std::vector<std::function<void()>> &tasks);
 
+// The machine's cores (at least 1), as counted when first asked.
+std::size_t coreCount();
+
 // Destroys objects on a thread of its own, so that freeing a large
 // structure (parsed rows, an index, the rows a table gave up) does not hold
 // up the caller. Objects are destroyed in the order they were handed over,

@@ -721,6 +721,8 @@ int Table::physicalRow(int position) const { return d->active ? d->visibleAt(pos
 int Table::currentPhysicalRow() const { return d->cur; }
 std::vector<int> Table::allRowsInOrder() const { return d->st.index.toVector(); }
 int Table::totalRowCount() const { return d->st.liveCount; }
+
+quint64 Table::changeStamp() const { return d->version; }
 int Table::positionOf(int physicalRow) const { return d->active ? d->positionOf(physicalRow) : -1; }
 
 int Table::pendingInsertPosition() const

@@ -257,6 +257,11 @@ public:
     // All rows regardless of range and filter, in order.
     std::vector<int> allRowsInOrder() const;
     int totalRowCount() const;
+    // A number that moves on with every change of the stored rows or their
+    // order (posts, deletes, bulk replacements, appends, a new order), and
+    // with some changes that leave them as they were; equal numbers of one
+    // table mean equal rows in equal order.
+    quint64 changeStamp() const;
     // Position of a physical row among the visible rows; -1 when not visible
     // (the pending row of an insert has no position).
     int positionOf(int physicalRow) const;

@@ -394,12 +394,33 @@ int OrderIndex::blockStart(std::size_t b) const
 
 std::size_t OrderIndex::blockOf(int pos) const
 {
-    // Make every start valid, then search.
     if (blocks_.empty())
         return 0;
-    blockStart(blocks_.size() - 1);
-    auto it = std::upper_bound(start_.begin(), start_.begin() + blocks_.size(), pos);
-    return std::size_t(it - start_.begin()) - 1;
+    if (start_.size() < blocks_.size())
+        start_.resize(blocks_.size());
+    // A position inside the blocks whose starts are known: search them.
+    if (validStarts_ > 0) {
+        const std::size_t k = validStarts_ - 1;
+        if (pos < start_[k] + int(blocks_[k].size())) {
+            auto it = std::upper_bound(start_.begin(), start_.begin() + std::ptrdiff_t(validStarts_), pos);
+            return std::size_t(it - start_.begin()) - 1;
+        }
+    }
+    // Else the starts are made valid only as far as the block holding pos:
+    // after a change near the front, a look-up there stays cheap however
+    // many blocks follow.
+    std::size_t k = validStarts_;
+    int start = k == 0 ? 0 : start_[k - 1] + int(blocks_[k - 1].size());
+    for (; k < blocks_.size(); ++k) {
+        start_[k] = start;
+        start += int(blocks_[k].size());
+        if (pos < start)
+            break;
+    }
+    if (k == blocks_.size())
+        k = blocks_.size() - 1;
+    validStarts_ = std::max(validStarts_, k + 1);
+    return k;
 }
 
 int OrderIndex::at(int pos) const
@@ -411,11 +432,6 @@ int OrderIndex::at(int pos) const
 
 const IndexEntry &OrderIndex::entryAt(int pos) const
 {
-    // Fast path: the last block (appends and scans near the end).
-    const std::size_t last = blocks_.size() - 1;
-    const int ls = blockStart(last);
-    if (pos >= ls)
-        return blocks_[last][std::size_t(pos - ls)];
     const std::size_t b = blockOf(pos);
     return blocks_[b][std::size_t(pos - start_[b])];
 }

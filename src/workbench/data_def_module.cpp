@@ -1,6 +1,5 @@
 #include "workbench/data_def_module.h"
 
-#include "dataaware/data_grid.h"
 #include "workbench/find_dialog.h"
 #include "workbench/list_dialogs.h"
 #include "workbench/main_window.h"
@@ -8,7 +7,6 @@
 #include "workbench/operation_dialogs.h"
 #include "workbench/record_navigator.h"
 #include "workbench/selection_dialogs.h"
-#include "workbench/zoom_grid.h"
 
 #include <QPointer>
 
@@ -63,10 +61,7 @@ DataDefinitionModule::~DataDefinitionModule() = default;
 
 QString DataDefinitionModule::findField(const Tf_work &work)
 {
-    const DataGrid *grid = work.ts_tabelle()
-        ? work.ts_tabelle()->findChild<DataGrid *>(QStringLiteral("dbgrid_tabelle"))
-        : nullptr;
-    return grid && grid->tableModel() ? currentGridColumn(grid) : QString();
+    return work.find_field;
 }
 
 } // namespace kv

@@ -31,8 +31,8 @@ public:
     Tf_selecttype *f_selecttype = nullptr;
     Tf_find *f_find = nullptr;
 
-    // The column last focused in the "Tables" grid (find_field); "" when
-    // that grid is not built or has no current cell.
+    // The column last focused in the "Tables" grid (the main window's
+    // find_field, kept by that grid).
     static QString findField(const Tf_work &work);
 
 private:

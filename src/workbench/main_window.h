@@ -136,6 +136,10 @@ public:
     QAction *programs_select() const { return ui.programs_select; }   // "Select" (Enter): load the program
     QPushButton *b_refresh_programs() const { return ui.b_refresh_programs; }
 
+    // The column last focused in the tables grid (its field name): the
+    // tables zoom and the find dialog read it.
+    QString find_field;
+
     // The action of a menu item, or of a command outside the menu (filtro,
     // salva_prg, abilitatablerep, ...); nullptr for a command without one.
     QAction *menuAction(Command command) const { return actions.value(command); }

@@ -1,6 +1,7 @@
 #include "workbench/model_pages.h"
 
 #include "dataaware/data_grid.h"
+#include "dataaware/group_view.h"
 #include "dataaware/grid_model.h"
 #include "platform/error.h"
 #include "platform/prompter.h"
@@ -16,9 +17,9 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
+#include <QAction>
 #include <QStyledItemDelegate>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -29,58 +30,6 @@ namespace {
 
 using Col = TableModel::Column;
 QString S(const char *s) { return QString::fromLatin1(s); }
-
-// A cell with an edit button ("...") at its right edge, shown whether or
-// not the cell is being edited; a click on it makes the row current and
-// runs the button's function instead of editing the cell.
-class EditButtonDelegate : public QStyledItemDelegate {
-public:
-    EditButtonDelegate(DataGrid *grid, std::function<void()> clicked)
-        : QStyledItemDelegate(grid), grid_(grid), clicked_(std::move(clicked))
-    {
-    }
-
-    static QRect buttonRect(const QRect &cell)
-    {
-        const int w = qMin(cell.height(), cell.width());
-        return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem text = option;
-        text.rect.setRight(buttonRect(option.rect).left() - 1);
-        QStyledItemDelegate::paint(painter, text, index);
-        QStyleOptionButton button;
-        button.rect = buttonRect(option.rect);
-        button.text = QStringLiteral("...");
-        button.state = QStyle::State_Enabled | QStyle::State_Raised;
-        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
-    }
-
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override
-    {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
-            || event->type() == QEvent::MouseButtonDblClick) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (buttonRect(option.rect).contains(mouse->position().toPoint())) {
-                if (event->type() == QEvent::MouseButtonRelease) {
-                    grid_->setCurrentIndex(index);
-                    clicked_();
-                    grid_->viewport()->update();
-                }
-                return true;
-            }
-        }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
-
-private:
-    DataGrid *grid_;
-    std::function<void()> clicked_;
-};
 
 void addToPage(QWidget *page, QWidget *grid)
 {
@@ -121,11 +70,19 @@ ModelsPage::ModelsPage(Tf_work &work, Tdm_form &dm, DataDefZooms &zooms) : QObje
                                   Col{S("maschera"), S("Mask")}, Col{S("nomeprgscelta"), S("Selection program")}},
                                  this);
     dbgrid_models = makeZoomGrid(work, work.ts_models(), "dbgrid_models", model, [this] { zoom(); });
-    dbgrid_models->setItemDelegateForColumn(columnOf(dbgrid_models, "nomeprgscelta"),
-                                            new EditButtonDelegate(dbgrid_models, [this] { editButton(); }));
+    dbgrid_models->setEditButtonColumn(columnOf(dbgrid_models, "nomeprgscelta"), true);
+    connect(dbgrid_models, &DataGrid::editButtonClicked, this, [this](int) { editButton(); });
     dbgrid_models->setColumnWidth(columnOf(dbgrid_models, "nomeprgscelta"), 160);
+    dbgrid_models->setIncrementalSearchColumn(columnOf(dbgrid_models, "idmodello"));
     work.dbnav()->setAppending(dm.t_modelli);
-    addToPage(work.ts_models(), dbgrid_models);
+    // "Group" shows the grid's group-by box; the grouped rows are read-only.
+    models_group = new GroupByView(dbgrid_models, work.ts_models());
+    work.bindToNavigator(models_group->groupTree(), nullptr);
+    models_group_item = new QAction(S("Group"), dbgrid_models);
+    models_group_item->setObjectName(S("models_group"));
+    dbgrid_models->addAction(models_group_item);
+    connect(models_group_item, &QAction::triggered, models_group, &GroupByView::toggleBox);
+    addToPage(work.ts_models(), models_group);
 }
 
 void ModelsPage::zoom()

@@ -10,21 +10,27 @@
 
 #include <QObject>
 
+class QAction;
+
 namespace kv {
 
 class Chooser;
 class DataGrid;
+class GroupByView;
 class Tdm_form;
 class Tf_work;
 class WorkbenchHost;
 
-// "Data models": "Alias", "Type", "Mask", "Selection program" (with its
-// edit button always shown).
+// "Data models": "Alias" (typing searches in it), "Type", "Mask",
+// "Selection program" (with its edit button always shown); "Group" shows the
+// grid's group-by box.
 class ModelsPage : public QObject {
     Q_OBJECT
 public:
     ModelsPage(Tf_work &work, Tdm_form &dm, DataDefZooms &zooms);
     DataGrid *dbgrid_models = nullptr;
+    GroupByView *models_group = nullptr;
+    QAction *models_group_item = nullptr;   // "Group"
     // The zoom of the grid by its current column.
     void zoom();
     // The edit button of "Selection program": its zoom, whatever column.

@@ -379,27 +379,28 @@ void copyOperations(Tdm_form &dm, const QString &source, const QString &target)
     // read and written.
     const int sWidth = 1 + std::max({sPrg, sAz, *std::max_element(scratchCols.begin(), scratchCols.end())});
     const int oWidth = 1 + std::max({oPrg, oAz, *std::max_element(opsCols.begin(), opsCols.end())});
-    std::vector<QVariantList> staged;
-    for (int r : rowsWhere(ops, {S("prg"), S("azione")}, {prg, source})) {
-        QVariantList v(sWidth);
+    // The scratch table takes the copied operations as they are (it has no
+    // rules that change a value), so the new operations are built in the
+    // same pass rather than read back from it.
+    const std::vector<int> found = rowsWhere(ops, {S("prg"), S("azione")}, {prg, source});
+    std::vector<QVariantList> staged, rows;
+    staged.reserve(found.size());
+    rows.reserve(found.size());
+    for (int r : found) {
+        QVariantList v(sWidth), o(oWidth);
         v[sPrg] = prg;
         v[sAz] = target;
-        for (int i = 0; i < int(cols.size()); ++i)
-            v[scratchCols[i]] = ops.rowValue(r, opsCols[i]);
+        o[oPrg] = prg;
+        o[oAz] = target;
+        for (int i = 0; i < int(cols.size()); ++i) {
+            const QVariant value = ops.rowValue(r, opsCols[i]);
+            v[scratchCols[i]] = value;
+            o[opsCols[i]] = value;
+        }
         staged.push_back(std::move(v));
+        rows.push_back(std::move(o));
     }
     scratch.appendRows(staged);
-
-    std::vector<QVariantList> rows;
-    rows.reserve(staged.size());
-    for (int r : scratch.allRowsInOrder()) {
-        QVariantList v(oWidth);
-        v[oPrg] = scratch.rowValue(r, sPrg);
-        v[oAz] = scratch.rowValue(r, sAz);
-        for (int i = 0; i < int(cols.size()); ++i)
-            v[opsCols[i]] = scratch.rowValue(r, scratchCols[i]);
-        rows.push_back(std::move(v));
-    }
     if (!rows.empty()) {
         ops.appendRows(rows);
         dm.program_modified = true;

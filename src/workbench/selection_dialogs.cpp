@@ -286,6 +286,15 @@ bool Tf_sceltamodel::runFor(const QString &model)
     return exec() == QDialog::Accepted;
 }
 
+std::optional<QString> Tf_sceltamodel::runWithExpression(const QString &value)
+{
+    model_value = value;
+    allow_expression = true;
+    if (exec() != QDialog::Accepted)
+        return std::nullopt;
+    return model_value;
+}
+
 void Tf_sceltamodel::chooseExpression()
 {
     if (!chooser)

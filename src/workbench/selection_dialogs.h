@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 #include "platform/table_model.h"
 
 class QLabel;
@@ -102,6 +104,9 @@ public:
     // The modal run for ChooserDialogs::model: model_value := model, the
     // expression edit hidden; true for OK.
     bool runFor(const QString &model);
+    // The modal run with the expression edit shown, preset from value (a
+    // model's id or "[q7exp_N]"): model_value on OK, nothing on Cancel.
+    std::optional<QString> runWithExpression(const QString &value);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -4,33 +4,16 @@
 #include "platform/text.h"
 #include "repository/tables/dm_form.h"
 #include "repository/tables/rules_common.h"
+#include "repository/tables/table_ids.h"
 
-#include <vector>
+#include <QHash>
+
 
 namespace kv {
 
 namespace {
 
-// Ids at or above it are the moved block's while the others shift.
-constexpr int kMoveOffset = 10000;
-
 const QString kId = QStringLiteral("Id");
-
-// The table with id `from` takes id `to`, through the Id column's rule.
-void renumber(Table &t, int from, int to)
-{
-    if (!t.locate({kId}, {from}))
-        return;
-    t.edit();
-    try {
-        t.setText(kId, QString::number(to));
-        t.post();
-    } catch (...) {
-        if (t.isEditing())
-            t.cancel();
-        throw;
-    }
-}
 
 bool wholeNumber(const QString &text, int *out)
 {
@@ -73,24 +56,24 @@ bool moveTables(Tdm_form &dm, const QString &from, const QString &to)
     if (t.isEditing())
         t.post();
 
+    // The block ends up after T when T lies before it, else ending at T; the
+    // tables in between make room. All ids change in one step, each table's
+    // fields and indexes with it.
     const int n = last - first + 1;
-    RefreshSuspend quiet(t);
-    rules::FilterOff unfiltered(t);
-    for (int id = first; id <= last; ++id)
-        renumber(t, id, kMoveOffset + id);
+    QHash<int, int> newIds;
     if (target < first) {
-        // The tables after T up to the block move down by n, the last first.
-        for (int id = first - 1; id > target; --id)
-            renumber(t, id, id + n);
         for (int i = 0; i < n; ++i)
-            renumber(t, kMoveOffset + first + i, target + 1 + i);
+            newIds.insert(first + i, target + 1 + i);
+        for (int id = target + 1; id < first; ++id)
+            newIds.insert(id, id + n);
     } else {
-        // The tables after the block up to T move up by n, the first first.
         for (int id = last + 1; id <= target; ++id)
-            renumber(t, id, id - n);
+            newIds.insert(id, id - n);
         for (int i = 0; i < n; ++i)
-            renumber(t, kMoveOffset + first + i, target - n + 1 + i);
+            newIds.insert(first + i, target - n + 1 + i);
     }
+    rules::FilterOff unfiltered(t);
+    renumberTables(dm, newIds);
     t.locate({kId}, {target < first ? target + 1 : target - n + 1});
     return true;
 }

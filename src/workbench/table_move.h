@@ -1,7 +1,8 @@
 // "&Move" of the tables grid: a block of tables From..To moved after the
-// current table, renumbering every table so the ids stay 1..N. Each id is
-// set through the Id column's text, so the table definition rules carry
-// each table's fields, indexes and segments along. Qt Core only.
+// current table, renumbering every table so the ids stay 1..N. The ids change
+// in one step (renumberTables), which carries each table's fields, indexes
+// and segments along as setting each Id through its column would. Qt Core
+// only.
 #pragma once
 
 #include <QString>

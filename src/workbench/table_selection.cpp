@@ -8,8 +8,6 @@
 #include "workbench/zoom_grid.h"
 
 #include <QAction>
-#include <QDateTime>
-#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -21,9 +19,6 @@ namespace {
 
 using Col = TableModel::Column;
 QString S(const char *s) { return QString::fromLatin1(s); }
-
-// Keys typed further apart than this start a new search text.
-constexpr qint64 kSearchPauseMs = 1500;
 
 // The picked rows' values of column, or the current row's with fewer than
 // two picked.
@@ -46,82 +41,21 @@ QStringList chosenValues(const Table &t, const QList<int> &picked, const QString
 
 MultiSelectDialog::MultiSelectDialog(Table *table, const QVector<Col> &columns, const QString &caption,
                                      int searchColumn, QWidget *parent)
-    : GridSelectDialog(table, columns, caption, S("&Select"), false, parent), searchColumn_(searchColumn)
+    : GridSelectDialog(table, columns, caption, S("&Select"), false, parent)
 {
-    grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid()->installEventFilter(this);
-    connect(grid()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &MultiSelectDialog::selectionChanged);
-    // A new set of rows (another table current) starts the picking again.
-    connect(grid()->model(), &QAbstractItemModel::modelReset, this, [this] { picked_.clear(); });
+    grid()->setMultiSelect(true);
+    grid()->setIncrementalSearchColumn(searchColumn, true);
 }
+
+QList<int> MultiSelectDialog::pickedRows() const { return grid()->pickedTableRows(); }
+
+QString MultiSelectDialog::searchText() const { return grid()->searchText(); }
 
 void MultiSelectDialog::showEvent(QShowEvent *event)
 {
     grid()->clearSelection();
-    picked_.clear();
-    search_.clear();
+    grid()->clearSearch();
     GridSelectDialog::showEvent(event);
-}
-
-void MultiSelectDialog::selectionChanged()
-{
-    // The rows still selected keep their place; new ones go to the end in
-    // the order they come (a range picked at once in grid order).
-    const TableModel *model = grid()->tableModel();
-    QList<int> now;
-    const QModelIndexList rows = grid()->selectionModel()->selectedRows();
-    for (const QModelIndex &i : rows)
-        now << model->physicalRowAt(i.row());
-    std::sort(now.begin(), now.end(),
-              [model](int a, int b) { return model->modelRowOf(a) < model->modelRowOf(b); });
-    QList<int> kept;
-    for (int row : picked_)
-        if (now.contains(row))
-            kept << row;
-    for (int row : now)
-        if (!kept.contains(row))
-            kept << row;
-    picked_ = kept;
-}
-
-bool MultiSelectDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == grid() && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (plain && key->key() == Qt::Key_Backspace && !search_.isEmpty()) {
-            searchFor(search_.left(search_.size() - 1));
-            lastKey_ = now;
-            return true;
-        }
-        const QString text = key->text();
-        if (plain && !text.isEmpty() && text.at(0).isPrint()) {
-            searchFor((now - lastKey_ > kSearchPauseMs ? QString() : search_) + text);
-            lastKey_ = now;
-            return true;
-        }
-    }
-    return GridSelectDialog::eventFilter(watched, event);
-}
-
-void MultiSelectDialog::searchFor(const QString &text)
-{
-    search_ = text;
-    if (text.isEmpty())
-        return;
-    TableModel *model = grid()->tableModel();
-    const QString column = model->columns().at(searchColumn_).name;
-    const Table &t = *model->table();
-    const int c = t.col(column);
-    for (int p = 0; p < t.visibleRowCount(); ++p) {
-        if (t.rowValue(t.physicalRow(p), c).toString().startsWith(text, Qt::CaseInsensitive)) {
-            const int modelRow = model->modelRowOf(t.physicalRow(p));
-            grid()->setCurrentIndex(model->index(modelRow, searchColumn_));
-            return;
-        }
-    }
 }
 
 // --- the three dialogs ----------------------------------------------------------------

@@ -31,22 +31,12 @@ public:
     MultiSelectDialog(Table *table, const QVector<TableModel::Column> &columns, const QString &caption,
                       int searchColumn, QWidget *parent = nullptr);
     // The physical rows selected, in the order they were picked.
-    QList<int> pickedRows() const { return picked_; }
+    QList<int> pickedRows() const;
     // The text typed so far for the incremental search.
-    QString searchText() const { return search_; }
+    QString searchText() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void selectionChanged();
-    void searchFor(const QString &text);
-
-    int searchColumn_;
-    QList<int> picked_;
-    QString search_;
-    qint64 lastKey_ = 0;
 };
 
 // "Table selection" over t_tabelle: "&Select"; several rows; typing searches

@@ -1,6 +1,7 @@
 #include "workbench/workbench.h"
 
 #include "workbench/completion_lists.h"
+#include "workbench/datadef_pages.h"
 #include "workbench/config_file.h"
 #include "workbench/login_box.h"
 #include "workbench/main_window.h"
@@ -109,6 +110,8 @@ struct Workbench::Impl {
     QPointer<Tf_crossref> crossref;
     // The "Actions" page with its statement editor and operation dialogs.
     std::unique_ptr<OperationsModule> operations;
+    // The "Servers and databases" and "Tables" pages, children of the main window.
+    QPointer<DataDefPages> tablePages;
     // What the form designer asks of the main window: View select, the
     // picture dialog and the actions a new control needs.
     std::unique_ptr<design::WorkbenchServices> designerServices;
@@ -177,6 +180,7 @@ void Workbench::createBeforeLogin()
     // "Select model", one instance: the dialog behind call_scelta_modello.
     auto *models = new Tf_sceltamodel(*d->dm, d->chooser.get(), &w);
     d->chooser->dialogs().model = [models](const QString &model) { return models->runFor(model); };
+    d->chooser->dialogs().modelOrExpression = [models](const QString &value) { return models->runWithExpression(value); };
     // Expression selection, a child of the main window like the other forms.
     QPointer<Tf_sceltaexpr> expressions = new Tf_sceltaexpr(*d->dm, d->session->context(), *d->chooser, &w);
     d->chooser->dialogs().expression = [expressions] { return expressions && expressions->choose(); };
@@ -256,6 +260,14 @@ void Workbench::createBeforeLogin()
     d->operations = std::make_unique<OperationsModule>(*d->dm, w, *d->config, *d->chooser, *d->session);
     d->dataDefs = std::make_unique<DataDefinitionModule>(w, *d->dm, *d->chooser, d->session->context(),
                                                          d->operations->dialogs(), &d->session->menuEditor());
+    // "Servers and databases" and "Tables", with the Index and Field
+    // selections of the table selections.
+    OperationDialogs *opDialogs = &d->operations->dialogs();
+    TableSelections *selections = d->tableSelections.get();
+    d->tablePages = DataDefPages::withDialogs(
+        w, *d->dm, d->chooser.get(), selections->f_sceltachiave, d->chooser->dialogs().model,
+        [selections] { return selections->chooseFields(); },
+        [opDialogs](const QString &caption) { return opDialogs->chooseMoveRows(caption); });
     d->designerServices = std::make_unique<design::WorkbenchServices>(d->session->objects());
     d->designerServices->chooser = d->chooser.get();
     Tf_sceltaview *views = d->operations->dialogs().f_sceltaview;

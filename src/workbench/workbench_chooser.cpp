@@ -60,6 +60,13 @@ QString WorkbenchChooser::call_scelta_modello(const QString &model)
     return dm_.t_modelli->text(QStringLiteral("idmodello"));
 }
 
+QString WorkbenchChooser::call_scelta_modello_exp(const QString &value)
+{
+    if (!dialogs_.modelOrExpression)
+        return call_scelta_modello(value);
+    return dialogs_.modelOrExpression(value).value_or(value);
+}
+
 QString WorkbenchChooser::decodifica_datatype(const QString &model, const QString &table,
                                               const QString &field)
 {

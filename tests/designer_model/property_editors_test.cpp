@@ -344,7 +344,7 @@ TEST(PropertyEditors, ColumnOptionsListsGridOptionsAndCaptions)
     EXPECT_EQ(e.dialogs.calls.back(), "chooseCss([q7exp_3])");
     e.chooser.models.push_back("money");
     EXPECT_EQ(e.press(col, "Mask", "int"), "money");
-    EXPECT_EQ(e.chooser.calls.back(), "call_scelta_modello(int)");
+    EXPECT_EQ(e.chooser.calls.back(), "call_scelta_modello_exp(int)");
 }
 
 TEST(PropertyEditors, ExpressionsActionsAndCancelledChoosersKeepTheValue)

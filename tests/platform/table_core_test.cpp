@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 using namespace kv;
 
 namespace {
@@ -654,5 +656,41 @@ TEST(TableOrder, LongTextsSharingAPrefixSortByTheWholeText)
         EXPECT_EQ(got, expected) << (bulk ? "appendRows" : "insertRecord");
         EXPECT_THROW(t.insertRecord({QStringLiteral("PROGRAM_A"), 2}), TableError);
         EXPECT_TRUE(t.locate({QStringLiteral("k"), QStringLiteral("n")}, {QStringLiteral("PROGRAM_B"), 1}));
+    }
+}
+
+// The change stamp moves on with every change of the stored rows or their
+// order, and stays while they are only read, browsed or edited and
+// cancelled: a cache built at one stamp holds the rows of that stamp.
+TEST(TableChangeStamp, MovesOnWithEveryChangeOfTheStoredRows)
+{
+    Logged l;
+    l.fill({1, 2, 3});
+    Table &t = l.t;
+    const struct {
+        const char *what;
+        bool changes;
+        std::function<void()> run;
+    } cases[] = {
+        {"browse and read", false, [&] { t.first(); t.next(); (void)t.value(QStringLiteral("name")); (void)t.saveToBinary(); }},
+        {"edit then cancel", false, [&] { t.edit(); t.setValue(QStringLiteral("name"), QStringLiteral("x")); t.cancel(); }},
+        {"insert then cancel", false, [&] { t.append(); t.cancel(); }},
+        {"post of an edit", true, [&] { t.edit(); t.setValue(QStringLiteral("name"), QStringLiteral("y")); t.post(); }},
+        {"post of a new row", true, [&] { t.append(); t.setValue(QStringLiteral("id"), 9); t.post(); }},
+        {"delete", true, [&] { t.first(); t.deleteRecord(); }},
+        {"append of rows", true, [&] { t.appendRows({{20, QStringLiteral("n20")}}); }},
+        {"new order", true, [&] { t.setOrder({QStringLiteral("name")}); }},
+        {"bulk replacement", true, [&] { t.loadFromBinary(t.saveToBinary()); }},
+        {"emptying", true, [&] { t.emptyTable(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const quint64 before = t.changeStamp();
+        const QByteArray bytes = t.saveToBinary();
+        c.run();
+        EXPECT_EQ(t.changeStamp() != before, c.changes);
+        if (t.changeStamp() == before) {
+            EXPECT_EQ(t.saveToBinary(), bytes);
+        }
     }
 }

@@ -142,6 +142,58 @@ TEST(CacheDamage, ARecordOfTheOldFormIsParsedAgainAndRewritten)
     EXPECT_EQ(loadProgram(p, L1("orders")), std::make_pair(ProgramSource::GlobalCache, parsed));
 }
 
+// A save rewrites only the cache files of the tables that changed: the
+// others are vouched for by the record (a missing file or one of another
+// size is written again). A file damaged in place after it was written is
+// kept by the save, caught by the next load, which parses and rewrites
+// every file, so the load after that takes the cache again.
+TEST(CacheDamage, ASaveKeepsVouchedFilesAndALoadHealsADamagedOne)
+{
+    ScriptedPrompter quiet;
+    PrompterScope scope(quiet);
+    TwoPrograms p;
+    auto dm = makeRepository();
+    ProgramLoader loader(*dm, p.shared, p.priv);
+    std::vector<const Table *> tables;
+    for (const CacheTable &ct : loader.cacheTables())
+        tables.push_back(ct.table);
+    ASSERT_EQ(loader.prg_importExecute(L1("orders")).source, ProgramSource::GlobalScript);
+    ASSERT_TRUE(loader.prg_exportExecute().cacheWritten);
+    const QString cache = p.priv + L1("__source__/orders/");
+    const QByteArray record = fileBytes(cache + kProgramDigestFile);
+    // A save of unchanged tables leaves the whole cache as it is.
+    const QByteArray damaged = flipped(fileBytes(cache + L1("view.cds")), false);
+    putFile(cache + L1("view.cds"), damaged);
+    ASSERT_TRUE(loader.prg_exportExecute().cacheWritten);
+    EXPECT_EQ(fileBytes(cache + L1("view.cds")), damaged);
+    EXPECT_EQ(fileBytes(cache + kProgramDigestFile), record);
+
+    // One table changed: its file and the record are written, the rest kept.
+    Table &prg = *dm->t_programmi;
+    prg.first();
+    prg.edit();
+    prg.setValue(L1("note"), L1("Changed since the load."));
+    prg.post();
+    const QByteArray action = fileBytes(cache + L1("action.cds"));
+    const QByteArray program = fileBytes(cache + L1("program.cds"));
+    ASSERT_TRUE(loader.prg_exportExecute().cacheWritten);
+    const QStringList saved = dumpTables(tables);
+    EXPECT_NE(fileBytes(cache + L1("program.cds")), program);
+    EXPECT_EQ(fileBytes(cache + L1("action.cds")), action);
+    EXPECT_EQ(fileBytes(cache + L1("view.cds")), damaged);
+    EXPECT_NE(fileBytes(cache + kProgramDigestFile), record);
+    // The save encoded only the changed table again; every file it wrote
+    // holds what its table gives now.
+    for (const CacheTable &ct : loader.cacheTables())
+        if (ct.fileName != L1("view.cds")) {
+            EXPECT_EQ(fileBytes(cache + ct.fileName), ct.table->saveToBinary()) << ct.fileName.toStdString();
+        }
+
+    EXPECT_EQ(loadProgram(p, L1("orders")), std::make_pair(ProgramSource::UserScript, saved));
+    EXPECT_NE(fileBytes(cache + L1("view.cds")), damaged);
+    EXPECT_EQ(loadProgram(p, L1("orders")), std::make_pair(ProgramSource::UserCache, saved));
+}
+
 TEST(CacheDamage, ADamagedRepositoryCacheFileIsParsedFromTheScript)
 {
     ScriptedPrompter quiet;

@@ -190,6 +190,37 @@ TEST_F(ScriptCacheTest, ProgramCacheRoundTripAndValidity)
     }
 }
 
+// A cache written again over files that hold its bytes leaves them as
+// they are (their modification times stay); a file that differs, is longer
+// or shorter gets exactly the new bytes.
+TEST_F(ScriptCacheTest, RewrittenCacheTouchesOnlyFilesThatDiffer)
+{
+    writeScripts(false, "declarations", "definitions");
+    fill();
+    caches.saveProgramCache("orders", programTables(), false);
+    const QString folder = programFolder(false);
+    const QDateTime past = QDateTime::currentDateTime().addDays(-2);
+    QMap<QString, QByteArray> bytes;
+    for (const QString &f : programCacheFileNames()) {
+        bytes[f] = get(folder + f);
+        QFile file(folder + f);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(past, QFileDevice::FileModificationTime));
+    }
+    put(folder + "view.cds", QByteArray(bytes["view.cds"]).replace(10, 1, "x"));
+    put(folder + "tab.cds", bytes["tab.cds"] + "tail");
+    put(folder + "link.cds", bytes["link.cds"].left(5));
+    ASSERT_TRUE(QFile::remove(folder + "form.cds"));
+    caches.saveProgramCache("orders", programTables(), false);
+    for (const QString &f : programCacheFileNames()) {
+        SCOPED_TRACE(f.toStdString());
+        EXPECT_EQ(get(folder + f), bytes[f]);
+        const bool touched = QStringList{"view.cds", "tab.cds", "link.cds", "form.cds"}.contains(f);
+        EXPECT_EQ(QFileInfo(folder + f).lastModified() > past.addDays(1), touched);
+    }
+    EXPECT_TRUE(caches.CheckCache("orders", "", false));
+}
+
 TEST_F(ScriptCacheTest, ChangesThatInvalidateAProgramCache)
 {
     struct Case {

@@ -120,12 +120,9 @@ TEST_F(DataDefWiring, FindBindsToTheGridEnteredLastAndTheTablesColumn)
     ASSERT_TRUE(w.hasCommand(Command::filtro));
     Table &tables = *dm().t_tabelle;
     ASSERT_GT(tables.recordCount(), 1);
-    // The tables grid's last column is find_field; without the grid there is none.
-    EXPECT_EQ(DataDefinitionModule::findField(w), "");
-    auto *grid = new DataGrid(w.ts_tabelle());
-    grid->setObjectName("dbgrid_tabelle");
-    grid->setTableModel(new TableModel(&tables, {{"Id", "Id"}, {"Nome", "Table"}}, grid));
-    w.bindToNavigator(grid, &tables);
+    // The tables grid's last column is find_field.
+    auto *grid = w.ts_tabelle()->findChild<DataGrid *>("dbgrid_tabelle");
+    ASSERT_NE(grid, nullptr);
     w.showPage(w.ts_tabelle());
     w.show();
     grid->show();
@@ -134,6 +131,7 @@ TEST_F(DataDefWiring, FindBindsToTheGridEnteredLastAndTheTablesColumn)
     QApplication::processEvents();
     ASSERT_EQ(w.dbnav()->dataSource(), &tables);
     EXPECT_EQ(DataDefinitionModule::findField(w), "Nome");
+    EXPECT_EQ(w.find_field, "Nome");
     const QString first = tables.text("Nome");
     ModalAnswerer answer([&](QWidget *box) {
         auto *find = qobject_cast<Tf_find *>(box);

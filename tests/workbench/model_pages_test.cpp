@@ -6,6 +6,7 @@
 #include "workbench/model_pages.h"
 
 #include "dataaware/data_grid.h"
+#include "dataaware/group_view.h"
 #include "platform/table.h"
 #include "platform/table_model.h"
 #include "repository/seams/workbench_host.h"
@@ -19,6 +20,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
+#include <QAction>
 
 using namespace kv;
 using namespace kvtest;
@@ -92,7 +95,7 @@ TEST_F(ModelPagesTest, GridsCarryTheirCaptionsAndZoomOnlyColumns)
     EXPECT_FALSE(editable(pages->appVars->dbgrid_appvars, 1));
     EXPECT_TRUE(editable(pages->programVars->dbgrid_varprg, 0));
     EXPECT_FALSE(editable(pages->programVars->dbgrid_varprg, 1));
-    EXPECT_EQ(pages->models->dbgrid_models->parentWidget(), w.ts_models());
+    EXPECT_TRUE(w.ts_models()->isAncestorOf(pages->models->dbgrid_models));   // inside its group-by view
     EXPECT_EQ(pages->appVars->dbgrid_appvars->parentWidget(), w.ts_appvars());
     EXPECT_EQ(pages->programVars->dbgrid_varprg->parentWidget(), w.ts_variabili_prg());
 }
@@ -216,3 +219,27 @@ TEST_F(ModelPagesTest, ApplicationEditsZoomOnF5)
 }
 
 } // namespace
+
+TEST_F(ModelPagesTest, TypingInAliasSearchesAndGroupShowsTheBox)
+{
+    showWorkbenchPage(w, w.ts_models());
+    DataGrid *models = pages->models->dbgrid_models;
+    ASSERT_GT(dm.t_modelli->recordCount(), 1);
+    enter(models, "idmodello", 0);
+    // The last alias, typed in another letter case, becomes current.
+    QString last;
+    for (auto c = dm.t_modelli->cursor(); !c->eof(); c->next())
+        last = c->value("idmodello").toString();
+    QTest::keyClicks(models, last.toUpper());
+    EXPECT_EQ(dm.t_modelli->text("idmodello"), last);
+    EXPECT_FALSE(models->isEditingCell());
+    // "Group" shows the group-by box; by "Type" the rows are grouped.
+    GroupByView *group = pages->models->models_group;
+    pages->models->models_group_item->trigger();
+    EXPECT_TRUE(group->boxShown());
+    group->groupBy(columnOf(models, "tipo_dato"));
+    EXPECT_TRUE(models->isHidden());
+    EXPECT_GT(group->groupTree()->topLevelItemCount(), 0);
+    pages->models->models_group_item->trigger();
+    EXPECT_FALSE(models->isHidden());
+}

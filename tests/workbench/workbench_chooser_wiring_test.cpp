@@ -93,3 +93,40 @@ TEST_F(ChooserWiring, ModelChoiceShowsTheOneSelectModelDialog)
     EXPECT_EQ(w.chooser().call_scelta_modello("beta"), "beta");
     EXPECT_EQ(esc.answered, 1);
 }
+
+// The designer's Mask: the same dialog with its expression edit, preset
+// from a reference; its number typed comes back as the reference, a model
+// picked as its id, Esc as the value given.
+TEST_F(ChooserWiring, ModelChoiceWithAnExpressionShowsTheEditAndGivesTheReference)
+{
+    Workbench &w = make();
+    Tdm_form &dm = w.dm_form();
+    dm.createTables();
+    for (const char *m : {"alpha", "beta"})
+        dm.t_modelli->appendRecord({QString::fromLatin1(m), QStringLiteral("Alpha")});
+    Tf_sceltamodel *box = w.f_work().findChild<Tf_sceltamodel *>();
+    ASSERT_TRUE(box);
+    ModalAnswerer answer([&](QWidget *) {
+        EXPECT_TRUE(box->e_expr()->isVisible());
+        EXPECT_EQ(box->e_expr()->text(), "12");
+        box->e_expr()->setText("14");
+        clickButton(box, "&Select");
+    });
+    EXPECT_EQ(w.chooser().call_scelta_modello_exp("[q7exp_12]"), "[q7exp_14]");
+    EXPECT_EQ(answer.answered, 1);
+    ModalAnswerer pick([&](QWidget *) {
+        EXPECT_TRUE(box->e_expr()->text().isEmpty());
+        dm.t_modelli->locate({"idmodello"}, {"alpha"});
+        clickButton(box, "&Select");
+    });
+    EXPECT_EQ(w.chooser().call_scelta_modello_exp("beta"), "alpha");
+    ModalAnswerer esc([](QWidget *b) { QTest::keyClick(b, Qt::Key_Escape); });
+    EXPECT_EQ(w.chooser().call_scelta_modello_exp("[q7exp_3]"), "[q7exp_3]");
+    EXPECT_EQ(esc.answered, 1);
+    // The plain choice hides the edit again.
+    ModalAnswerer plain([&](QWidget *) {
+        EXPECT_FALSE(box->e_expr()->isVisible());
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(w.chooser().call_scelta_modello("beta"), "beta");
+}

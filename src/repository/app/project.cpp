@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -143,7 +142,7 @@ bool fileHolds(const QString &path, const QByteArray &bytes)
 // one slice per core at most.
 std::vector<std::pair<std::size_t, std::size_t>> slices(std::size_t count, std::size_t least)
 {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = coreCount();
     const std::size_t n = std::max<std::size_t>(1, std::min(cores, count / least));
     std::vector<std::pair<std::size_t, std::size_t>> out;
     for (std::size_t i = 0; i < n; ++i)

@@ -375,7 +375,8 @@ void ProgramLoader::writeCacheAfterParse(const QString &program, const Side &sid
             } catch (const FileError &) {
             }
         }
-        caches.saveProgramCache(program, cacheTables(), side.isPrivate, digests, side.definition);
+        caches.writeProgramCacheInPlace(caches.programCacheFiles(program, cacheTables(), side.isPrivate, &encoded),
+                                        digests, side.definition);
     } catch (const std::exception &e) {
         // The load stands; the next one parses again.
         result.cacheError = QString::fromUtf8(e.what());

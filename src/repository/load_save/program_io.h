@@ -176,6 +176,10 @@ public:
     qint64 threadedProgramBytes = 256 * 1024;
     qint64 threadedProgramRows = 4000;
 
+    // The cache bytes of each table as the last cache write made them; the
+    // save's cache encodes only the tables changed since.
+    ScriptCaches::EncodedTables &encodedCacheTables() { return encoded; }
+
 private:
     struct Side;
     bool findSide(const QString &program, Side &side) const;
@@ -187,6 +191,7 @@ private:
 
     Tdm_form &dm;
     ScriptCaches caches;
+    ScriptCaches::EncodedTables encoded;
 };
 
 } // namespace kv

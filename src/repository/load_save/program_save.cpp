@@ -136,7 +136,7 @@ void ProgramSave::stage()
     // the cache's files once the scripts are in place (commit).
     if (withCache) {
         try {
-            cacheFiles = caches.programCacheFiles(P, loader.cacheTables(), true);
+            cacheFiles = caches.programCacheFiles(P, loader.cacheTables(), true, &loader.encodedCacheTables());
             cacheReady = true;
         } catch (const std::exception &e) {
             result.cacheError = errorText(e);
@@ -277,7 +277,7 @@ void ProgramSave::commit()
                 caches.writeProgramCacheRecord(cacheFiles, pairDigests, definition);
             } else {
                 makeSharedCacheFolder();
-                caches.writeProgramCacheInPlace(cacheFiles, pairDigests, definition);
+                caches.writeProgramCacheInPlace(cacheFiles, pairDigests, definition, true);
             }
             result.cacheWritten = true;
         } catch (const std::exception &e) {

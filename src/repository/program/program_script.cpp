@@ -21,7 +21,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <thread>
 
 namespace kv {
 
@@ -124,7 +123,7 @@ std::vector<DefinitionReader> definitionReaders(const PrfIndex &prf, const Progr
     readers.push_back({[&](ProgramRows &rows) { progscript::readProtocolFunctions(prf, rows); }});
     if (hooks.readForms)
         readers.push_back({[&](ProgramRows &rows) { hooks.readForms(prf, rows); }});
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = int(coreCount());
     const int slices = std::clamp(int(declared[ProgramTable::Azioni].size()) / 32, 1, std::min(8, cores));
     for (int i = 0; i < slices; ++i)
         readers.push_back({[&, i, slices](ProgramRows &rows) { progscript::readActionFunctionSlice(prf, rows, i, slices); },

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <thread>
 
 #include <climits>
 
@@ -306,7 +305,7 @@ void appendActionFunctions(QStringList &out, const ProgramRows &rows, const Writ
     };
     // Many actions are written in slices side by side, put together in order.
     const size_t n = actions.size();
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t cores = coreCount();
     const size_t slices = std::clamp<size_t>(n / 32, 1, std::min<size_t>(8, cores));
     if (slices == 1) {
         out.reserve(out.size() + qsizetype(rows[T::Operazioni].size() + 4 * n));

@@ -62,6 +62,10 @@ public:
     virtual ActionChoice call_scelta_azione(const ActionChoiceRequest &request) = 0;
     // The chosen model's id; the argument when cancelled.
     virtual QString call_scelta_modello(const QString &model) = 0;
+    // "Select model" with its expression edit shown: the chosen model's id
+    // or the reference "[q7exp_N]" typed there; the value when cancelled.
+    // Where no such dialog is offered it is the plain model choice.
+    virtual QString call_scelta_modello_exp(const QString &value) { return call_scelta_modello(value); }
     // "<model> - <data type>(<mask>)" for a model, or for the field or
     // variable whose model is looked up when model is empty.
     virtual QString decodifica_datatype(const QString &model, const QString &table,

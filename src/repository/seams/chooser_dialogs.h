@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace kv {
 
@@ -26,6 +27,9 @@ struct ChooserDialogs {
     // shown modally (it locates the model in t_modelli); true for OK,
     // t_modelli's current row is then the choice.
     std::function<bool(const QString &model)> model;
+    // Model selection with the expression edit shown, preset from value
+    // (a model's id or "[q7exp_N]"): the choice, nothing when cancelled.
+    std::function<std::optional<QString>(const QString &value)> modelOrExpression;
 };
 
 } // namespace kv

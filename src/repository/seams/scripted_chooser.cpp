@@ -57,6 +57,14 @@ QString ScriptedChooser::call_scelta_modello(const QString &model)
     return answer;
 }
 
+QString ScriptedChooser::call_scelta_modello_exp(const QString &value)
+{
+    calls << QStringLiteral("call_scelta_modello_exp(%1)").arg(value);
+    QString answer;
+    if (!takeFront(models, answer) || answer.isNull()) return value;
+    return answer;
+}
+
 QString ScriptedChooser::decodifica_datatype(const QString &model, const QString &table,
                                              const QString &field)
 {

@@ -24,6 +24,7 @@ public:
     FieldChoice call_scelta_campoprg(const FieldChoiceRequest &request) override;
     ActionChoice call_scelta_azione(const ActionChoiceRequest &request) override;
     QString call_scelta_modello(const QString &model) override;
+    QString call_scelta_modello_exp(const QString &value) override;
     QString decodifica_datatype(const QString &model, const QString &table,
                                 const QString &field) override;
     void call_mask_def(const QString &dataType) override;

@@ -6,6 +6,7 @@
 #include "repository/tables/rules_common.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kv {
 
@@ -23,11 +24,22 @@ void moveChildren(Table &child, int from, int to, rules::UndoList &undo)
     LinkLift lifted(child);
     rules::FilterOff unfiltered(child);
     RefreshSuspend quiet(child);
-    // Every child table is ordered by id_tabella first, so locate finds the
-    // next row to move through the order index.
-    const QStringList col{S("id_tabella")};
-    while (child.locate(col, {from}))
-        undo.setAndPost(child, S("id_tabella"), to);
+    // Every child table is ordered by id_tabella first: one locate finds the
+    // first row of the table, its rows follow it. They are moved one by one
+    // in that order, each row through its own edit and post.
+    const QString col = S("id_tabella");
+    if (!child.locate({col}, {from}))
+        return;
+    const int c = child.col(col);
+    std::vector<Table::Bookmark> rows;
+    while (!child.eof() && child.value(c).toInt() == from) {
+        rows.push_back(child.bookmark());
+        child.next();
+    }
+    for (const Table::Bookmark b : rows) {
+        child.gotoBookmark(b);
+        undo.setAndPost(child, col, to);
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -92,22 +93,47 @@ void loadTables(const QString &folder, const QList<CacheTable> &tables, Load loa
 // the first file that fails, in the cache's order, is the one thrown, once
 // every write has ended.
 // Writes bytes into the file at path: into the file itself when it exists
-// (over its old bytes, then cut to the new size, never to 0, so that the
-// file system does not flush it on close as it does for a file emptied and
-// written again), else into a new file. Not flushed to the disk.
-bool writeOver(const QString &path, const QByteArray &bytes, QString *why)
+// (over its old bytes, then cut to the new size when it was longer, never
+// to 0, so that the file system does not flush it on close as it does for
+// a file emptied and written again), else into a new file. A file that
+// holds these bytes already is only read: none of its pages is dirtied.
+// Not flushed to the disk.
+// The file is name inside the folder open as folder (AT_FDCWD: name is the
+// path).
+bool writeOverAt(int folder, const QByteArray &name, const QByteArray &bytes, QString *why)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const bool canRead = fd >= 0;
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     int err = fd < 0 ? errno : 0;
     if (fd >= 0) {
-        for (qsizetype done = 0; err == 0 && done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            err = errno;
+        const qsizetype size = bytes.size();
+        bool same = false;
+        if (err == 0 && canRead && st.st_size == size && size > 0) {
+            QByteArray old(size, Qt::Uninitialized);
+            qsizetype got = 0;
+            while (got < size) {
+                const ssize_t n = ::pread(fd, old.data() + got, std::size_t(size - got), off_t(got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            same = got == size && std::memcmp(old.constData(), bytes.constData(), std::size_t(size)) == 0;
+        }
+        for (qsizetype done = 0; !same && err == 0 && done < size;) {
+            const ssize_t n = ::pwrite(fd, bytes.constData() + done, std::size_t(size - done), off_t(done));
             if (n < 0 && errno != EINTR)
                 err = errno;
             else if (n > 0)
                 done += n;
         }
-        if (err == 0 && ::ftruncate(fd, off_t(bytes.size())) != 0)
+        if (!same && err == 0 && st.st_size > size && ::ftruncate(fd, off_t(size)) != 0)
             err = errno;
         if (::close(fd) != 0 && err == 0)
             err = errno;
@@ -117,15 +143,61 @@ bool writeOver(const QString &path, const QByteArray &bytes, QString *why)
     return err == 0;
 }
 
-void writeCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files, const QString &suffix)
+bool writeOver(const QString &path, const QByteArray &bytes, QString *why)
 {
+    return writeOverAt(AT_FDCWD, QFile::encodeName(path), bytes, why);
+}
+
+// A cache folder held open while its files are read and written, so that
+// each file is found from the folder instead of from the root again. Where
+// the folder cannot be opened the files are reached by their paths.
+class OpenFolder {
+public:
+    explicit OpenFolder(const QString &folder)
+        : path(folder), fd(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    // The folder and the name to reach a file of it by.
+    int at() const { return fd >= 0 ? fd : AT_FDCWD; }
+    QByteArray name(const QString &file) const { return QFile::encodeName(fd >= 0 ? file : path + file); }
+private:
+    QString path;
+    int fd;
+};
+
+// True when the file of the folder is a regular file of that many bytes.
+bool isFileOfSize(const OpenFolder &folder, const QString &file, qsizetype size)
+{
+    struct stat st {};
+    return ::fstatat(folder.at(), folder.name(file).constData(), &st, 0) == 0 && S_ISREG(st.st_mode)
+        && st.st_size == size;
+}
+
+// Files whose entry in `keep` is set are left as they are.
+void writeCacheFiles(const QString &folder, const ScriptCaches::ProgramCacheFiles &files, const QString &suffix,
+                     const std::vector<char> &keep = {}, const OpenFolder *open = nullptr)
+{
+    std::unique_ptr<OpenFolder> own;
+    if (!open) {
+        own = std::make_unique<OpenFolder>(folder);
+        open = own.get();
+    }
     std::vector<std::function<void()>> writes;
     writes.reserve(files.files.size());
     for (std::size_t i = 0; i < files.files.size(); ++i) {
+        if (i < keep.size() && keep[i])
+            continue;
         writes.push_back([&, i] {
             const QString path = folder + files.files[i].first + suffix;
             QString why;
-            if (!writeOver(path, files.files[i].second, &why))
+            if (!writeOverAt(open->at(), open->name(files.files[i].first + suffix), files.files[i].second, &why))
                 throw TableError(QStringLiteral("Cannot save table %1 to %2: %3").arg(files.tableNames[i], path, why));
         });
     }
@@ -420,17 +492,39 @@ void ScriptCaches::saveProgramCache(const QString &program, const QList<CacheTab
 }
 
 void ScriptCaches::writeProgramCacheInPlace(const ProgramCacheFiles &files, const QStringList &digests,
-                                            const QString &definitionScript) const
+                                            const QString &definitionScript, bool keepVouchedFiles) const
 {
     const QString folder = programCacheFolder(files.program, files.isPrivate);
     makePath(folder);
     const QString record = folder + kProgramDigestFile;
+    const QStringList lines = digests.isEmpty()
+        ? programScriptDigests(files.program, files.isPrivate, definitionScript) : digests;
+    const QByteArray recordBytes = digestRecordBytes(lines + files.fileLines);
+    // A whole record (not spoilt by a write that did not end) vouches for
+    // each file it lists: a file of the new bytes' size whose new bytes
+    // have the digest it records for it holds them already. Should it have
+    // been damaged since, its next load fails the check and parses, and
+    // that rewrites every file.
+    const OpenFolder open(folder);
+    std::vector<char> keep;
+    if (keepVouchedFiles && QFileInfo(record).isFile()) {
+        const QByteArray old = readFileBytes(record);
+        if (old == recordBytes && std::all_of(files.files.begin(), files.files.end(), [&](const auto &f) {
+                return isFileOfSize(open, f.first, f.second.size());
+            }))
+            return;
+        const QStringList oldLines = splitLines(decodeAnsi(old));
+        if (!old.startsWith('-') && oldLines.size() >= 2 + files.fileLines.size()) {
+            keep.resize(std::size_t(files.fileLines.size()));
+            for (qsizetype i = 0; i < files.fileLines.size(); ++i)
+                keep[std::size_t(i)] = oldLines.at(2 + i) == files.fileLines.at(i)
+                    && isFileOfSize(open, files.files[std::size_t(i)].first, files.files[std::size_t(i)].second.size());
+        }
+    }
     spoilRecord(record);
     try {
-        writeCacheFiles(folder, files, QString());
-        const QStringList lines = digests.isEmpty()
-            ? programScriptDigests(files.program, files.isPrivate, definitionScript) : digests;
-        writeRecordOver(record, digestRecordBytes(lines + files.fileLines));
+        writeCacheFiles(folder, files, QString(), keep, &open);
+        writeRecordOver(record, recordBytes);
     } catch (...) {
         // A cache that could not be written whole has no record at all.
         QFile::remove(record);
@@ -440,7 +534,7 @@ void ScriptCaches::writeProgramCacheInPlace(const ProgramCacheFiles &files, cons
 
 ScriptCaches::ProgramCacheFiles ScriptCaches::programCacheFiles(const QString &program,
                                                                 const QList<CacheTable> &tables,
-                                                                bool isPrivate) const
+                                                                bool isPrivate, EncodedTables *encoded) const
 {
     if (sideFolder(isPrivate).isEmpty())
         throw FileError(QStringLiteral("No folder for the cache of program %1").arg(quoted(program)));
@@ -449,19 +543,44 @@ ScriptCaches::ProgramCacheFiles ScriptCaches::programCacheFiles(const QString &p
     out.isPrivate = isPrivate;
     out.files.resize(std::size_t(tables.size()));
     std::vector<QString> lines(std::size_t(tables.size()));
+    const std::size_t n = std::size_t(tables.size());
+    if (encoded && encoded->tables.size() != n)
+        *encoded = EncodedTables{std::vector<const Table *>(n, nullptr), std::vector<quint64>(n, 0),
+                                 std::vector<QByteArray>(n), std::vector<QString>(n)};
     std::vector<std::function<void()>> tasks;
     for (qsizetype i = 0; i < tables.size(); ++i) {
         const CacheTable &ct = tables.at(i);
         checkCacheFileName(ct.fileName);
         out.tableNames.push_back(ct.table->name());
-        tasks.push_back([&out, &lines, &ct, i] {
-            out.files[std::size_t(i)] = {ct.fileName, ct.table->saveToBinary()};
-            lines[std::size_t(i)] = fileDigestLine(ct.fileName, out.files[std::size_t(i)].second);
+        const std::size_t at = std::size_t(i);
+        const quint64 stamp = ct.table->changeStamp();
+        if (encoded && encoded->tables[at] == ct.table && encoded->stamps[at] == stamp) {
+            out.files[at] = {ct.fileName, encoded->bytes[at]};
+            lines[at] = encoded->lines[at];
+            continue;
+        }
+        tasks.push_back([&out, &lines, &ct, at, stamp, encoded] {
+            out.files[at] = {ct.fileName, ct.table->saveToBinary()};
+            lines[at] = fileDigestLine(ct.fileName, out.files[at].second);
+            if (encoded) {
+                encoded->tables[at] = ct.table;
+                encoded->stamps[at] = stamp;
+                encoded->bytes[at] = out.files[at].second;
+                encoded->lines[at] = lines[at];
+            }
         });
     }
     runAll(tasks);
     for (QString &l : lines)
         out.fileLines << std::move(l);
+    if (encoded) {
+        constexpr qsizetype kSmallCacheBytes = 1 << 20;
+        qsizetype total = 0;
+        for (const auto &f : out.files)
+            total += f.second.size();
+        if (total > kSmallCacheBytes)
+            encoded->clear();
+    }
     return out;
 }
 

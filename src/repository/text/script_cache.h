@@ -129,8 +129,21 @@ public:
         std::vector<QString> tableNames;
         QStringList fileLines;  // the record's line for each file, in order
     };
+    // The bytes each table was last put into, with the table's change stamp
+    // then: a table whose stamp has not moved since is not encoded again.
+    struct EncodedTables {
+        std::vector<const Table *> tables;
+        std::vector<quint64> stamps;
+        std::vector<QByteArray> bytes;
+        std::vector<QString> lines;
+        void clear() { *this = EncodedTables(); }
+    };
+    // With encoded, the tables unchanged since they were put into it are
+    // taken from it and the others put into it (it is emptied when the
+    // cache is larger than a small program's, so as not to hold a large
+    // one's bytes twice).
     ProgramCacheFiles programCacheFiles(const QString &program, const QList<CacheTable> &tables,
-                                        bool isPrivate) const;
+                                        bool isPrivate, EncodedTables *encoded = nullptr) const;
     void stageProgramCacheFiles(const ProgramCacheFiles &files) const;
     void commitProgramCacheFiles(const ProgramCacheFiles &files) const;
     void dropStagedProgramCacheFiles(const ProgramCacheFiles &files) const;
@@ -142,9 +155,14 @@ public:
     // with the digests (the scripts' now when none are given). No file is made or
     // removed but those that were missing, which keeps the writes of many
     // small programs cheap; a cache left half written has a record that
-    // does not match and is parsed again.
+    // does not match and is parsed again. With keepVouchedFiles a file the
+    // whole record on disk lists with the digest of its new bytes is not
+    // written again, and a record that equals the new one is left alone (a
+    // save after a load rewrites only the tables that changed); a load that
+    // found a file not matching its record must rewrite all of them.
     void writeProgramCacheInPlace(const ProgramCacheFiles &files, const QStringList &digests = QStringList(),
-                                  const QString &definitionScript = QString()) const;
+                                  const QString &definitionScript = QString(),
+                                  bool keepVouchedFiles = false) const;
     // The digests of P.prg and P.prf (or definitionScript) on a side, as the
     // record holds them.
     QStringList programScriptDigests(const QString &program, bool isPrivate,

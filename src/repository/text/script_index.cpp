@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -557,7 +556,7 @@ ScriptIndex::ScriptIndex(const QString &text) : src(text)
     const qsizetype n = src.size();
     if (n > kPiecesFrom) {
 #ifndef KV_SCRIPT_INDEX_PIECE_CHARS
-        const int pieces = std::min<int>(kMaxPieces, int(std::max(1u, std::thread::hardware_concurrency())));
+        const int pieces = std::min<int>(kMaxPieces, int(coreCount()));
         if (pieces > 1) {
             *this = buildInPieces(src, (n + pieces - 1) / pieces, pieces);
             return;
