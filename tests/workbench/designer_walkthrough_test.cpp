@@ -688,11 +688,13 @@ TEST_F(DesignerWalkthrough, EveryClassPlacedEveryRowEditedPublishedAndReadBack)
         // A map area's CSS class and confirmation message are not written
         // to the script: the designer keeps them in the repository only.
         const bool mapArea = values.value(controls.columnIndex(QStringLiteral("tipo"))) == QLatin1String("map");
-        for (int c = 0; c < values.size(); ++c)
-            if (!mapArea || (controls.column(c).name != QLatin1String("vocecss") &&
-                             controls.column(c).name != QLatin1String("scelte_possibili")))
+        for (int c = 0; c < values.size(); ++c) {
+            const QString column = controls.column(c).name;
+            if (mapArea && (column == QLatin1String("vocecss") || column == QLatin1String("scelte_possibili")))
+                continue;
             EXPECT_EQ(values[c].toStdString(), it->second.value(c).toStdString())
-                << key.toStdString() << " " << controls.column(c).name.toStdString();
+                << key.toStdString() << " " << column.toStdString();
+        }
     }
     const Table &forms = *dm().t_form;
     const auto &readForms = read[ProgramTable::Form];
