@@ -590,6 +590,47 @@ TEST_F(DesignerWalkthrough, EveryClassPlacedEveryRowEditedPublishedAndReadBack)
     }
     prompts.clear();
 
+    // The keys walk the rows: Down to the last, Up back to Name; F5 on a
+    // "..." row opens its dialog.
+    surface()->select(listBox);
+    inspector()->refresh();
+    ASSERT_TRUE(openRow(QStringLiteral("Name")));
+    const int rows = inspector()->grid()->rowCount();
+    QStringList walked{inspector()->currentProperty()};
+    for (int i = 0; i < rows + 2; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClick(focus, Qt::Key_Down);
+        if (walked.last() != inspector()->currentProperty())
+            walked << inspector()->currentProperty();
+    }
+    EXPECT_EQ(walked.size(), rows - 2) << walked.join('|').toStdString();   // neither header nor CtrlType
+    EXPECT_EQ(walked.last(), inspector()->grid()->propertyAt(rows - 1));
+    for (int i = 0; i < rows + 2; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(inspector()->currentProperty(), QStringLiteral("Name"));
+    // A value typed in the row reached by Down from a drop-down row is kept
+    // when Down leaves it.
+    surface()->select(navigator);
+    inspector()->refresh();
+    ASSERT_TRUE(openRow(QStringLiteral("Kind")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(inspector()->currentProperty(), QStringLiteral("TabOrder"));
+    const int tabs = int(navigator->parent->tabList.size());
+    QTest::keyClicks(inspector()->edit(), QString::number(tabs - 1));
+    QTest::keyClick(inspector()->edit(), Qt::Key_Down);
+    EXPECT_EQ(navigator->tabOrder(), tabs - 1);
+    EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('\n').toStdString();
+    surface()->select(listBox);
+    inspector()->refresh();
+
+    ASSERT_TRUE(openRow(QStringLiteral("Vocecss")));
+    dialogs.clear();
+    EXPECT_EQ(withDialog([&] { QTest::keyClick(inspector()->edit(), Qt::Key_F5); }), 1);
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("kv::Tf_scelta_css")});
+    EXPECT_EQ(listBox->textProperty(QStringLiteral("Vocecss")), QStringLiteral("big"));
+    EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('\n').toStdString();
+
     // With three selected, a typed width and a "..." answer go into each.
     surface()->select({stageLabel, stageEdit, file});
     inspector()->refresh();
@@ -804,8 +845,10 @@ TEST_F(DesignerWalkthrough, AProgramNotHeldTakesNoneOfItAndWritesNothing)
 
     // "&Save and publish program" is off and refuses.
     EXPECT_FALSE(designer->paletteWindow()->publishButton()->isEnabled());
-    EXPECT_FALSE(designer->publishProgram());
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
+    EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('\n').toStdString();
+    EXPECT_FALSE(designer->publishProgram());
+    EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("Read Only\r\nThe program is not checked")});
     prompts.clear();
     ASSERT_TRUE(designer->FormClose());
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('\n').toStdString();
