@@ -44,6 +44,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -629,6 +630,32 @@ TEST_F(DesignerWalkthrough, EveryClassPlacedEveryRowEditedPublishedAndReadBack)
     EXPECT_EQ(withDialog([&] { QTest::keyClick(inspector()->edit(), Qt::Key_F5); }), 1);
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("kv::Tf_scelta_css")});
     EXPECT_EQ(listBox->textProperty(QStringLiteral("Vocecss")), QStringLiteral("big"));
+    EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('\n').toStdString();
+
+    // A value typed and left by a click on another control is kept.
+    surface()->select(listBox);
+    inspector()->refresh();
+    ASSERT_TRUE(openRow(QStringLiteral("Width")));
+    inspector()->edit()->selectAll();
+    QTest::keyClicks(inspector()->edit(), QStringLiteral("55"));
+    ControlNode *nameLabel = form()->find(QStringLiteral("lbl_name"));
+    ASSERT_TRUE(nameLabel);
+    // (through the window system, which gives the focus on a press as
+    // the platform does)
+    QTest::mouseClick(stage(), Qt::LeftButton, {}, surface()->stagePos(nameLabel) + QPoint(4, 4));
+    EXPECT_EQ(surface()->selection(), std::vector<ControlNode *>{nameLabel});
+    EXPECT_EQ(listBox->width, 55);
+    // The keys of the design area then act on the control clicked.
+    EXPECT_TRUE(designer->designArea()->isAncestorOf(QApplication::focusWidget()) ||
+                designer->designArea()->hasFocus());
+    // And one left by a click on another row.
+    surface()->select(listBox);
+    inspector()->refresh();
+    ASSERT_TRUE(openRow(QStringLiteral("Height")));
+    inspector()->edit()->selectAll();
+    QTest::keyClicks(inspector()->edit(), QStringLiteral("21"));
+    ASSERT_TRUE(openRow(QStringLiteral("Left")));
+    EXPECT_EQ(listBox->height, 21);
     EXPECT_TRUE(prompts.log.empty()) << prompts.texts().join('\n').toStdString();
 
     // With three selected, a typed width and a "..." answer go into each.
