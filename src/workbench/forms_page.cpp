@@ -2,6 +2,8 @@
 
 #include "dataaware/data_grid.h"
 #include "designer/form_designer.h"
+#include "platform/error.h"
+#include "platform/prompter.h"
 #include "platform/table.h"
 #include "platform/table_model.h"
 #include "repository/tables/dm_form.h"
@@ -16,19 +18,64 @@ namespace kv {
 
 namespace {
 constexpr int kDesignColumn = 4;
+
+// The forms grid's model: the "Design" marks say which forms the designer
+// shows, so they are taken also for a program the developer does not hold,
+// whose t_form stays read-only for everything else (the form's properties,
+// its zooms, F3 and F4). Such a mark is posted at once.
+class FormsModel : public TableModel {
+public:
+    FormsModel(Table *table, const QVector<Column> &columns, design::FormDesigner &designer, QObject *parent)
+        : TableModel(table, columns, parent), designer_(designer)
+    {
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = TableModel::flags(index);
+        if (marksReadOnlyTable(index))
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role != Qt::CheckStateRole || !marksReadOnlyTable(index))
+            return TableModel::setData(index, value, role);
+        Table &t = *table();
+        t.setReadOnly(false);
+        bool taken = false;
+        try {
+            taken = TableModel::setData(index, value, role);
+            if (t.isEditing())
+                runCancellable([&t] { t.post(); });
+        } catch (const Error &e) {
+            prompter().error(e.text());
+            runCancellable([&t] { t.cancel(); });
+        }
+        t.setReadOnly(true);
+        return taken;
+    }
+
+private:
+    bool marksReadOnlyTable(const QModelIndex &index) const
+    {
+        return index.isValid() && index.column() == kDesignColumn && table() && table()->isReadOnly()
+            && !designer_.isOpen();
+    }
+    design::FormDesigner &designer_;
+};
 }
 
 FormsPage::FormsPage(Tf_work &work, Tdm_form &d, design::FormDesigner &fd)
     : QObject(&work), w(work), dm(d), designer(fd)
 {
     QWidget *page = w.ts_form();
-    model = new TableModel(dm.t_form,
+    model = new FormsModel(dm.t_form,
                            {{QStringLiteral("posizione"), QStringLiteral("Order")},
                             {QStringLiteral("dicitura"), QStringLiteral("Title")},
                             {QStringLiteral("dicitura_exp"), QStringLiteral("Title expr")},
                             {QStringLiteral("nomeform"), QStringLiteral("Name")},
                             {QStringLiteral("tmpselez"), QStringLiteral("Design")}},
-                           this);
+                           designer, this);
     dbgrid_form = new DataGrid(page);
     dbgrid_form->setObjectName(QStringLiteral("dbgrid_form"));
     dbgrid_form->setTableModel(model);
@@ -70,7 +117,6 @@ void FormsPage::applyColumnRules()
     // A reset of the model would drop the click in progress: only on a change.
     if (changed)
         model->setColumns(cols);
-    dm.t_form->setReadOnly(false);
 }
 
 bool FormsPage::eventFilter(QObject *watched, QEvent *event)
