@@ -125,6 +125,14 @@ void Tf_areaform::Splitter1Moved(int newWidth)
     designSurface->refresh();
 }
 
+void Tf_areaform::takeBackFocus()
+{
+    // The dialogs belong to the main window, which gets the activation when
+    // one closes; the developer goes on in the designer.
+    if (isVisible() && !isActiveWindow())
+        activateWindow();
+}
+
 void Tf_areaform::setServices(Chooser *c, DesignerServices *s)
 {
     chooser = c;
@@ -155,6 +163,7 @@ void Tf_areaform::controlCreated(ControlNode *node)
         s->addDesignable(n);
     };
     ControlNode *done = nuovo_controllo(c, *form, node);
+    takeBackFocus();
     viewsOnly = c.viewsOnly;
     designSurface->refresh();
     designSurface->select(done);
@@ -173,6 +182,7 @@ void Tf_areaform::FormShow()
         designSurface = new DesignSurface;
         area->setWidget(designSurface);
         menu = new DesignerMenu(designSurface, area, this);
+        designSurface->editable = [this] { return host.holdsUnit(SaveUnit::Program); };
         menu->editable = [this] { return host.holdsUnit(SaveUnit::Program); };
         menu->exit = [this] { close(); };
         inspectorController = new InspectorController(designSurface, InspectorDock);
@@ -190,6 +200,7 @@ void Tf_areaform::FormShow()
             DesignSurface *s = designSurface;
             c.added = [s](ControlNode *n) { s->addDesignable(n); };
             const QString out = DsnInspector1BtnClick(c, sel, property, value);
+            takeBackFocus();
             s->refresh();
             return out;
         };

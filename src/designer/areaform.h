@@ -126,6 +126,8 @@ private:
     bool closing = false;
     // nuovo_controllo on the surface's created signal.
     void controlCreated(ControlNode *node);
+    // After a dialog of the main window: the designer's window active again.
+    void takeBackFocus();
     bool saving = false;
     // The forms' table was filled anew by someone else (a program read
     // again under the open designer): the surface no longer shows the

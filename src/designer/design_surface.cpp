@@ -308,7 +308,7 @@ void FormFrame::paintEvent(QPaintEvent *)
 
 void FormFrame::mousePressEvent(QMouseEvent *e)
 {
-    if (e->button() != Qt::LeftButton || !surface->designMode())
+    if (e->button() != Qt::LeftButton || !surface->designMode() || !surface->editable())
         return;
     const QPoint p = e->position().toPoint();
     const bool right = p.x() >= width() - kFrameBorder, bottom = p.y() >= height() - kFrameBorder;
@@ -597,12 +597,15 @@ void DesignSurface::stagePress(DesignStage *stage, QMouseEvent *e)
     opStage = stage;
     pressPos = lastPos = p;
     changed = false;
+    const bool writable = editable();
+    if (tool && !writable)
+        setCreateTool(std::nullopt);
     if (tool) {
         op = Op::Create;
         opContainer = containerAt(stage, p);
         return;
     }
-    resizeHandle = handleAt(stage, p);
+    resizeHandle = writable ? handleAt(stage, p) : -1;
     if (resizeHandle >= 0) {
         op = Op::Resize;
         const ControlNode *n = selected.front();
@@ -638,7 +641,7 @@ void DesignSurface::stagePress(DesignStage *stage, QMouseEvent *e)
         s.insert(s.begin(), n);
         select(s);
     }
-    op = Op::Move;
+    op = writable ? Op::Move : Op::None;
     startRects.clear();
     for (const ControlNode *c : selected)
         startRects.push_back(QRect(c->left, c->top, c->width, c->height));

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -160,6 +161,11 @@ public:
 
     // The stage position of a node's top left corner.
     QPoint stagePos(const ControlNode *node) const;
+
+    // Whether the mouse may change the design: create, move and resize
+    // controls, move and size the form frames. Off for a program the
+    // developer does not hold; selecting still works.
+    std::function<bool()> editable = [] { return true; };
 
 Q_SIGNALS:
     void targetsChanged();

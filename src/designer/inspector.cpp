@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -164,6 +165,8 @@ void InspectorController::openEditor(int row, bool focus)
     const QString prop = table->propertyAt(row);
     if (sel.empty() || prop.isEmpty() || prop == QLatin1String("CtrlType"))
         return;
+    // The focus moving between the two editors commits nothing.
+    const QScopedValueRollback<bool> opening(refreshing, true);
     buttonProperty = isButtonProperty(prop);
     editingControl = sel.front()->name;
     current = prop;
@@ -179,10 +182,18 @@ void InspectorController::openEditor(int row, bool focus)
         choices->setGeometry(cell);
         choices->setEnabled(writable);
         choices->show();
+        // The focus goes over before the other editor hides: a focused
+        // widget that hides hands the focus on, and the grid's tab
+        // navigation would move the current row one down with it.
+        if (focus)
+            choices->setFocus();
         editor->hide();
     } else {
-        choices->hide();
+        editor->setEnabled(true);
         editor->show();
+        if (focus)
+            editor->setFocus();
+        choices->hide();
     }
     editor->setEnabled(true);
     editor->setReadOnly(buttonProperty || !writable);

@@ -200,7 +200,10 @@ void Tf_oggettiform::setSurface(DesignSurface *s)
 
 void Tf_oggettiform::arm(Kind kind)
 {
-    if (surface)
+    // A design the developer may not change takes no new control.
+    if (surface && !surface->editable())
+        resetTool();
+    else if (surface)
         surface->setCreateTool(kind, prototypeValues(kind, homeDir));
 }
 

@@ -193,7 +193,9 @@ QStringList baseProperties(Kind kind)
 {
     QStringList p{QStringLiteral("Name"), QStringLiteral("Left"), QStringLiteral("Top"),
                   QStringLiteral("Width"), QStringLiteral("Height")};
-    if (kindDef(kind).windowed && kind != Kind::Placeholder)
+    // A progress bar stores the tab order 0 whatever its place: it has no
+    // tab order to show or type.
+    if (kindDef(kind).windowed && kind != Kind::Placeholder && kind != Kind::Progress)
         p << QStringLiteral("TabOrder");
     switch (kind) {
     case Kind::Label: case Kind::Button: case Kind::GroupBox: case Kind::Agente:

@@ -345,6 +345,13 @@ WorkbenchChooser &Workbench::chooser() const
     return *d->chooser;
 }
 
+design::WorkbenchServices &Workbench::designerServices() const
+{
+    if (!d->designerServices)
+        throw std::logic_error("the main window has not been created yet");
+    return *d->designerServices;
+}
+
 Tf_work &Workbench::f_work() const
 {
     if (!d->work)

@@ -22,6 +22,9 @@ class Tf_checkprg;
 class WorkbenchChooser;
 class CrossReferenceEntry;
 struct CompletionLists;
+namespace design {
+class WorkbenchServices;
+}
 
 class Workbench {
 public:
@@ -62,6 +65,8 @@ public:
     // The selection helpers of the main window (the Chooser of the tools,
     // the checker and the designer).
     WorkbenchChooser &chooser() const;
+    // What the form designer asks of the main window (its dialogs).
+    design::WorkbenchServices &designerServices() const;
     // The cross-reference window (F10; the expression dialog's entry).
     CrossReferenceEntry &crossReference() const;
     const Setup &setup() const { return cfg; }
