@@ -338,6 +338,23 @@ TEST_F(TeamWalkthrough, TwoDevelopersShareTheDemoThroughGit)
     EXPECT_TRUE(dm().t_menu->isReadOnly());
     EXPECT_EQ(readFile(shared + menuScript), afterCheckIn.value("prgs/" + menuScript));
 
+    // An edit not yet saved goes too: the shared rows come back, nothing is
+    // written and nothing is asked but the un-check.
+    show({"Connectivity", "Tables"});
+    ASSERT_EQ(header(), "Checked by me");
+    const Files beforeUncheck = snapshot();
+    editRow(dm().t_tabelle, {"Nome"}, {"customers"}, "Nome_fisico", "bob_customers");
+    dm().tables_modified = true;
+    prompts.clear();
+    work().menuAction(Command::un_check)->trigger();
+    EXPECT_EQ(prompts.texts(), QStringList{"Confirm object un-check?"});
+    EXPECT_EQ(header(), "Unchecked");
+    EXPECT_FALSE(dm().tables_modified);
+    ASSERT_TRUE(dm().t_tabelle->locate({"Nome"}, {"customers"}));
+    EXPECT_EQ(dm().t_tabelle->text("Nome_fisico"), "anna_customers");
+    for (const QString &f : changed(beforeUncheck, snapshot()))
+        EXPECT_TRUE(f.startsWith("prgs/bob/") && !QFileInfo::exists(home + f)) << f.toStdString();
+
     // --- a check-in with the designer open saves the designer first -------
     openProgram("orders");
     ASSERT_EQ(header(), "Checked by me");
