@@ -255,6 +255,15 @@ TEST_F(TeamWalkthrough, TwoDevelopersShareTheDemoThroughGit)
     EXPECT_EQ(header(), "Checked by another user : anna");
     EXPECT_TRUE(dm().t_programmi->isReadOnly());
     EXPECT_FALSE(enabled(Command::check_out));
+    // "Copy view" on the program anna holds is refused by its tables.
+    const int views = dm().t_task->recordCount();
+    ASSERT_TRUE(dm().t_task->locate({"nome"}, {"orders"}));
+    prompts.clear();
+    work().run(Command::view_copia);
+    EXPECT_EQ(dm().t_task->recordCount(), views);
+    EXPECT_FALSE(dm().program_modified);
+    EXPECT_EQ(prompts.texts(),
+              QStringList{"Table t_task is read-only: The program is not checked out: check it out to change it."});
     // A save of the program anna holds writes nothing, even with the
     // program marked modified.
     dm().program_modified = true;
