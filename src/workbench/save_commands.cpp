@@ -224,10 +224,22 @@ void SaveCommands::postPending()
             t->post();
 }
 
+bool SaveCommands::writable(const SaveUnitRow &row) const
+{
+    if (row.heldOnly)
+        return state.editable;
+    // The loaded program is not the object shown on every page, so its own
+    // script is looked at: a save of a program held by nobody or by another
+    // developer would put a copy never checked out into the private folder,
+    // which then hides the shared script and goes back at the next check-in.
+    const QStringList files = row.checkoutFiles ? row.checkoutFiles(QString()) : QStringList();
+    return files.isEmpty() || state.holds(files.first());
+}
+
 void SaveCommands::save(const SaveUnitRow &row)
 {
     postPending();
-    if (!*row.modified || (row.heldOnly && !state.editable))
+    if (!*row.modified || !writable(row))
         return;
     switch (row.ask) {
     case SaveQuestion::YesNo:

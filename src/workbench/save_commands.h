@@ -121,6 +121,9 @@ private:
     void onPageChanged();
     void postPending();
     void write(const SaveUnitRow &row);
+    // Whether a save may write the unit: a unit checked out goes only into
+    // the folder of the developer who holds it.
+    bool writable(const SaveUnitRow &row) const;
 
     Tf_work &w;
     Tdm_form &dm;

@@ -68,6 +68,16 @@ protected:
         QTest::keyClick(&work(), key);
     }
 
+    // The error messages shown, in order.
+    QStringList errors() const
+    {
+        QStringList out;
+        for (const auto &e : prompts.log)
+            if (e.kind == "error")
+                out << e.text;
+        return out;
+    }
+
     QString header() const { return work().HeaderControl1()->sectionText(2); }
     bool enabled(kv::Command c) const { return work().menuAction(c)->isEnabled(); }
 

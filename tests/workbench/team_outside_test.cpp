@@ -147,14 +147,6 @@ protected:
         }
         git({"commit", "-q", "-m", "stale"});
     }
-    QStringList errors() const
-    {
-        QStringList out;
-        for (const auto &e : prompts.log)
-            if (e.kind == "error")
-                out << e.text;
-        return out;
-    }
 };
 
 class TeamGitRoots : public TeamOutsideTest, public ::testing::WithParamInterface<bool> {};
