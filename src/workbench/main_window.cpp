@@ -426,13 +426,13 @@ void Tf_work::showEvent(QShowEvent *e)
 
 void Tf_work::closeEvent(QCloseEvent *e)
 {
-    // Only a designer whose save failed keeps the window; the saves offered
-    // at close never cancel it.
-    if (beforeClose && !beforeClose()) {
+    // A designer whose save failed keeps the window, and so does a unit
+    // save that failed: its edit is still in the tables. No answer to the
+    // questions cancels the close.
+    if ((beforeClose && !beforeClose()) || !tryRun(Command::closing)) {
         e->ignore();
         return;
     }
-    run(Command::closing);
     QMainWindow::closeEvent(e);
 }
 

@@ -180,6 +180,8 @@ public:
     // Runs the handler of a command: errors are shown, a silent abort is
     // swallowed; a command without a handler does nothing.
     void run(Command command);
+    // The same, false when the handler failed (the error shown) or aborted.
+    bool tryRun(Command command);
 
     // The repository: its programs', views' and actions' tables are the
     // create targets, and its insert rules read insert_requested.

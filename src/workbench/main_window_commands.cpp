@@ -38,17 +38,21 @@ void Tf_work::setCommand(Command command, std::function<void()> handler)
 
 bool Tf_work::hasCommand(Command command) const { return handlers.contains(command); }
 
-void Tf_work::run(Command command)
+void Tf_work::run(Command command) { (void)tryRun(command); }
+
+bool Tf_work::tryRun(Command command)
 {
     const auto fn = handlers.value(command);
     if (!fn)
-        return;
+        return true;
     try {
         fn();
+        return true;
     } catch (const SilentAbort &) {
     } catch (const std::exception &e) {
         prompter().error(QString::fromUtf8(e.what()));
     }
+    return false;
 }
 
 void Tf_work::onMenuItem(Command command)

@@ -326,6 +326,11 @@ bool Navigator::carica_singolo_prg(const QString &name)
 
     if (beforeProgramChange && !beforeProgramChange())
         return false;
+    // The load replaces the program's tables: an edit still unsaved (its
+    // save not offered, or failed when the selection left it) is offered
+    // again, and a save that fails again keeps it and the program.
+    if (dm.program_modified && state.editable && !w.tryRun(Command::salva_prg))
+        return false;
     BusyCursor busy;
     dm.attiva_disattiva_prg(true);
     const ProgramLoadResult r = prj.programs().prg_importExecute(program);

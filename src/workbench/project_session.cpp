@@ -107,7 +107,10 @@ std::vector<std::pair<Command, std::function<void()>>> sessionCommands(ProjectSe
         {Command::salva, [&s] { s.saves().salva(); }},
         {Command::salva_prg, [&s] { s.saves().salva_prg(); }},
         {Command::publish, [&s] { s.saves().publish(); }},
-        {Command::closing, [&s] { s.saves().closing(); }},
+        {Command::closing, [&s] {
+             if (!s.saves().closing())
+                 throw SilentAbort();
+         }},
         {Command::exit, [&s] { s.exit(); }},
     };
 }
@@ -346,8 +349,10 @@ void ProjectSession::chiusuraprogetto()
     if (!designer->closeDesigner())
         return;
     // The edits held in the repository are offered first: closing must not
-    // lose what the window's close would save. No answer stops the close.
-    save->closing();
+    // lose what the window's close would save. No answer stops the close;
+    // a save that failed does, its edit still in the tables.
+    if (!save->closing())
+        return;
     closeProject();
 }
 

@@ -21,16 +21,18 @@ namespace kv {
 namespace {
 
 // Runs one save of a group whose failures must not stop the others: the
-// error is shown and the next save runs.
+// error is shown and the next save runs. False when it failed.
 template <typename Fn>
-void shielded(Fn &&fn)
+bool shielded(Fn &&fn)
 {
     try {
         fn();
+        return true;
     } catch (const SilentAbort &) {
     } catch (const std::exception &e) {
         prompter().error(QString::fromUtf8(e.what()));
     }
+    return false;
 }
 
 // Runs an action of the window before a step and its pair after it, also
@@ -200,7 +202,7 @@ void SaveCommands::onPageChanged()
     shownPage = w.currentPage();
     if (quiet || !previous || previous == shownPage)
         return;
-    shielded([&] { pageLeft(previous); });
+    (void)shielded([&] { pageLeft(previous); });
 }
 
 void SaveCommands::write(const SaveUnitRow &row)
@@ -211,6 +213,15 @@ void SaveCommands::write(const SaveUnitRow &row)
     *row.modified = false;
     if (row.done)
         prompter().inform(QString::fromLatin1(row.done));
+}
+
+void SaveCommands::postPending()
+{
+    // A row still being edited in a grid is part of the edit to save: it
+    // sets its unit's flag only when posted.
+    for (Table *t : dm.tables())
+        if (t->isEditing())
+            t->post();
 }
 
 bool SaveCommands::writable(const SaveUnitRow &row) const
@@ -227,6 +238,7 @@ bool SaveCommands::writable(const SaveUnitRow &row) const
 
 void SaveCommands::save(const SaveUnitRow &row)
 {
+    postPending();
     if (!*row.modified || !writable(row))
         return;
     switch (row.ask) {
@@ -297,12 +309,14 @@ void SaveCommands::pageLeft(QWidget *page)
         save(*row);
 }
 
-void SaveCommands::closing()
+bool SaveCommands::closing()
 {
-    // In the table's order; none of the saves can stop the close.
+    // In the table's order; a failed save does not stop the ones after it.
+    bool ok = shielded([&] { postPending(); });
     for (const SaveUnitRow &row : rows)
         if (*row.modified && (!row.heldAtClose || state.editable))
-            shielded([&] { save(row); });
+            ok = shielded([&] { save(row); }) && ok;
+    return ok;
 }
 
 } // namespace kv

@@ -114,10 +114,12 @@ public:
     // The save run when page is left.
     void pageLeft(QWidget *page);
     // The window's close: every unit save whose flag is set, in order.
-    void closing();
+    // False when a save failed (its error shown, the others still run).
+    bool closing();
 
 private:
     void onPageChanged();
+    void postPending();
     void write(const SaveUnitRow &row);
     // Whether a save may write the unit: a unit checked out goes only into
     // the folder of the developer who holds it.

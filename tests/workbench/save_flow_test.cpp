@@ -442,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, WaysOutTest, ::testing::Values(Way::WindowClose, 
                              return std::string();
                          });
 
-TEST_F(CloseOrderTest, AFailingWriterKeepsItsFlagNamesItsFileAndTheCloseGoesOn)
+TEST_F(CloseOrderTest, AFailingWriterKeepsItsFlagNamesItsFileAndStopsTheClose)
 {
     openNav({"menu_repository.inc", "file_repository.inc"});
     Tf_work &f = work();
@@ -457,7 +457,8 @@ TEST_F(CloseOrderTest, AFailingWriterKeepsItsFlagNamesItsFileAndTheCloseGoesOn)
     prompts.defaultAnswer = Answer::Yes;
 
     // Its own save fails and leaves the flag; at the window's close it
-    // fails again and the tables' save after it still runs.
+    // fails again, the tables' save after it still runs, and the window
+    // stays: the menus' edit is still only in the tables.
     EXPECT_THROW(session().saves().salva_menu(), std::exception);
     ASSERT_EQ(prompts.log.size(), 1u);
     EXPECT_TRUE(dm().menu_modified);
@@ -468,7 +469,7 @@ TEST_F(CloseOrderTest, AFailingWriterKeepsItsFlagNamesItsFileAndTheCloseGoesOn)
     EXPECT_EQ(prompts.log[1].kind, "error");
     EXPECT_TRUE(prompts.log[1].text.contains(menus)) << prompts.log[1].text.toStdString();
     EXPECT_EQ(prompts.log[2].text, "Save Tables changes?");
-    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(dm().menu_modified);
     EXPECT_FALSE(dm().tables_modified);
     EXPECT_TRUE(QFileInfo(menus + "/keep").isDir());
