@@ -50,6 +50,11 @@ public:
         box->setMaxVisibleItems(rows);
         return box;
     }
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        const int i = itemOf(value.toString());
+        return i < 0 ? QStyledItemDelegate::displayText(value, locale) : items[i].shown;
+    }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
         static_cast<QComboBox *>(editor)->setCurrentIndex(itemOf(index.data(Qt::EditRole).toString()));

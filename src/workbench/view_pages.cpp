@@ -7,14 +7,12 @@
 #include "workbench/main_window.h"
 #include "workbench/zoom_grid.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -23,59 +21,6 @@ namespace {
 
 using Col = TableModel::Column;
 QString S(const char *s) { return QString::fromLatin1(s); }
-
-// A pick list of fixed stored values, each shown by its caption. Only a
-// chosen item is stored: a key typed into the cell never leaves a kind the
-// script writer has no line for.
-class PickListDelegate : public QStyledItemDelegate {
-public:
-    // Pairs of caption and stored value.
-    PickListDelegate(QList<QPair<QString, QString>> items, QObject *parent)
-        : QStyledItemDelegate(parent), items_(std::move(items))
-    {
-    }
-    QString displayText(const QVariant &value, const QLocale &locale) const override
-    {
-        const int i = indexOf(value.toString());
-        return i < 0 ? QStyledItemDelegate::displayText(value, locale) : items_.at(i).first;
-    }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *box = new QComboBox(parent);
-        for (const auto &item : items_)
-            box->addItem(item.first);
-        box->setMaxVisibleItems(int(items_.size()));
-        return box;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        static_cast<QComboBox *>(editor)->setCurrentIndex(indexOf(index.data(Qt::EditRole).toString()));
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        const int i = static_cast<QComboBox *>(editor)->currentIndex();
-        if (i >= 0 && items_.at(i).second != index.data(Qt::EditRole).toString())
-            model->setData(index, items_.at(i).second);
-    }
-
-private:
-    int indexOf(const QString &stored) const
-    {
-        for (int i = 0; i < items_.size(); ++i)
-            if (items_.at(i).second == stored)
-                return i;
-        return -1;
-    }
-    QList<QPair<QString, QString>> items_;
-};
-
-QList<QPair<QString, QString>> sameCaptions(const QStringList &values)
-{
-    QList<QPair<QString, QString>> items;
-    for (const QString &v : values)
-        items.append({v, v});
-    return items;
-}
 
 } // namespace
 
@@ -89,8 +34,9 @@ ViewPages::ViewPages(Tf_work &work, Tdm_form &dm, Chooser &chooser, const Projec
                                             {Col{S("operatore"), S("Function")}, Col{S("campo_view"), S("On field")},
                                              Col{S("result_var"), S("Return into variable")}},
                                             this));
-    dbgrid_aggreg->setItemDelegateForColumn(
-        0, new PickListDelegate(sameCaptions({S("SUM"), S("AVG"), S("MIN"), S("MAX")}), dbgrid_aggreg));
+    // Pick lists: only a chosen item is stored, so a key typed into the cell
+    // never leaves a kind or function the script writer has no line for.
+    dbgrid_aggreg->setLookupColumn(0, {S("SUM"), S("AVG"), S("MIN"), S("MAX")}, 4);
     if (QLayout *l = prop->layout())
         l->addWidget(dbgrid_aggreg);
 
@@ -114,8 +60,7 @@ ViewPages::ViewPages(Tf_work &work, Tdm_form &dm, Chooser &chooser, const Projec
                                             Col{S("not"), S("Not")}, Col{S("like"), S("Like")},
                                             Col{S("init"), S("Init")}},
                                            this));
-    DBGrid_dbfile->setItemDelegateForColumn(1, new PickListDelegate(sameCaptions(Tdm_form::viewTableKinds()),
-                                                                    DBGrid_dbfile));
+    DBGrid_dbfile->setLookupColumn(1, Tdm_form::viewTableKinds(), int(Tdm_form::viewTableKinds().size()));
     topLayout->addWidget(DBGrid_dbfile);
     topLayout->addWidget(l_union);
     topLayout->addWidget(dbgrid_union);
@@ -127,9 +72,8 @@ ViewPages::ViewPages(Tf_work &work, Tdm_form &dm, Chooser &chooser, const Projec
                                              Col{S("rangemin"), S("Min")}, Col{S("rangemax"), S("Max")},
                                              Col{S("not"), S("Not")}, Col{S("like"), S("Like")}},
                                             this));
-    DBGrid_select->setItemDelegateForColumn(
-        1, new PickListDelegate({{S("Select"), S("Select")}, {S("Formula"), S("Calculated")}, {S("SQL"), S("SQL")}},
-                                DBGrid_select));
+    DBGrid_select->setPickList(1, {{S("Select"), S("Select")}, {S("Formula"), S("Calculated")}, {S("SQL"), S("SQL")}},
+                               3);
     panel_expression_view = new QWidget(page);
     panel_expression_view->setObjectName(S("panel_expression_view"));
     auto *panel = new QVBoxLayout(panel_expression_view);
