@@ -1,5 +1,6 @@
-// The real php -l over script lines written as the program writer saves
-// them: empty when php finds no error, else php's output.
+// The real php -l over a written script, or over script lines written as
+// the program writer saves them: empty when php finds no error, else php's
+// output.
 #pragma once
 
 #include "repository/text/script_text.h"
@@ -11,6 +12,15 @@
 
 namespace kvtest {
 
+inline QString phpLintFile(const QString &path)
+{
+    QProcess php;
+    php.start(QStringLiteral("php"), {QStringLiteral("-l"), path});
+    if (!php.waitForFinished(30000))
+        return QStringLiteral("php did not finish");
+    return php.exitCode() == 0 ? QString() : QString::fromLocal8Bit(php.readAllStandardOutput());
+}
+
 inline QString phpLintLines(const QStringList &lines)
 {
     QTemporaryDir dir;
@@ -20,11 +30,7 @@ inline QString phpLintLines(const QStringList &lines)
         return QStringLiteral("cannot write");
     f.write(kv::scriptBytes(lines));
     f.close();
-    QProcess php;
-    php.start(QStringLiteral("php"), {QStringLiteral("-l"), path});
-    if (!php.waitForFinished(30000))
-        return QStringLiteral("php did not finish");
-    return php.exitCode() == 0 ? QString() : QString::fromLocal8Bit(php.readAllStandardOutput());
+    return phpLintFile(path);
 }
 
 } // namespace kvtest

@@ -7,11 +7,11 @@
 // edit in the tables, shows the error and stops the step. An edit still
 // pending in its grid (not posted) is saved with the rest.
 #include "project_fixture.h"
+#include "support/php_lint.h"
 
 #include "support/full_disk.h"
 
 #include <QDirIterator>
-#include <QProcess>
 
 using namespace kv;
 using namespace kvtest;
@@ -73,15 +73,6 @@ const char *replyName(Reply r)
     case Reply::FullDisk: return "FullDisk";
     }
     return "";
-}
-
-QString phpLintFile(const QString &path)
-{
-    QProcess php;
-    php.start(QStringLiteral("php"), {QStringLiteral("-l"), path});
-    if (!php.waitForFinished(30000))
-        return QStringLiteral("php did not finish");
-    return php.exitCode() == 0 ? QString() : QString::fromLocal8Bit(php.readAllStandardOutput());
 }
 
 // The files under root but the caches, which a program load writes.

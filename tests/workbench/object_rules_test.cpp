@@ -3,6 +3,7 @@
 // orders in a temporary project, the name boxes answered by a scripted
 // prompter, the scripts written checked by the real php -l.
 #include "repository/program_save_support.h"
+#include "support/php_lint.h"
 
 #include "designer/action_factory.h"
 #include "platform/prompter.h"
@@ -11,7 +12,6 @@
 #include "workbench/object_rules.h"
 
 #include <QDirIterator>
-#include <QProcess>
 
 #include <map>
 #include <optional>
@@ -65,14 +65,6 @@ std::map<QString, QByteArray> snapshot(const QString &folder)
     return m;
 }
 
-QString phpLint(const QString &path)
-{
-    QProcess php;
-    php.start(L1("php"), {L1("-l"), path});
-    if (!php.waitForFinished(30000))
-        return L1("php did not finish");
-    return php.exitCode() == 0 ? QString() : QString::fromLocal8Bit(php.readAllStandardOutput());
-}
 
 // The rows of a view part, without the view id, in the table's order.
 std::vector<QVariantList> viewRows(const Table &t, int idtask)
@@ -156,7 +148,7 @@ TEST(NewProgram, NamesAndExistingFiles)
             for (const char *ext : {".prg", ".prf"}) {
                 const QString path = dir + made + L1(ext);
                 ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-                EXPECT_EQ(phpLint(path), QString()) << path.toStdString();
+                EXPECT_EQ(phpLintFile(path), QString()) << path.toStdString();
             }
         EXPECT_EQ(p.dm->t_programmi->text(L1("folder")), L1("sales/"));
         EXPECT_FALSE(p.dm->t_task->isReadOnly());
@@ -198,7 +190,7 @@ TEST(CopyProgram, WritesTheLoadedProgramUnderTheNewName)
         for (const char *ext : {".prg", ".prf"}) {
             const QString path = dir + L1("orders_copy") + L1(ext);
             ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-            EXPECT_EQ(phpLint(path), QString());
+            EXPECT_EQ(phpLintFile(path), QString());
         }
     for (const char *f : {"orders.prg", "orders.prf"})
         EXPECT_EQ(fileBytes(p.folders.shared + L1(f)), orders.at(L1(f)));
@@ -321,7 +313,7 @@ TEST(CopyView, EveryPartOfTheViewUnderOneFreshId)
 
     // Written and read back, the copy still equals the source row for row.
     p.loader.prg_exportExecute();
-    EXPECT_EQ(phpLint(p.folders.priv + L1("orders.prf")), QString());
+    EXPECT_EQ(phpLintFile(p.folders.priv + L1("orders.prf")), QString());
     p.loader.prg_importExecute(L1("orders"));
     const int copy = p.viewId(L1("ord_copy"));
     const int again = p.viewId(L1("ord"));

@@ -5,6 +5,7 @@
 // program save that follows. The written scripts pass the real php -l and
 // change only where the developer edited them.
 #include "project_fixture.h"
+#include "support/php_lint.h"
 
 #include "platform/text.h"
 #include "repository/tables/dm_form.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -40,15 +40,6 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// php -l on a written file: empty when php finds no error.
-QString phpLint(const QString &path)
-{
-    QProcess php;
-    php.start(QStringLiteral("php"), {QStringLiteral("-l"), path});
-    if (!php.waitForFinished(30000))
-        return QStringLiteral("php did not finish");
-    return php.exitCode() == 0 ? QString() : QString::fromLocal8Bit(php.readAllStandardOutput());
-}
 
 // Every LF of a script preceded by CR, except the one the expression
 // functions put after their script line.
@@ -225,7 +216,7 @@ TEST_F(ToolsWalkthrough, ExpressionScriptEditedCheckedAndSaved)
 
     saveProgram();
     const QByteArray after = fileBytes(path);
-    EXPECT_EQ(phpLint(path), QString());
+    EXPECT_EQ(phpLintFile(path), QString());
     EXPECT_TRUE(crLfKept(after));
     // Outside the expression's function the bytes are those read.
     const QByteArray fn = "function " + program.toLatin1() + "_exp_2() {\r\n";

@@ -8,6 +8,7 @@
 // unit the developer does not hold keeps its files byte for byte, and a held
 // program saves scripts that pass php -l and read back as the rows held.
 #include "project_fixture.h"
+#include "support/php_lint.h"
 
 #include "dataaware/data_grid.h"
 #include "designer/areaform.h"
@@ -24,7 +25,6 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -537,14 +537,7 @@ protected:
         return out;
     }
 
-    QString lint(const QString &file) const
-    {
-        QProcess php;
-        php.start(QStringLiteral("php"), {QStringLiteral("-l"), file});
-        if (!php.waitForFinished(30000))
-            return "php did not finish";
-        return php.exitCode() == 0 ? QString() : QString::fromLocal8Bit(php.readAllStandardOutput());
-    }
+    QString lint(const QString &file) const { return phpLintFile(file); }
 };
 
 class WalkthroughTest : public WalkFixture, public ::testing::WithParamInterface<WalkCase> {};
