@@ -443,39 +443,63 @@ TEST(ProgramSave, NewProgramIsPublishedIntoBothFolders)
     EXPECT_EQ(fileBytes(p.shared + L1("fresh.prg")), sharedPrg);
 }
 
+// A file that cannot be written stops the save before any file is
+// replaced; one that cannot take its name (a folder put there while the
+// save runs) makes the save put back the files it had replaced. Either way
+// the error names the file, the pair and the shared folder stay as they
+// were, no temporary file stays and the cache of the pair on disk holds.
 TEST(ProgramSave, AFileThatCannotBeWrittenPutsTheReplacedFilesBack)
 {
-    ProgramProject p;
-    RowBuilder b(ProgramTable::Programmi);
-    b.text(programColumn(ProgramTable::Programmi, "nome"), L1("fresh"));
-    b.text(programColumn(ProgramTable::Programmi, "tipo"), L1("Batch"));
-    p.dm->t_programmi->appendRows({b.take()});
-    p.loader->prg_exportExecute();
-    const QByteArray oldPrg = fileBytes(p.priv + L1("fresh.prg"));
-    const QByteArray oldPrf = fileBytes(p.priv + L1("fresh.prf"));
-    // The program is new in the shared folder again, and its definition
-    // script there cannot be written (a folder holds its name).
-    ASSERT_TRUE(QFile::remove(p.shared + L1("fresh.prg")));
-    ASSERT_TRUE(QFile::remove(p.shared + L1("fresh.prf")));
-    ASSERT_TRUE(QDir().mkpath(p.shared + L1("fresh.prf")));
-    Table &prg = *p.dm->t_programmi;
-    prg.first();
-    prg.edit();
-    prg.setValue(L1("note"), L1("changed"));
-    prg.post();
-    try {
+    for (const bool whileSaving : {false, true}) {
+        SCOPED_TRACE(whileSaving ? "folder made while saving" : "folder there before");
+        ProgramProject p;
+        RowBuilder b(ProgramTable::Programmi);
+        b.text(programColumn(ProgramTable::Programmi, "nome"), L1("fresh"));
+        b.text(programColumn(ProgramTable::Programmi, "tipo"), L1("Batch"));
+        p.dm->t_programmi->appendRows({b.take()});
         p.loader->prg_exportExecute();
-        FAIL() << "the save went through";
-    } catch (const FileError &e) {
-        EXPECT_TRUE(e.message().contains(p.shared + L1("fresh.prf"))) << e.what();
+        const QByteArray oldPrg = fileBytes(p.priv + L1("fresh.prg"));
+        const QByteArray oldPrf = fileBytes(p.priv + L1("fresh.prf"));
+        // The program is new in the shared folder again, and its definition
+        // script there cannot be written (a folder holds its name).
+        ASSERT_TRUE(QFile::remove(p.shared + L1("fresh.prg")));
+        ASSERT_TRUE(QFile::remove(p.shared + L1("fresh.prf")));
+        const QString blocker = p.shared + L1("fresh.prf/inside");
+        if (!whileSaving)
+            ASSERT_TRUE(QDir().mkpath(blocker));
+        QStringList replaced;
+        p.loader->onFileReplaced = [&](const QString &path) {
+            replaced << path;
+            if (whileSaving && replaced.size() == 1)
+                QDir().mkpath(blocker);
+        };
+        Table &prg = *p.dm->t_programmi;
+        prg.first();
+        prg.edit();
+        prg.setValue(L1("note"), L1("changed"));
+        prg.post();
+        try {
+            p.loader->prg_exportExecute();
+            FAIL() << "the save went through";
+        } catch (const FileError &e) {
+            EXPECT_TRUE(e.message().contains(p.shared + L1("fresh.prf"))) << e.what();
+        }
+        if (whileSaving)
+            EXPECT_EQ(replaced.size(), 3) << replaced.join(L1(" ")).toStdString();
+        else
+            EXPECT_EQ(replaced, QStringList());
+        EXPECT_EQ(fileBytes(p.priv + L1("fresh.prg")), oldPrg);
+        EXPECT_EQ(fileBytes(p.priv + L1("fresh.prf")), oldPrf);
+        EXPECT_FALSE(QFileInfo::exists(p.shared + L1("fresh.prg")));
+        for (const QString &folder : {p.priv, p.shared})
+            EXPECT_EQ(QDir(folder).entryList({L1("*.~*")}, QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(p.loader->interruptedSaveMarker(L1("fresh"))));
+        // The cache of the pair on disk still holds, and the cache files the
+        // save had written beside it are gone.
+        EXPECT_EQ(QDir(p.cacheDir(true, L1("fresh"))).entryList({L1("*.new")}, QDir::Files), QStringList());
+        p.loader->onFileReplaced = nullptr;
+        EXPECT_EQ(p.load(L1("fresh")), ProgramSource::UserCache);
     }
-    EXPECT_EQ(fileBytes(p.priv + L1("fresh.prg")), oldPrg);
-    EXPECT_EQ(fileBytes(p.priv + L1("fresh.prf")), oldPrf);
-    EXPECT_FALSE(QFileInfo::exists(p.shared + L1("fresh.prg")));
-    // The cache of the pair on disk still holds, and the cache files the
-    // save had written beside it are gone.
-    EXPECT_EQ(QDir(p.cacheDir(true, L1("fresh"))).entryList({L1("*.new")}, QDir::Files), QStringList());
-    EXPECT_EQ(p.load(L1("fresh")), ProgramSource::UserCache);
 }
 
 TEST(ProgramSave, ACacheFileThatCannotBeWrittenLeavesTheSavedScriptsWithoutACache)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -146,27 +147,30 @@ void ProgramSave::stage()
     oldBytes.get();
 }
 
-// Each file goes through a temporary file renamed into place, all of them at
-// the same time, while the staged cache files are written beside the cache
-// and the digests of the new scripts are taken. When one cannot be written,
-// the save rolls back and the error of the first file that failed, in
-// order, is thrown.
+// Each file and the marker of the save under way are written into
+// temporary files (side by side for a large program) while the staged cache
+// files are written beside the cache and the digests of the new scripts are
+// taken; then all of them are flushed to the disk together, so the save
+// waits for the disk once. Only then does the marker take its name, and the
+// files theirs in order: no script is replaced before the marker and every
+// new byte are on the disk. When a file cannot be written nothing is
+// replaced; when one cannot take its name the save rolls back. Either way
+// the error of the first file that failed, in order, is thrown.
 void ProgramSave::write()
 {
-    markInterrupted();
     std::future<QStringList> digests = startTask<QStringList>([this] {
         return QStringList{loader.scriptDigest(prgBytes), loader.scriptDigest(prfBytes)};
     });
+    std::vector<std::optional<StagedWrite>> staged(targets.size());
     std::vector<std::future<void>> writes;
     writes.reserve(targets.size());
-    for (const Target &t : targets) {
-        const QString &path = t.path;
-        const QByteArray &bytes = bytesOf(t.content);
-        writes.push_back(startTask<void>([this, &path, &bytes] {
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const QString &path = targets[i].path;
+        const QByteArray &bytes = bytesOf(targets[i].content);
+        std::optional<StagedWrite> &into = staged[i];
+        writes.push_back(startTask<void>([&path, &bytes, &into] {
             makePath(QFileInfo(path).absolutePath());
-            writeFileAtomic(path, bytes);
-            if (loader.onFileReplaced)
-                loader.onFileReplaced(path);
+            into.emplace(path, bytes);
         }));
     }
     std::future<void> cacheWrite;
@@ -175,6 +179,13 @@ void ProgramSave::write()
             makeSharedCacheFolder();
             caches.stageProgramCacheFiles(cacheFiles);
         });
+    }
+    std::exception_ptr failed;
+    std::optional<StagedWrite> markerWrite;
+    try {
+        markerWrite = stageMarker();
+    } catch (const FileError &) {
+        failed = std::current_exception();
     }
     for (std::future<void> &w : writes)
         w.wait();
@@ -188,18 +199,38 @@ void ProgramSave::write()
             cacheReady = false;
         }
     }
-    std::exception_ptr failed;
-    for (std::size_t i = 0; i < writes.size(); ++i) {
+    for (std::future<void> &w : writes) {
         try {
-            writes[i].get();
-            targets[i].replaced = true;
+            w.get();
         } catch (const FileError &) {
             if (!failed)
                 failed = std::current_exception();
         }
     }
     pairDigests = digests.get();
+    if (!failed) {
+        try {
+            markerWrite->flush();
+            for (std::optional<StagedWrite> &f : staged)
+                f->flush();
+            markerWrite->publish();
+        } catch (const FileError &) {
+            failed = std::current_exception();
+        }
+    }
+    for (std::size_t i = 0; i < targets.size() && !failed; ++i) {
+        try {
+            staged[i]->publish();
+            targets[i].replaced = true;
+            if (loader.onFileReplaced)
+                loader.onFileReplaced(targets[i].path);
+        } catch (const FileError &) {
+            failed = std::current_exception();
+        }
+    }
     if (failed) {
+        staged.clear();
+        markerWrite.reset();
         rollBack();
         std::rethrow_exception(failed);
     }
@@ -209,11 +240,12 @@ void ProgramSave::write()
         result.written << t.path;
 }
 
-// The marker of a save under way, written (and flushed) before the first
-// script is replaced: a save that ends before both are in place (a kill, a
-// crash, a power cut) leaves it for the next load to find. It names the
-// backup pair and the files that pair restores.
-void ProgramSave::markInterrupted()
+// The marker of a save under way, staged with the files: it takes its name
+// (flushed to the disk) before the first script is replaced, so a save that
+// ends before both are in place (a kill, a crash, a power cut) leaves it for
+// the next load to find. It names the backup pair and the files that pair
+// restores.
+StagedWrite ProgramSave::stageMarker()
 {
     marker = loader.interruptedSaveMarker(P);
     const QString priv = loader.privateDir();
@@ -225,7 +257,7 @@ void ProgramSave::markInterrupted()
     const QString folder = QFileInfo(marker).absolutePath();
     madeMarkerFolder = !QFileInfo(folder).isDir();
     makePath(folder);
-    writeFileAtomic(marker, interruptedSaveMarkerBytes(P, lines));
+    return StagedWrite(marker, interruptedSaveMarkerBytes(P, lines));
 }
 
 // The save is no longer one a load must ask about. A folder made for the
@@ -343,6 +375,9 @@ QStringList ProgramSave::backupPair() const
     if (hasPrf)
         writes.push_back([&] { prfFile = std::make_unique<ExclusiveFile>(bak, prfOld); });
     runAll(writes);
+    prgFile->flush();
+    if (prfFile)
+        prfFile->flush();
     // The stamp has milliseconds, and a counter when a pair of that name is
     // already there. The names are taken exclusively, the declaration's
     // first: a save that finds it taken (another save of the same moment,

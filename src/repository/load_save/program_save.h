@@ -6,7 +6,9 @@
 //             the cache's table files written beside the cache;
 //   write     a marker of the save under way put beside the program's
 //             cache, every target file replaced through its own temporary
-//             file, then the marker removed;
+//             file (all of them flushed to the disk together before the
+//             marker and then the files take their names), then the marker
+//             removed;
 //   roll back when a file cannot be written: the files replaced get their
 //             old bytes back, in reverse order, and the staged cache goes;
 //   commit    the staged cache files renamed into place, then the digest
@@ -16,6 +18,7 @@
 // fails leaves the scripts and the cache as they were.
 #pragma once
 
+#include "platform/file_util.h"
 #include "repository/load_save/program_io.h"
 
 #include <QByteArray>
@@ -50,7 +53,7 @@ private:
 
     void plan();
     void stage();
-    void markInterrupted();
+    StagedWrite stageMarker();
     void unmarkInterrupted();
     void write();
     void rollBack();
