@@ -9,8 +9,9 @@
 //
 // BM_ProjectSaveFilesAlone does, for the same programs, only what a save
 // must do on disk whatever it costs to parse and build: read the pair, make
-// the backup pair, put the marker and the two scripts in place (each file
-// flushed to the disk as a user file is) and remove the marker, with no
+// the backup pair (further names of the old scripts), put the marker and the
+// two scripts in place (each file flushed to the disk as a user file is) and
+// remove the marker, with no
 // parse, no build and no cache. Its "ratio" against the plain read is the
 // least the round trip's ratio can be on this disk.
 #include "platform/file_exclusive.h"
@@ -161,12 +162,10 @@ void BM_ProjectSaveFilesAlone(benchmark::State &state)
         for (const QString &name : g.names) {
             const QString prgPath = g.priv + name + QStringLiteral(".prg"), prfPath = g.priv + name + QStringLiteral(".prf");
             const QByteArray prg = readFileBytes(prgPath), prf = readFileBytes(prfPath);
-            ExclusiveFile prgBackup(bak, prg), prfBackup(bak, prf);
-            prgBackup.flush();
-            prfBackup.flush();
             const QString stamp = bak + name + QLatin1Char('_') + QString::number(round);
-            if (!prgBackup.publishAs(stamp + QStringLiteral(".prg")) || !prfBackup.publishAs(stamp + QStringLiteral(".prf")))
-                throw std::runtime_error("a backup name was taken");
+            if (linkExclusive(prgPath, stamp + QStringLiteral(".prg")) != LinkResult::Linked
+                || linkExclusive(prfPath, stamp + QStringLiteral(".prf")) != LinkResult::Linked)
+                throw std::runtime_error("a backup could not be made");
             const QString marker = marks + name;
             StagedWrite mark(marker, interruptedSaveMarkerBytes(name, {stamp}));
             StagedWrite newPrg(prgPath, prg), newPrf(prfPath, prf);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
@@ -125,6 +126,24 @@ bool ExclusiveFile::publishAs(const QString &path)
         throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), systemReason(err)));
     }
     return true;
+}
+
+LinkResult linkExclusive(const QString &from, const QString &to)
+{
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return LinkResult::Linked;
+    const int err = errno;
+    if (err == EEXIST)
+        return LinkResult::Taken;
+    if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EXDEV || err == EMLINK)
+        return LinkResult::Unsupported;
+    throw FileError(QStringLiteral("Cannot create file %1: %2").arg(quoted(to), systemReason(err)));
+}
+
+bool hasOneName(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 } // namespace kv

@@ -42,4 +42,19 @@ private:
     int fd = -1;
 };
 
+// What linkExclusive did.
+enum class LinkResult {
+    Linked,      // the file has the new name as well
+    Taken,       // a file has that name already: nothing was done
+    Unsupported, // no hard links here (or the name is on another file system)
+};
+
+// Gives the existing file `from` the further name `to` (a hard link) only
+// when no file has that name yet, in one step. Throws FileError naming `to`
+// for any failure other than those LinkResult tells.
+LinkResult linkExclusive(const QString &from, const QString &to);
+
+// True for a regular file (not a link) that has no name but this one.
+bool hasOneName(const QString &path);
+
 } // namespace kv

@@ -231,7 +231,12 @@ void ProgramSave::write()
     if (failed) {
         staged.clear();
         markerWrite.reset();
-        rollBack();
+        // Backups that are further names of scripts the failed save left in
+        // place would change with them if those were later written in
+        // place; with the pair whole as it was, they carry nothing and go.
+        if (rollBack() && linkedBackups)
+            for (const QString &f : result.backups)
+                QFile::remove(f);
         std::rethrow_exception(failed);
     }
     // Both scripts are in place.
@@ -272,7 +277,7 @@ void ProgramSave::unmarkInterrupted()
 // The files that were replaced get their old bytes back (new ones are
 // removed), the last one first, so the scripts on disk stay one whole pair;
 // the staged cache files go and the cache in place stays as it was.
-void ProgramSave::rollBack()
+bool ProgramSave::rollBack()
 {
     if (cacheReady && threaded)
         caches.dropStagedProgramCacheFiles(cacheFiles);
@@ -294,6 +299,7 @@ void ProgramSave::rollBack()
     // asks about them.
     if (whole)
         unmarkInterrupted();
+    return whole;
 }
 
 // The staged cache files take the cache's names, then the digest record of
@@ -343,16 +349,33 @@ const QByteArray &ProgramSave::bytesOf(Content c) const
     return c == Content::Prg ? prgBytes : c == Content::Prf ? prfBytes : placeholder;
 }
 
-// Copies the private pair as it stands into bak/ under the save's stamp; a
-// missing definition script has no backup. The old scripts stay in place
+// Puts the private pair as it stands into bak/ under the save's stamp; a
+// missing definition script has no backup. A script that is a plain file
+// with no other name is backed up as a second name of that same file: the
+// rename that puts the new script in place leaves the old file under the
+// backup's name alone, so its bytes need neither a copy nor a flush of
+// their own. Otherwise (a link, a file with other names, a file system
+// without hard links) the backup is a copy. The old scripts stay in place
 // until the new ones replace them.
-QStringList ProgramSave::backupPair() const
+QStringList ProgramSave::backupPair()
 {
-    QStringList made;
     const QString priv = loader.privateDir();
     const QString prg = findPathCaseInsensitive(priv, P + kPrg);
     if (prg.isEmpty())
-        return made;
+        return {};
+    const bool hasPrf = !backupDefinition.isEmpty() && QFileInfo(backupDefinition).isFile();
+    const QString bak = joinPath(priv, QStringLiteral("bak/"));
+    makePath(bak);
+    if (hasOneName(prg) && (!hasPrf || hasOneName(backupDefinition))) {
+        const auto linked = nameBackupPair(
+            bak, hasPrf, [&](const QString &name) { return linkExclusive(prg, name); },
+            [&](const QString &name) { return linkExclusive(backupDefinition, name); });
+        if (linked) {
+            linkedBackups = true;
+            return *linked;
+        }
+    }
+
     auto bytesOnDisk = [this](const QString &path) {
         if (!threaded)
             for (const Target &t : targets)
@@ -361,12 +384,8 @@ QStringList ProgramSave::backupPair() const
         return readFileBytes(path);
     };
     const QByteArray prgOld = bytesOnDisk(prg);
-    const bool hasPrf = !backupDefinition.isEmpty() && QFileInfo(backupDefinition).isFile();
     const QByteArray prfOld = hasPrf ? bytesOnDisk(backupDefinition) : QByteArray();
-
-    const QString bak = joinPath(priv, QStringLiteral("bak/"));
-    makePath(bak);
-    // Both backups are written whole (side by side) before either gets its
+    // Both copies are written whole (side by side) before either gets its
     // name; when one cannot be written, neither is kept and the first one's
     // error (in this order) is thrown.
     std::unique_ptr<ExclusiveFile> prgFile, prfFile;
@@ -378,29 +397,48 @@ QStringList ProgramSave::backupPair() const
     prgFile->flush();
     if (prfFile)
         prfFile->flush();
-    // The stamp has milliseconds, and a counter when a pair of that name is
-    // already there. The names are taken exclusively, the declaration's
-    // first: a save that finds it taken (another save of the same moment,
-    // in this process or another) goes on to the next counter, so every
-    // save keeps its own backup and none replaces another.
+    const auto publish = [](ExclusiveFile &f, const QString &name) {
+        return f.publishAs(name) ? LinkResult::Linked : LinkResult::Taken;
+    };
+    return *nameBackupPair(
+        bak, hasPrf, [&](const QString &name) { return publish(*prgFile, name); },
+        [&](const QString &name) { return publish(*prfFile, name); });
+}
+
+// The stamp has milliseconds, and a counter when a pair of that name is
+// already there. The names are taken exclusively, the declaration's first:
+// a save that finds it taken (another save of the same moment, in this
+// process or another) goes on to the next counter, so every save keeps its
+// own backup and none replaces another. Nothing when the names cannot be
+// given here (no hard links), with no name left taken.
+std::optional<QStringList> ProgramSave::nameBackupPair(const QString &bak, bool hasPrf, const BackupNamer &prgAs,
+                                                       const BackupNamer &prfAs) const
+{
     const QString stamp = P + QLatin1Char('_') + backupStamp(when);
     for (int n = 1; n <= 100000; ++n) {
         const QString base = bak + stamp + (n == 1 ? QString() : QLatin1Char('_') + QString::number(n));
         const QString prgName = base + QStringLiteral(".prg.q7bak"), prfName = base + QStringLiteral(".prf.q7bak");
-        if (!prgFile->publishAs(prgName))
+        const LinkResult first = prgAs(prgName);
+        if (first == LinkResult::Unsupported)
+            return std::nullopt;
+        if (first == LinkResult::Taken)
             continue;
         try {
             // A definition backup of that name left by another save makes
             // the name taken too: a pair is always of one save.
-            if (hasPrf ? !prfFile->publishAs(prfName) : QFileInfo::exists(prfName)) {
+            const LinkResult second = hasPrf ? prfAs(prfName)
+                                             : QFileInfo::exists(prfName) ? LinkResult::Taken : LinkResult::Linked;
+            if (second != LinkResult::Linked) {
                 QFile::remove(prgName);
+                if (second == LinkResult::Unsupported)
+                    return std::nullopt;
                 continue;
             }
         } catch (...) {
             QFile::remove(prgName);
             throw;
         }
-        made << prgName;
+        QStringList made{prgName};
         if (hasPrf)
             made << prfName;
         return made;

@@ -18,6 +18,7 @@
 // fails leaves the scripts and the cache as they were.
 #pragma once
 
+#include "platform/file_exclusive.h"
 #include "platform/file_util.h"
 #include "repository/load_save/program_io.h"
 
@@ -26,6 +27,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace kv {
@@ -56,10 +59,14 @@ private:
     StagedWrite stageMarker();
     void unmarkInterrupted();
     void write();
-    void rollBack();
+    // True when every replaced file got its old bytes back.
+    bool rollBack();
     void commit();
 
-    QStringList backupPair() const;
+    QStringList backupPair();
+    using BackupNamer = std::function<LinkResult(const QString &name)>;
+    std::optional<QStringList> nameBackupPair(const QString &bak, bool hasPrf, const BackupNamer &prgAs,
+                                              const BackupNamer &prfAs) const;
     void makeSharedCacheFolder() const;
     const QByteArray &bytesOf(Content c) const;
 
@@ -81,6 +88,7 @@ private:
     QStringList pairDigests;
     QString marker;         // the interrupted-save marker of this save
     bool madeMarkerFolder = false;
+    bool linkedBackups = false; // the backups are further names of the old scripts
     ProgramSaveResult result;
 };
 
