@@ -70,13 +70,23 @@ struct SmallProgramsProject {
             bytes += p.size() + f.size();
         }
     }
-    // The caches' records go, as when the scripts changed since the caches
-    // were made, so that each round trip parses as the first did. The
-    // backups stay, as they do until a check-in.
+    // The caches' records stop matching the scripts, as when the scripts
+    // changed since the caches were made (the record stays, a digit of the
+    // declaration's digest changed in place), so that each round trip
+    // parses as the first did. The backups stay, as they do until a
+    // check-in.
     void reset() const
     {
-        for (const QString &name : names)
-            QFile::remove(priv + QStringLiteral("__source__/") + name + QStringLiteral("/program.md5"));
+        for (const QString &name : names) {
+            QFile record(priv + QStringLiteral("__source__/") + name + QStringLiteral("/program.md5"));
+            if (!record.exists())
+                continue; // no cache yet
+            if (!record.open(QIODevice::ReadWrite))
+                throw std::runtime_error("a digest record cannot be opened");
+            char first = 0;
+            if (!record.getChar(&first) || !record.seek(0) || !record.putChar(first == '0' ? '1' : '0'))
+                throw std::runtime_error("a digest record cannot be changed");
+        }
     }
 };
 
