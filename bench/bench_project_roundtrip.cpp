@@ -6,6 +6,15 @@
 // "plain_read_ms" the plain read, "ratio" the one over the
 // other, "cpu_per_wall" the process's CPU time over the wall time of the
 // round trip; the sizes 250/500/1000 show the growth.
+//
+// BM_ProjectSaveFilesAlone does, for the same programs, only what a save
+// must do on disk whatever it costs to parse and build: read the pair, make
+// the backup pair (further names of the old scripts), put the marker and the
+// two scripts in place (each file flushed to the disk as a user file is) and
+// remove the marker, with no
+// parse, no build and no cache. Its "ratio" against the plain read is the
+// least the round trip's ratio can be on this disk.
+#include "platform/file_exclusive.h"
 #include "platform/file_util.h"
 #include "platform/prompter.h"
 #include "repository/load_save/program_io.h"
@@ -61,13 +70,23 @@ struct SmallProgramsProject {
             bytes += p.size() + f.size();
         }
     }
-    // The caches' records go, as when the scripts changed since the caches
-    // were made, so that each round trip parses as the first did. The
-    // backups stay, as they do until a check-in.
+    // The caches' records stop matching the scripts, as when the scripts
+    // changed since the caches were made (the record stays, a digit of the
+    // declaration's digest changed in place), so that each round trip
+    // parses as the first did. The backups stay, as they do until a
+    // check-in.
     void reset() const
     {
-        for (const QString &name : names)
-            QFile::remove(priv + QStringLiteral("__source__/") + name + QStringLiteral("/program.md5"));
+        for (const QString &name : names) {
+            QFile record(priv + QStringLiteral("__source__/") + name + QStringLiteral("/program.md5"));
+            if (!record.exists())
+                continue; // no cache yet
+            if (!record.open(QIODevice::ReadWrite))
+                throw std::runtime_error("a digest record cannot be opened");
+            char first = 0;
+            if (!record.getChar(&first) || !record.seek(0) || !record.putChar(first == '0' ? '1' : '0'))
+                throw std::runtime_error("a digest record cannot be changed");
+        }
     }
 };
 
@@ -138,8 +157,52 @@ void BM_ProjectRoundTrip(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+void BM_ProjectSaveFilesAlone(benchmark::State &state)
+{
+    SmallProgramsProject &g = project(int(state.range(0)));
+    const QString bak = g.priv + QStringLiteral("bak_alone/"), marks = g.priv + QStringLiteral("marks_alone/");
+    makePath(bak);
+    makePath(marks);
+    using clock = std::chrono::steady_clock;
+    double files = 0, plain = 0;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        const auto t0 = clock::now();
+        for (const QString &name : g.names) {
+            const QString prgPath = g.priv + name + QStringLiteral(".prg"), prfPath = g.priv + name + QStringLiteral(".prf");
+            const QByteArray prg = readFileBytes(prgPath), prf = readFileBytes(prfPath);
+            const QString stamp = bak + name + QLatin1Char('_') + QString::number(round);
+            if (linkExclusive(prgPath, stamp + QStringLiteral(".prg")) != LinkResult::Linked
+                || linkExclusive(prfPath, stamp + QStringLiteral(".prf")) != LinkResult::Linked)
+                throw std::runtime_error("a backup could not be made");
+            const QString marker = marks + name;
+            StagedWrite mark(marker, interruptedSaveMarkerBytes(name, {stamp}));
+            StagedWrite newPrg(prgPath, prg), newPrf(prfPath, prf);
+            mark.flush();
+            newPrg.flush();
+            newPrf.flush();
+            mark.publish();
+            newPrg.publish();
+            newPrf.publish();
+            QFile::remove(marker);
+        }
+        const auto t1 = clock::now();
+        benchmark::DoNotOptimize(plainRead(g.files));
+        const auto t2 = clock::now();
+        files += std::chrono::duration<double>(t1 - t0).count();
+        plain += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["programs"] = double(g.names.size());
+    state.counters["files_ms"] = 1000 * files / n;
+    state.counters["plain_read_ms"] = 1000 * plain / n;
+    state.counters["ratio"] = plain > 0 ? files / plain : 0;
+}
+
 BENCHMARK(BM_ProjectRoundTrip)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(3)->Complexity(benchmark::oN);
+BENCHMARK(BM_ProjectSaveFilesAlone)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
@@ -20,8 +21,8 @@ QString quoted(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'
 
 QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-// Writes every byte to fd and flushes it to the disk; 0 or the errno.
-int writeAll(int fd, const QByteArray &bytes)
+// Writes every byte to fd; 0 or the errno.
+int writeBytes(int fd, const QByteArray &bytes)
 {
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
@@ -35,7 +36,14 @@ int writeAll(int fd, const QByteArray &bytes)
         p += n;
         left -= n;
     }
-    return ::fsync(fd) == 0 ? 0 : errno;
+    return 0;
+}
+
+// Writes every byte to fd and flushes it to the disk; 0 or the errno.
+int writeAll(int fd, const QByteArray &bytes)
+{
+    const int err = writeBytes(fd, bytes);
+    return err != 0 ? err : ::fsync(fd) == 0 ? 0 : errno;
 }
 
 // Closes fd; the errno of a failed close (a late write error), else 0.
@@ -48,12 +56,11 @@ int closeChecked(int fd, int err)
 
 } // namespace
 
-ExclusiveFile::ExclusiveFile(const QString &folder, const QByteArray &bytes) : bytes(bytes)
+ExclusiveFile::ExclusiveFile(const QString &folder, const QByteArray &bytes) : folder(folder), bytes(bytes)
 {
     // A new file of a name of its own, so it gets the permissions any new
     // file gets (the umask applies).
     QByteArray name;
-    int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         name = QFile::encodeName(joinPath(folder, QStringLiteral(".kv_new_")
                                                       + QString::number(QRandomGenerator::global()->generate64(), 36)));
@@ -62,22 +69,42 @@ ExclusiveFile::ExclusiveFile(const QString &folder, const QByteArray &bytes) : b
             throw FileError(QStringLiteral("Cannot create a file in %1: %2").arg(quoted(folder), systemReason(errno)));
     }
     temporary = QFile::decodeName(name);
-    const int err = closeChecked(fd, writeAll(fd, bytes));
-    if (err != 0) {
-        ::unlink(name.constData());
-        temporary.clear();
-        throw FileError(QStringLiteral("Cannot write a file in %1: %2").arg(quoted(folder), systemReason(err)));
-    }
+    if (const int err = writeBytes(fd, bytes))
+        fail(err);
+    startWriteback(fd);
 }
 
 ExclusiveFile::~ExclusiveFile()
 {
+    if (fd >= 0)
+        ::close(fd);
     if (!temporary.isEmpty())
         ::unlink(QFile::encodeName(temporary).constData());
 }
 
+void ExclusiveFile::flush()
+{
+    if (fd < 0)
+        return;
+    const int err = closeChecked(fd, ::fsync(fd) == 0 ? 0 : errno);
+    fd = -1;
+    if (err != 0)
+        fail(err);
+}
+
+void ExclusiveFile::fail(int err)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    ::unlink(QFile::encodeName(temporary).constData());
+    temporary.clear();
+    throw FileError(QStringLiteral("Cannot write a file in %1: %2").arg(quoted(folder), systemReason(err)));
+}
+
 bool ExclusiveFile::publishAs(const QString &path)
 {
+    flush();
     const QByteArray to = QFile::encodeName(path);
     if (::link(QFile::encodeName(temporary).constData(), to.constData()) == 0)
         return true;
@@ -99,6 +126,24 @@ bool ExclusiveFile::publishAs(const QString &path)
         throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), systemReason(err)));
     }
     return true;
+}
+
+LinkResult linkExclusive(const QString &from, const QString &to)
+{
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return LinkResult::Linked;
+    const int err = errno;
+    if (err == EEXIST)
+        return LinkResult::Taken;
+    if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EXDEV || err == EMLINK)
+        return LinkResult::Unsupported;
+    throw FileError(QStringLiteral("Cannot create file %1: %2").arg(quoted(to), systemReason(err)));
+}
+
+bool hasOneName(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 } // namespace kv

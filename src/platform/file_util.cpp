@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <memory>
 #include <filesystem>
 #include <system_error>
 
@@ -157,54 +158,67 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
     return 0;
 }
 
-// writeWholeFile and writeNewFile: an exclusive write neither follows a
-// link nor replaces anything.
-bool writeThroughTemporary(const QString &path, const QByteArray &bytes, FileSync sync, bool exclusive,
-                           QString *why, int *error)
+// A whole-file write under way: the bytes are in a temporary file beside the
+// file they replace, still open, not yet renamed.
+struct PendingWrite {
+    QByteArray target, temporary;
+    int fd = -1;
+    bool exclusive = false;
+};
+
+// Closes and removes the temporary file of a write that does not go on.
+void dropPending(PendingWrite &w)
 {
-    const auto fail = [why, error](int err) {
-        if (why)
-            *why = systemReason(err);
-        if (error)
-            *error = err;
-        return false;
-    };
+    if (w.fd >= 0)
+        ::close(w.fd);
+    w.fd = -1;
+    if (!w.temporary.isEmpty())
+        ::unlink(w.temporary.constData());
+    w.temporary.clear();
+}
+
+// The first step of writeWholeFile and writeNewFile: every byte written into
+// a new temporary file beside the target, which keeps the permissions of the
+// file it replaces; 0 or the errno, with nothing left behind on a failure.
+// An exclusive write neither follows a link nor replaces anything.
+int stagePending(const QString &path, const QByteArray &bytes, FileSync sync, bool exclusive, PendingWrite &w)
+{
+    w.exclusive = exclusive;
     // The name's own status first: unless it is a link, that is the status
     // of the file the write replaces.
-    QByteArray target = QFile::encodeName(path);
+    w.target = QFile::encodeName(path);
     struct stat old {};
-    bool existed = ::lstat(target.constData(), &old) == 0;
+    bool existed = ::lstat(w.target.constData(), &old) == 0;
     if (!exclusive && existed && S_ISLNK(old.st_mode)) {
-        target = writeTarget(path);
-        existed = ::stat(target.constData(), &old) == 0;
+        w.target = writeTarget(path);
+        existed = ::stat(w.target.constData(), &old) == 0;
     }
     if (existed && exclusive)
-        return fail(EEXIST);
+        return EEXIST;
     if (existed && S_ISDIR(old.st_mode))
-        return fail(EISDIR);
-    if (existed && sync == FileSync::ToDisk && ::access(target.constData(), W_OK) != 0)
-        return fail(errno);
+        return EISDIR;
+    if (existed && sync == FileSync::ToDisk && ::access(w.target.constData(), W_OK) != 0)
+        return errno;
 
     // A new file of its own name beside the target, so it is on the same
     // file system and gets the permissions any new file gets.
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = target + ".~" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 100))
-            return fail(errno);
+    for (int attempt = 0; w.fd < 0; ++attempt) {
+        w.temporary = w.target + ".~" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        w.fd = ::open(w.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (w.fd < 0 && (errno != EEXIST || attempt == 100)) {
+            const int err = errno;
+            w.temporary.clear();
+            return err;
+        }
     }
-    const auto drop = [&](int err) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporary.constData());
-        return fail(err);
+    const auto drop = [&w](int err) {
+        dropPending(w);
+        return err;
     };
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(std::min<qsizetype>(left, qsizetype(1) << 30)));
+        const ssize_t n = ::write(w.fd, data, size_t(std::min<qsizetype>(left, qsizetype(1) << 30)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -215,20 +229,53 @@ bool writeThroughTemporary(const QString &path, const QByteArray &bytes, FileSyn
         left -= n;
     }
     if (existed)
-        ::fchmod(fd, old.st_mode & 07777);
-    if (sync == FileSync::ToDisk && ::fsync(fd) != 0)
-        return drop(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        return drop(errno);
-    if (exclusive) {
-        if (const int err = renameNoReplace(temporary, target))
-            return drop(err);
-    } else if (::rename(temporary.constData(), target.constData()) != 0) {
-        return drop(errno);
+        ::fchmod(w.fd, old.st_mode & 07777);
+    return 0;
+}
+
+// The last step: the checked close, then the rename over the target (for an
+// exclusive write only while no file has the name); 0 or the errno, with the
+// temporary file removed on a failure.
+int publishPending(PendingWrite &w)
+{
+    const int closed = ::close(w.fd);
+    w.fd = -1;
+    if (closed != 0) {
+        const int err = errno;
+        dropPending(w);
+        return err;
     }
-    return true;
+    int err = 0;
+    if (w.exclusive)
+        err = renameNoReplace(w.temporary, w.target);
+    else if (::rename(w.temporary.constData(), w.target.constData()) != 0)
+        err = errno;
+    if (err != 0) {
+        dropPending(w);
+        return err;
+    }
+    w.temporary.clear();
+    return 0;
+}
+
+int syncPending(const PendingWrite &w) { return ::fsync(w.fd) == 0 ? 0 : errno; }
+
+bool writeThroughTemporary(const QString &path, const QByteArray &bytes, FileSync sync, bool exclusive,
+                           QString *why, int *error)
+{
+    PendingWrite w;
+    int err = stagePending(path, bytes, sync, exclusive, w);
+    if (err == 0 && sync == FileSync::ToDisk && (err = syncPending(w)) != 0)
+        dropPending(w);
+    if (err == 0)
+        err = publishPending(w);
+    if (err == 0)
+        return true;
+    if (why)
+        *why = systemReason(err);
+    if (error)
+        *error = err;
+    return false;
 }
 
 } // namespace
@@ -252,6 +299,67 @@ void writeFileAtomic(const QString &path, const QByteArray &bytes)
     QString why;
     if (!writeWholeFile(path, bytes, FileSync::ToDisk, &why))
         throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(path), why));
+}
+
+struct StagedWrite::State : PendingWrite {
+    QString path;
+    bool synced = false;
+};
+
+StagedWrite::StagedWrite(const QString &path, const QByteArray &bytes) : d(std::make_unique<State>())
+{
+    d->path = path;
+    if (const int err = stagePending(path, bytes, FileSync::ToDisk, false, *d))
+        fail(err);
+    startWriteback(d->fd);
+}
+
+StagedWrite::~StagedWrite()
+{
+    if (d)
+        dropPending(*d);
+}
+
+StagedWrite::StagedWrite(StagedWrite &&) noexcept = default;
+StagedWrite &StagedWrite::operator=(StagedWrite &&other) noexcept
+{
+    if (this != &other) {
+        if (d)
+            dropPending(*d);
+        d = std::move(other.d);
+    }
+    return *this;
+}
+
+const QString &StagedWrite::path() const { return d->path; }
+
+void StagedWrite::flush()
+{
+    if (d->synced)
+        return;
+    if (const int err = syncPending(*d)) {
+        dropPending(*d);
+        fail(err);
+    }
+    d->synced = true;
+}
+
+void StagedWrite::publish()
+{
+    flush();
+    if (const int err = publishPending(*d))
+        fail(err);
+}
+
+void StagedWrite::fail(int err) const
+{
+    throw FileError(QStringLiteral("Cannot write file %1: %2").arg(quoted(d->path), systemReason(err)));
+}
+
+void startWriteback(int fd)
+{
+    // Only a hint: the flush that follows reports any error.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *why)

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace kv {
 
 // A file or folder operation failed; what() names the file and the reason.
@@ -50,6 +52,38 @@ bool writeNewFile(const QString &path, const QByteArray &bytes, QString *why, bo
 // writeWholeFile with FileSync::ToDisk: a failed write leaves the old file
 // whole. Throws FileError naming the file and the reason.
 void writeFileAtomic(const QString &path, const QByteArray &bytes);
+// A whole-file write of a user file in three steps, so that several files
+// reach the disk together, with one wait for the disk where the file system
+// commits them at once instead of one wait each. Making the object writes
+// the bytes into a temporary file beside the target (the rules are
+// writeWholeFile's with FileSync::ToDisk) and starts handing them to the
+// disk; flush waits until they are on it; publish (which flushes first when
+// flush was not called) renames the temporary over the target. A step that
+// fails throws FileError naming the file and the reason and removes the
+// temporary; an object dropped before publish leaves the target as it was.
+class StagedWrite {
+public:
+    StagedWrite(const QString &path, const QByteArray &bytes);
+    ~StagedWrite();
+    StagedWrite(StagedWrite &&) noexcept;
+    StagedWrite &operator=(StagedWrite &&) noexcept;
+    StagedWrite(const StagedWrite &) = delete;
+    StagedWrite &operator=(const StagedWrite &) = delete;
+
+    void flush();
+    void publish();
+    const QString &path() const;
+
+private:
+    struct State;
+    [[noreturn]] void fail(int err) const;
+    std::unique_ptr<State> d;
+};
+
+// Starts writing the file's dirty pages to the disk without waiting for
+// them, so that a later flush of several files waits for the disk once.
+void startWriteback(int fd);
+
 // writeWholeFile with FileSync::NotFlushed, for a file that is made again
 // whenever it is lost or damaged (a working copy, a cache whose readers
 // detect damage): a reader never sees half of it, and a failed write leaves

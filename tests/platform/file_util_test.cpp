@@ -102,6 +102,47 @@ TEST(FileUtil, FailedAtomicWriteLeavesTheOldFileWhole)
     EXPECT_TRUE(QFileInfo(dir.filePath("sub.prg")).isDir());
 }
 
+// Writes staged together: nothing takes its name before publish, a write
+// dropped unpublished leaves its target and no temporary, a published one
+// keeps the permissions of the file it replaces, and one that cannot be
+// staged is named.
+TEST(FileUtil, StagedWritesTakeTheirNamesOnlyWhenPublished)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.filePath("kept.prg"), dropped = dir.filePath("dropped.prf");
+    put(kept, "old kept");
+    put(dropped, "old dropped");
+    ASSERT_TRUE(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    {
+        StagedWrite a(kept, "new kept"), b(dropped, "new dropped"), c(dir.filePath("new.prg"), "made");
+        EXPECT_EQ(get(kept), QByteArray("old kept"));
+        EXPECT_EQ(entries(dir.path()).size(), 5);
+        a.flush();
+        b.flush();
+        a.publish();
+        c.publish();
+        EXPECT_EQ(get(dropped), QByteArray("old dropped"));
+    }
+    EXPECT_EQ(get(kept), QByteArray("new kept"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(get(dropped), QByteArray("old dropped"));
+    EXPECT_EQ(get(dir.filePath("new.prg")), QByteArray("made"));
+    EXPECT_EQ(entries(dir.path()), QStringList({"dropped.prf", "kept.prg", "new.prg"}));
+
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("sub.prg")));
+    for (const QString &bad : {dir.filePath("sub.prg"), dir.filePath("none/x.prg")}) {
+        try {
+            StagedWrite w(bad, "x");
+            ADD_FAILURE() << "staged " << bad.toStdString();
+        } catch (const FileError &e) {
+            EXPECT_TRUE(e.message().contains(bad)) << e.what();
+        }
+    }
+    EXPECT_EQ(entries(dir.path()), QStringList({"dropped.prf", "kept.prg", "new.prg", "sub.prg"}));
+}
+
 // The writer of files that are made again when lost (caches, working copies):
 // whole files renamed into place, the old file's permissions kept, a failure
 // named and the old file left whole.

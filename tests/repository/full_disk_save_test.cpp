@@ -123,7 +123,7 @@ TEST(FullDiskSave, ProgramPairAndBackupsFailWholeAtEveryFill)
         ASSERT_TRUE(disk.leaveFree(512 * 1024));
         EXPECT_NE(p.notesLoaded(), L1("Saved."));
     }
-    // The backups alone take three pages.
+    // The marker and the new scripts (both pairs) take several pages.
     EXPECT_GE(failed, 4);
 }
 

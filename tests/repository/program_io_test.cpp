@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kv;
@@ -24,6 +25,12 @@ namespace {
 const QString kOrders = QStringLiteral("orders");
 
 // home/prgs/ (shared) and home/prgs/dev/ (private) with a fresh repository.
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 struct ProgramProject {
     QTemporaryDir tmp;
     QString home, shared, priv;
@@ -416,6 +423,70 @@ TEST(ProgramSave, BackupStampHasUnderscoreSeparators)
     EXPECT_EQ(backupStamp(QDateTime(QDate(2025, 1, 2), QTime(0, 0, 0))), L1("2025_01_02 00_00_00_000"));
 }
 
+// A script that is a plain file of one name is backed up as a further name
+// of that file, which the save's rename then leaves with the old bytes
+// alone; a script that has other names (or is a link) is copied, so that a
+// write through those names never changes the backup. Either way the backup
+// holds the old bytes and the script the new ones.
+TEST(ProgramSave, BackupIsTheOldFileOrACopyOfIt)
+{
+    struct Case {
+        const char *name;
+        const char *otherName; // a further name the private .prf has
+        const char *link;      // the private .prg is a link to this file
+        bool sameFile;
+    };
+    const Case cases[] = {
+        {"plain files", nullptr, nullptr, true},
+        {"a script with another name", "orders_other.prf", nullptr, false},
+        {"a script that is a link", nullptr, "elsewhere.prg", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramProject p;
+        p.addProgram(p.shared);
+        ASSERT_EQ(p.load(), ProgramSource::GlobalScript);
+        p.loader->prg_exportExecute();
+        const QString prg = p.priv + L1("orders.prg"), prf = p.priv + L1("orders.prf");
+        if (c.otherName)
+            ASSERT_EQ(::link(QFile::encodeName(prf).constData(), QFile::encodeName(p.priv + L1(c.otherName)).constData()), 0);
+        if (c.link) {
+            ASSERT_TRUE(QFile::rename(prg, p.priv + L1(c.link)));
+            ASSERT_TRUE(QFile::link(p.priv + L1(c.link), prg));
+        }
+        const QByteArray oldPrg = fileBytes(prg), oldPrf = fileBytes(prf);
+        const ino_t prgFile = inodeOf(prg), prfFile = inodeOf(prf);
+        Table &t = *p.dm->t_programmi;
+        t.first();
+        t.edit();
+        t.setValue(L1("note"), L1("Saved again."));
+        t.post();
+        const ProgramSaveResult r = p.loader->prg_exportExecute();
+        ASSERT_EQ(r.backups.size(), 2);
+        EXPECT_EQ(fileBytes(r.backups[0]), oldPrg);
+        EXPECT_EQ(fileBytes(r.backups[1]), oldPrf);
+        EXPECT_EQ(inodeOf(r.backups[0]) == prgFile, c.sameFile);
+        EXPECT_EQ(inodeOf(r.backups[1]) == prfFile, c.sameFile);
+        EXPECT_TRUE(fileBytes(prg).contains("Saved again."));
+        EXPECT_NE(inodeOf(prf), prfFile);
+        if (c.otherName) {
+            // The other name still shows the old file; writing through it
+            // leaves the backup as it was.
+            EXPECT_EQ(fileBytes(p.priv + L1(c.otherName)), oldPrf);
+            QFile other(p.priv + L1(c.otherName));
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            other.write("changed in place");
+            other.close();
+            EXPECT_EQ(fileBytes(r.backups[1]), oldPrf);
+        }
+        if (c.link) {
+            // The new script went through the link to the file it names.
+            EXPECT_TRUE(QFileInfo(prg).isSymLink());
+            EXPECT_TRUE(fileBytes(p.priv + L1(c.link)).contains("Saved again."));
+        }
+    }
+}
+
 TEST(ProgramSave, NewProgramIsPublishedIntoBothFolders)
 {
     ProgramProject p;
@@ -443,39 +514,65 @@ TEST(ProgramSave, NewProgramIsPublishedIntoBothFolders)
     EXPECT_EQ(fileBytes(p.shared + L1("fresh.prg")), sharedPrg);
 }
 
+// A file that cannot be written stops the save before any file is
+// replaced; one that cannot take its name (a folder put there while the
+// save runs) makes the save put back the files it had replaced. Either way
+// the error names the file, the pair and the shared folder stay as they
+// were, no temporary file stays and the cache of the pair on disk holds.
 TEST(ProgramSave, AFileThatCannotBeWrittenPutsTheReplacedFilesBack)
 {
-    ProgramProject p;
-    RowBuilder b(ProgramTable::Programmi);
-    b.text(programColumn(ProgramTable::Programmi, "nome"), L1("fresh"));
-    b.text(programColumn(ProgramTable::Programmi, "tipo"), L1("Batch"));
-    p.dm->t_programmi->appendRows({b.take()});
-    p.loader->prg_exportExecute();
-    const QByteArray oldPrg = fileBytes(p.priv + L1("fresh.prg"));
-    const QByteArray oldPrf = fileBytes(p.priv + L1("fresh.prf"));
-    // The program is new in the shared folder again, and its definition
-    // script there cannot be written (a folder holds its name).
-    ASSERT_TRUE(QFile::remove(p.shared + L1("fresh.prg")));
-    ASSERT_TRUE(QFile::remove(p.shared + L1("fresh.prf")));
-    ASSERT_TRUE(QDir().mkpath(p.shared + L1("fresh.prf")));
-    Table &prg = *p.dm->t_programmi;
-    prg.first();
-    prg.edit();
-    prg.setValue(L1("note"), L1("changed"));
-    prg.post();
-    try {
+    for (const bool whileSaving : {false, true}) {
+        SCOPED_TRACE(whileSaving ? "folder made while saving" : "folder there before");
+        ProgramProject p;
+        RowBuilder b(ProgramTable::Programmi);
+        b.text(programColumn(ProgramTable::Programmi, "nome"), L1("fresh"));
+        b.text(programColumn(ProgramTable::Programmi, "tipo"), L1("Batch"));
+        p.dm->t_programmi->appendRows({b.take()});
         p.loader->prg_exportExecute();
-        FAIL() << "the save went through";
-    } catch (const FileError &e) {
-        EXPECT_TRUE(e.message().contains(p.shared + L1("fresh.prf"))) << e.what();
+        const QByteArray oldPrg = fileBytes(p.priv + L1("fresh.prg"));
+        const QByteArray oldPrf = fileBytes(p.priv + L1("fresh.prf"));
+        // The program is new in the shared folder again, and its definition
+        // script there cannot be written (a folder holds its name).
+        ASSERT_TRUE(QFile::remove(p.shared + L1("fresh.prg")));
+        ASSERT_TRUE(QFile::remove(p.shared + L1("fresh.prf")));
+        const QString blocker = p.shared + L1("fresh.prf/inside");
+        if (!whileSaving)
+            ASSERT_TRUE(QDir().mkpath(blocker));
+        QStringList replaced;
+        p.loader->onFileReplaced = [&](const QString &path) {
+            replaced << path;
+            if (whileSaving && replaced.size() == 1)
+                QDir().mkpath(blocker);
+        };
+        Table &prg = *p.dm->t_programmi;
+        prg.first();
+        prg.edit();
+        prg.setValue(L1("note"), L1("changed"));
+        prg.post();
+        try {
+            p.loader->prg_exportExecute();
+            FAIL() << "the save went through";
+        } catch (const FileError &e) {
+            EXPECT_TRUE(e.message().contains(p.shared + L1("fresh.prf"))) << e.what();
+        }
+        if (whileSaving)
+            EXPECT_EQ(replaced.size(), 3) << replaced.join(L1(" ")).toStdString();
+        else
+            EXPECT_EQ(replaced, QStringList());
+        EXPECT_EQ(fileBytes(p.priv + L1("fresh.prg")), oldPrg);
+        EXPECT_EQ(fileBytes(p.priv + L1("fresh.prf")), oldPrf);
+        EXPECT_FALSE(QFileInfo::exists(p.shared + L1("fresh.prg")));
+        for (const QString &folder : {p.priv, p.shared})
+            EXPECT_EQ(QDir(folder).entryList({L1("*.~*")}, QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(p.loader->interruptedSaveMarker(L1("fresh"))));
+        // The pair is as it was, so the save keeps no backup of it.
+        EXPECT_EQ(QDir(p.priv + L1("bak")).entryList(QDir::Files), QStringList());
+        // The cache of the pair on disk still holds, and the cache files the
+        // save had written beside it are gone.
+        EXPECT_EQ(QDir(p.cacheDir(true, L1("fresh"))).entryList({L1("*.new")}, QDir::Files), QStringList());
+        p.loader->onFileReplaced = nullptr;
+        EXPECT_EQ(p.load(L1("fresh")), ProgramSource::UserCache);
     }
-    EXPECT_EQ(fileBytes(p.priv + L1("fresh.prg")), oldPrg);
-    EXPECT_EQ(fileBytes(p.priv + L1("fresh.prf")), oldPrf);
-    EXPECT_FALSE(QFileInfo::exists(p.shared + L1("fresh.prg")));
-    // The cache of the pair on disk still holds, and the cache files the
-    // save had written beside it are gone.
-    EXPECT_EQ(QDir(p.cacheDir(true, L1("fresh"))).entryList({L1("*.new")}, QDir::Files), QStringList());
-    EXPECT_EQ(p.load(L1("fresh")), ProgramSource::UserCache);
 }
 
 TEST(ProgramSave, ACacheFileThatCannotBeWrittenLeavesTheSavedScriptsWithoutACache)

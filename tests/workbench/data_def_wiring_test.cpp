@@ -95,6 +95,10 @@ TEST_F(DataDefWiring, ModelsTypeZoomShowsSelectTypeOnlyWhileTheScriptIsHeld)
         box->list()->item(2)->setSelected(true);
         if (!box->list()->item(2)->isSelected() || box->list()->currentRow() != 2)
             ADD_FAILURE() << "row 2 not current and selected";
+        // The key goes through the shortcuts of the active window first: the
+        // box must be that window, as it is for a developer typing in it.
+        box->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box));
         QTest::keyClick(box->list(), Qt::Key_Return);
         closeIfOpen(box);
     });

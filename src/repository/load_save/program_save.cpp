@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -146,27 +147,30 @@ void ProgramSave::stage()
     oldBytes.get();
 }
 
-// Each file goes through a temporary file renamed into place, all of them at
-// the same time, while the staged cache files are written beside the cache
-// and the digests of the new scripts are taken. When one cannot be written,
-// the save rolls back and the error of the first file that failed, in
-// order, is thrown.
+// Each file and the marker of the save under way are written into
+// temporary files (side by side for a large program) while the staged cache
+// files are written beside the cache and the digests of the new scripts are
+// taken; then all of them are flushed to the disk together, so the save
+// waits for the disk once. Only then does the marker take its name, and the
+// files theirs in order: no script is replaced before the marker and every
+// new byte are on the disk. When a file cannot be written nothing is
+// replaced; when one cannot take its name the save rolls back. Either way
+// the error of the first file that failed, in order, is thrown.
 void ProgramSave::write()
 {
-    markInterrupted();
     std::future<QStringList> digests = startTask<QStringList>([this] {
         return QStringList{loader.scriptDigest(prgBytes), loader.scriptDigest(prfBytes)};
     });
+    std::vector<std::optional<StagedWrite>> staged(targets.size());
     std::vector<std::future<void>> writes;
     writes.reserve(targets.size());
-    for (const Target &t : targets) {
-        const QString &path = t.path;
-        const QByteArray &bytes = bytesOf(t.content);
-        writes.push_back(startTask<void>([this, &path, &bytes] {
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const QString &path = targets[i].path;
+        const QByteArray &bytes = bytesOf(targets[i].content);
+        std::optional<StagedWrite> &into = staged[i];
+        writes.push_back(startTask<void>([&path, &bytes, &into] {
             makePath(QFileInfo(path).absolutePath());
-            writeFileAtomic(path, bytes);
-            if (loader.onFileReplaced)
-                loader.onFileReplaced(path);
+            into.emplace(path, bytes);
         }));
     }
     std::future<void> cacheWrite;
@@ -175,6 +179,13 @@ void ProgramSave::write()
             makeSharedCacheFolder();
             caches.stageProgramCacheFiles(cacheFiles);
         });
+    }
+    std::exception_ptr failed;
+    std::optional<StagedWrite> markerWrite;
+    try {
+        markerWrite = stageMarker();
+    } catch (const FileError &) {
+        failed = std::current_exception();
     }
     for (std::future<void> &w : writes)
         w.wait();
@@ -188,19 +199,44 @@ void ProgramSave::write()
             cacheReady = false;
         }
     }
-    std::exception_ptr failed;
-    for (std::size_t i = 0; i < writes.size(); ++i) {
+    for (std::future<void> &w : writes) {
         try {
-            writes[i].get();
-            targets[i].replaced = true;
+            w.get();
         } catch (const FileError &) {
             if (!failed)
                 failed = std::current_exception();
         }
     }
     pairDigests = digests.get();
+    if (!failed) {
+        try {
+            markerWrite->flush();
+            for (std::optional<StagedWrite> &f : staged)
+                f->flush();
+            markerWrite->publish();
+        } catch (const FileError &) {
+            failed = std::current_exception();
+        }
+    }
+    for (std::size_t i = 0; i < targets.size() && !failed; ++i) {
+        try {
+            staged[i]->publish();
+            targets[i].replaced = true;
+            if (loader.onFileReplaced)
+                loader.onFileReplaced(targets[i].path);
+        } catch (const FileError &) {
+            failed = std::current_exception();
+        }
+    }
     if (failed) {
-        rollBack();
+        staged.clear();
+        markerWrite.reset();
+        // Backups that are further names of scripts the failed save left in
+        // place would change with them if those were later written in
+        // place; with the pair whole as it was, they carry nothing and go.
+        if (rollBack() && linkedBackups)
+            for (const QString &f : result.backups)
+                QFile::remove(f);
         std::rethrow_exception(failed);
     }
     // Both scripts are in place.
@@ -209,11 +245,12 @@ void ProgramSave::write()
         result.written << t.path;
 }
 
-// The marker of a save under way, written (and flushed) before the first
-// script is replaced: a save that ends before both are in place (a kill, a
-// crash, a power cut) leaves it for the next load to find. It names the
-// backup pair and the files that pair restores.
-void ProgramSave::markInterrupted()
+// The marker of a save under way, staged with the files: it takes its name
+// (flushed to the disk) before the first script is replaced, so a save that
+// ends before both are in place (a kill, a crash, a power cut) leaves it for
+// the next load to find. It names the backup pair and the files that pair
+// restores.
+StagedWrite ProgramSave::stageMarker()
 {
     marker = loader.interruptedSaveMarker(P);
     const QString priv = loader.privateDir();
@@ -225,7 +262,7 @@ void ProgramSave::markInterrupted()
     const QString folder = QFileInfo(marker).absolutePath();
     madeMarkerFolder = !QFileInfo(folder).isDir();
     makePath(folder);
-    writeFileAtomic(marker, interruptedSaveMarkerBytes(P, lines));
+    return StagedWrite(marker, interruptedSaveMarkerBytes(P, lines));
 }
 
 // The save is no longer one a load must ask about. A folder made for the
@@ -240,7 +277,7 @@ void ProgramSave::unmarkInterrupted()
 // The files that were replaced get their old bytes back (new ones are
 // removed), the last one first, so the scripts on disk stay one whole pair;
 // the staged cache files go and the cache in place stays as it was.
-void ProgramSave::rollBack()
+bool ProgramSave::rollBack()
 {
     if (cacheReady && threaded)
         caches.dropStagedProgramCacheFiles(cacheFiles);
@@ -262,6 +299,7 @@ void ProgramSave::rollBack()
     // asks about them.
     if (whole)
         unmarkInterrupted();
+    return whole;
 }
 
 // The staged cache files take the cache's names, then the digest record of
@@ -311,16 +349,33 @@ const QByteArray &ProgramSave::bytesOf(Content c) const
     return c == Content::Prg ? prgBytes : c == Content::Prf ? prfBytes : placeholder;
 }
 
-// Copies the private pair as it stands into bak/ under the save's stamp; a
-// missing definition script has no backup. The old scripts stay in place
+// Puts the private pair as it stands into bak/ under the save's stamp; a
+// missing definition script has no backup. A script that is a plain file
+// with no other name is backed up as a second name of that same file: the
+// rename that puts the new script in place leaves the old file under the
+// backup's name alone, so its bytes need neither a copy nor a flush of
+// their own. Otherwise (a link, a file with other names, a file system
+// without hard links) the backup is a copy. The old scripts stay in place
 // until the new ones replace them.
-QStringList ProgramSave::backupPair() const
+QStringList ProgramSave::backupPair()
 {
-    QStringList made;
     const QString priv = loader.privateDir();
     const QString prg = findPathCaseInsensitive(priv, P + kPrg);
     if (prg.isEmpty())
-        return made;
+        return {};
+    const bool hasPrf = !backupDefinition.isEmpty() && QFileInfo(backupDefinition).isFile();
+    const QString bak = joinPath(priv, QStringLiteral("bak/"));
+    makePath(bak);
+    if (hasOneName(prg) && (!hasPrf || hasOneName(backupDefinition))) {
+        const auto linked = nameBackupPair(
+            bak, hasPrf, [&](const QString &name) { return linkExclusive(prg, name); },
+            [&](const QString &name) { return linkExclusive(backupDefinition, name); });
+        if (linked) {
+            linkedBackups = true;
+            return *linked;
+        }
+    }
+
     auto bytesOnDisk = [this](const QString &path) {
         if (!threaded)
             for (const Target &t : targets)
@@ -329,12 +384,8 @@ QStringList ProgramSave::backupPair() const
         return readFileBytes(path);
     };
     const QByteArray prgOld = bytesOnDisk(prg);
-    const bool hasPrf = !backupDefinition.isEmpty() && QFileInfo(backupDefinition).isFile();
     const QByteArray prfOld = hasPrf ? bytesOnDisk(backupDefinition) : QByteArray();
-
-    const QString bak = joinPath(priv, QStringLiteral("bak/"));
-    makePath(bak);
-    // Both backups are written whole (side by side) before either gets its
+    // Both copies are written whole (side by side) before either gets its
     // name; when one cannot be written, neither is kept and the first one's
     // error (in this order) is thrown.
     std::unique_ptr<ExclusiveFile> prgFile, prfFile;
@@ -343,29 +394,51 @@ QStringList ProgramSave::backupPair() const
     if (hasPrf)
         writes.push_back([&] { prfFile = std::make_unique<ExclusiveFile>(bak, prfOld); });
     runAll(writes);
-    // The stamp has milliseconds, and a counter when a pair of that name is
-    // already there. The names are taken exclusively, the declaration's
-    // first: a save that finds it taken (another save of the same moment,
-    // in this process or another) goes on to the next counter, so every
-    // save keeps its own backup and none replaces another.
+    prgFile->flush();
+    if (prfFile)
+        prfFile->flush();
+    const auto publish = [](ExclusiveFile &f, const QString &name) {
+        return f.publishAs(name) ? LinkResult::Linked : LinkResult::Taken;
+    };
+    return *nameBackupPair(
+        bak, hasPrf, [&](const QString &name) { return publish(*prgFile, name); },
+        [&](const QString &name) { return publish(*prfFile, name); });
+}
+
+// The stamp has milliseconds, and a counter when a pair of that name is
+// already there. The names are taken exclusively, the declaration's first:
+// a save that finds it taken (another save of the same moment, in this
+// process or another) goes on to the next counter, so every save keeps its
+// own backup and none replaces another. Nothing when the names cannot be
+// given here (no hard links), with no name left taken.
+std::optional<QStringList> ProgramSave::nameBackupPair(const QString &bak, bool hasPrf, const BackupNamer &prgAs,
+                                                       const BackupNamer &prfAs) const
+{
     const QString stamp = P + QLatin1Char('_') + backupStamp(when);
     for (int n = 1; n <= 100000; ++n) {
         const QString base = bak + stamp + (n == 1 ? QString() : QLatin1Char('_') + QString::number(n));
         const QString prgName = base + QStringLiteral(".prg.q7bak"), prfName = base + QStringLiteral(".prf.q7bak");
-        if (!prgFile->publishAs(prgName))
+        const LinkResult first = prgAs(prgName);
+        if (first == LinkResult::Unsupported)
+            return std::nullopt;
+        if (first == LinkResult::Taken)
             continue;
         try {
             // A definition backup of that name left by another save makes
             // the name taken too: a pair is always of one save.
-            if (hasPrf ? !prfFile->publishAs(prfName) : QFileInfo::exists(prfName)) {
+            const LinkResult second = hasPrf ? prfAs(prfName)
+                                             : QFileInfo::exists(prfName) ? LinkResult::Taken : LinkResult::Linked;
+            if (second != LinkResult::Linked) {
                 QFile::remove(prgName);
+                if (second == LinkResult::Unsupported)
+                    return std::nullopt;
                 continue;
             }
         } catch (...) {
             QFile::remove(prgName);
             throw;
         }
-        made << prgName;
+        QStringList made{prgName};
         if (hasPrf)
             made << prfName;
         return made;

@@ -6,7 +6,9 @@
 //             the cache's table files written beside the cache;
 //   write     a marker of the save under way put beside the program's
 //             cache, every target file replaced through its own temporary
-//             file, then the marker removed;
+//             file (all of them flushed to the disk together before the
+//             marker and then the files take their names), then the marker
+//             removed;
 //   roll back when a file cannot be written: the files replaced get their
 //             old bytes back, in reverse order, and the staged cache goes;
 //   commit    the staged cache files renamed into place, then the digest
@@ -16,6 +18,8 @@
 // fails leaves the scripts and the cache as they were.
 #pragma once
 
+#include "platform/file_exclusive.h"
+#include "platform/file_util.h"
 #include "repository/load_save/program_io.h"
 
 #include <QByteArray>
@@ -23,6 +27,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace kv {
@@ -50,13 +56,17 @@ private:
 
     void plan();
     void stage();
-    void markInterrupted();
+    StagedWrite stageMarker();
     void unmarkInterrupted();
     void write();
-    void rollBack();
+    // True when every replaced file got its old bytes back.
+    bool rollBack();
     void commit();
 
-    QStringList backupPair() const;
+    QStringList backupPair();
+    using BackupNamer = std::function<LinkResult(const QString &name)>;
+    std::optional<QStringList> nameBackupPair(const QString &bak, bool hasPrf, const BackupNamer &prgAs,
+                                              const BackupNamer &prfAs) const;
     void makeSharedCacheFolder() const;
     const QByteArray &bytesOf(Content c) const;
 
@@ -78,6 +88,7 @@ private:
     QStringList pairDigests;
     QString marker;         // the interrupted-save marker of this save
     bool madeMarkerFolder = false;
+    bool linkedBackups = false; // the backups are further names of the old scripts
     ProgramSaveResult result;
 };
 
