@@ -419,15 +419,29 @@ bool ScriptCaches::CheckCache(const QString &source, const QString &cacheName, b
     }
 }
 
+namespace {
+
+// The lines of a program's digest record when it is of the form that
+// vouches for table files; {} otherwise. A record of the old form (the
+// scripts' two lines alone) vouches for no cache file: the scripts are
+// parsed and the cache made again.
+QStringList vouchingRecordLines(const QString &record)
+{
+    QStringList lines = readDigestRecord(record);
+    if (lines.size() < 2 + programCacheFileNames().size())
+        return {};
+    return lines;
+}
+
+} // namespace
+
 bool ScriptCaches::programScriptsMatch(const QString &program, bool isPrivate, const QString &definitionScript) const
 {
     try {
         if (!programCacheFilesExist(program, isPrivate))
             return false;
-        const QStringList lines = readDigestRecord(programCacheFolder(program, isPrivate) + kProgramDigestFile);
-        // A record of the old form (the scripts' two lines alone) vouches
-        // for no cache file: the scripts are parsed and the cache made again.
-        if (lines.size() < 2 + programCacheFileNames().size())
+        const QStringList lines = vouchingRecordLines(programCacheFolder(program, isPrivate) + kProgramDigestFile);
+        if (lines.isEmpty())
             return false;
         const QString prf = definitionScript.isEmpty() ? scriptPath(program + kPrf, isPrivate) : definitionScript;
         // The two scripts are digested side by side: together they are the
@@ -436,6 +450,17 @@ bool ScriptCaches::programScriptsMatch(const QString &program, bool isPrivate, c
         runAll({[&] { prgDigest = FileToMD5(scriptPath(program + kPrg, isPrivate)); },
                 [&] { prfDigest = FileToMD5(prf); }});
         return lineAt(lines, 0) == prgDigest && lineAt(lines, 1) == prfDigest;
+    } catch (const FileError &) {
+        return false;
+    }
+}
+
+bool ScriptCaches::programScriptsMatch(const QString &program, bool isPrivate, const QStringList &scriptDigests) const
+{
+    try {
+        const QStringList lines = vouchingRecordLines(programCacheFolder(program, isPrivate) + kProgramDigestFile);
+        return !lines.isEmpty() && scriptDigests.size() == 2 && lineAt(lines, 0) == scriptDigests.at(0)
+            && lineAt(lines, 1) == scriptDigests.at(1);
     } catch (const FileError &) {
         return false;
     }
