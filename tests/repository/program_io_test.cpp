@@ -211,7 +211,8 @@ TEST(ProgramLoad, StaleCacheParsesTheScriptsAsTheyAreNow)
         ASSERT_NE(prg, fixtureBytes("orders.prg"));
         putFile(folder + L1("orders.prg"), prg);
         EXPECT_EQ(p.load(), parsed);
-        const Rows &programs = p.rows()[ProgramTable::Programmi];
+        const ProgramRows now = p.rows();
+        const Rows &programs = now[ProgramTable::Programmi];
         ASSERT_EQ(programs.size(), 1u);
         EXPECT_EQ(rowText(programs.front(), programColumn(ProgramTable::Programmi, "ref")), L1("begin"));
         EXPECT_TRUE(fileBytes(p.cacheDir(c.isPrivate) + L1("program.md5"))
