@@ -157,6 +157,17 @@ void putAnsi(char *o, const char16_t *u, qsizetype n, const quint16 *byteOf)
     }
 }
 
+// True when every character of the text is ASCII: its UTF-8 bytes are then
+// its characters narrowed.
+bool isAscii(const QString &text)
+{
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.constData());
+    char16_t any = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        any |= u[i];
+    return any < 0x80;
+}
+
 } // namespace
 
 QByteArray Table::saveToBinary() const
@@ -168,14 +179,19 @@ QByteArray Table::saveToBinary() const
             cs.push_back(c);
     const std::vector<int> rows = st.index.toVector();
     const qsizetype nrows = qsizetype(rows.size());
-    std::vector<QByteArray> names;
-    names.reserve(cs.size());
+    // The columns' names in UTF-8: an ASCII name (every name the tables are
+    // made with) is narrowed straight into the file, only another one is
+    // converted on the side.
+    std::vector<QByteArray> otherNames(cs.size());
     // The exact length: the header, the column list, the row count, then
     // every column's cells.
     qsizetype size = kHeader + 4 + 4;
-    for (int c : cs) {
-        names.push_back(d->cols[c].name.toUtf8());
-        size += 1 + 4 + 2 + names.back().size();
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+        const int c = cs[i];
+        const QString &name = d->cols[c].name;
+        if (!isAscii(name))
+            otherNames[i] = name.toUtf8();
+        size += 1 + 4 + 2 + (otherNames[i].isNull() ? name.size() : otherNames[i].size());
         const ColStore &col = st.col[std::size_t(c)];
         if (col.isText()) {
             size += 4 * nrows;
@@ -199,8 +215,18 @@ QByteArray Table::saveToBinary() const
         const ColumnDef &cd = d->cols[cs[i]];
         w.u8(quint8(cd.type));
         w.u32(quint32(std::max(0, cd.width)));
-        w.u16(quint16(names[i].size()));
-        w.bytes(names[i].constData(), names[i].size());
+        if (otherNames[i].isNull()) {
+            const qsizetype n = cd.name.size();
+            w.u16(quint16(n));
+            char *o = w.pos();
+            const char16_t *u = reinterpret_cast<const char16_t *>(cd.name.constData());
+            for (qsizetype k = 0; k < n; ++k)
+                o[k] = char(u[k]);
+            w = Filler(o + n);
+        } else {
+            w.u16(quint16(otherNames[i].size()));
+            w.bytes(otherNames[i].constData(), otherNames[i].size());
+        }
     }
     w.u32(quint32(nrows));
     const quint16 *byteOf = ansiByteTable();

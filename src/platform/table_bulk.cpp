@@ -23,7 +23,7 @@ int TableContent::rowCount() const { return d ? d->rows : 0; }
 QVariant TableContent::value(int row, int column) const
 {
     if (!d || row < 0 || row >= d->rows || column < 0 || column >= int(d->types.size())
-        || d->calculated[std::size_t(column)])
+        || d->cols[column].isCalculated())
         return QVariant();
     return d->st.get(row, column);
 }
@@ -214,13 +214,7 @@ void Table::Impl::describeContent(TableContent::Data &c, int rowCount) const
 {
     c.rows = rowCount;
     c.types = types;
-    c.widths.reserve(types.size());
-    c.calculated.reserve(types.size());
-    for (int i = 0; i < cols.size(); ++i) {
-        c.names << cols[i].name;
-        c.widths.push_back(storeWidth(i));
-        c.calculated.push_back(cols[i].isCalculated() ? 1 : 0);
-    }
+    c.cols = cols;
     c.orderCols = orderCols;
     c.keys = keys;
 }
@@ -245,10 +239,13 @@ void Table::replaceRows(TableContent &&content)
         emptyTable();
         return;
     }
-    bool same = c->types == d->types && c->names.size() == d->cols.size();
-    for (int i = 0; same && i < d->cols.size(); ++i)
-        same = c->names[i] == d->cols[i].name && c->widths[std::size_t(i)] == d->storeWidth(i)
-            && bool(c->calculated[std::size_t(i)]) == d->cols[i].isCalculated();
+    // The same columns: the same names and calculated ones (at once when the
+    // content shares this table's list of columns); the width a text is
+    // stored with follows from the column.
+    bool same = c->types == d->types && c->cols.size() == d->cols.size();
+    if (same && c->cols.constData() != d->cols.constData())
+        for (int i = 0; same && i < d->cols.size(); ++i)
+            same = c->cols[i].name == d->cols[i].name && c->cols[i].isCalculated() == d->cols[i].isCalculated();
     if (!same)
         d->fail(QStringLiteral("Table %1: the prepared rows were made for a table with other columns").arg(d->name));
     if (c->orderCols != d->orderCols || c->keys != d->keys) {

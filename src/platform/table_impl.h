@@ -392,9 +392,9 @@ struct TableContent::Data {
     RowStore st;
     int rows = 0;
     std::vector<ColumnType> types;
-    QStringList names;
-    std::vector<int> widths;
-    std::vector<char> calculated;
+    // The columns it was built for, shared with that table's own list (so
+    // that a table whose list is the same one matches at once).
+    QVector<ColumnDef> cols;
     std::vector<int> orderCols;
     std::vector<std::vector<int>> keys;
 };

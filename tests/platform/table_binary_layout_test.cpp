@@ -83,3 +83,34 @@ TEST(TableBinary, FileLayoutIsExactInRowOrderWithoutCalculatedColumns)
     const QByteArray empty = e.saveToBinary();
     EXPECT_EQ(empty.size(), 32 + 4 + 6 * 7 + 9 + 4);   // 9: the bytes of the six names
 }
+
+TEST(TableBinary, ColumnNamesAreWrittenInUtf8WhateverTheirCharacters)
+{
+    // Plain ASCII names, a name of code-page letters and one beyond the code
+    // page, side by side: each as its UTF-8 bytes, and read back by name.
+    const QString accented = QStringLiteral("citt") + QChar(0xE0);
+    const QString beyond = QStringLiteral("k") + QChar(0x20AC) + QStringLiteral("x");
+    const QVector<ColumnDef> cols{textCol(QStringLiteral("nome"), 10), intCol(accented), textCol(beyond, 5),
+                                  intCol(QStringLiteral("n"))};
+    Table t(QStringLiteral("t_names"), cols);
+    t.open();
+    t.appendRows({{QStringLiteral("a"), 7, QStringLiteral("b"), 1}});
+
+    Bytes p;
+    p.le<quint32>(4)
+        .column(ColumnType::Text, 10, "nome")
+        .column(ColumnType::Int32, 0, "citt\xC3\xA0")
+        .column(ColumnType::Text, 5, "k\xE2\x82\xACx")
+        .column(ColumnType::Int32, 0, "n")
+        .le<quint32>(1);
+    p.text("a").u8(1).le<quint32>(7).text("b").u8(1).le<quint32>(1);
+    const QByteArray saved = t.saveToBinary();
+    ASSERT_GE(saved.size(), 32);
+    EXPECT_EQ(saved.mid(32).toHex(' '), p.b.toHex(' '));
+
+    Table u(QStringLiteral("t_names"), cols);
+    u.open();
+    u.loadFromBinary(saved);
+    EXPECT_EQ(u.rowValue(u.allRowsInOrder().front(), 1).toInt(), 7);
+    EXPECT_EQ(u.saveToBinary(), saved);
+}

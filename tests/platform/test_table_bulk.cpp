@@ -378,7 +378,12 @@ TEST(TableBulkReplace, ContentOfOtherColumnsIsRefusedBeforeAnyChange)
     Table wider(s("t_wider"), {textCol(s("prg"), 9), intCol(s("id")), textCol(s("name"), 20), boolCol(s("flag")),
                                largeIntCol(s("big")), smallIntCol(s("small")), textCol(s("label"), 40)});
     wider.open();
-    for (Table *src : {&other, &wider}) {
+    // The same types and calculated column, one name other.
+    Table renamed(s("t_renamed"), {textCol(s("prg"), 8), intCol(s("id")), textCol(s("nome"), 20), boolCol(s("flag")),
+                                   largeIntCol(s("big")), smallIntCol(s("small")),
+                                   calcCol(s("label"), 40, [](const Table &, int) { return QVariant(); })});
+    renamed.open();
+    for (Table *src : {&other, &wider, &renamed}) {
         SCOPED_TRACE(src->name().toStdString());
         TableContent c = src->prepareRows({{s("A"), 1}});
         SignalLog log(*t);

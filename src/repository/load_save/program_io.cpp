@@ -407,11 +407,11 @@ void ProgramLoader::parseScripts(const QString &program, const Side &side, Progr
     o.prgFile = side.prg;
     o.prfFile = side.prf;
     o.hooks = hooks;
-    const QString prgText = scriptTextFromBytes(prgBytes);
-    ProgramRows rows = parseProgramScripts(prgText, scriptTextFromBytes(prfBytes), o);
+    QString declared;
+    o.declaredName = &declared;
+    ProgramRows rows = parseProgramScripts(scriptTextFromBytes(prgBytes), scriptTextFromBytes(prfBytes), o);
     fillProgramTables(dm, rows);
     disposeLater(std::move(rows));
-    const QString declared = declaredProgramName(prgText);
     if (!declared.isEmpty() && declared != program)
         prompter().inform(declaredNameMessage(side.prg, declared, program));
     const QStringList pairDigests = digests.get();

@@ -206,21 +206,28 @@ ProgramRows readDefinitions(const PrfIndex &prf, const ProgramScriptHooks &hooks
 
 } // namespace
 
-QString declaredProgramName(const QString &prgText)
+QString declaredProgramName(const ScriptIndex &prg)
 {
-    const ScriptIndex ix(prgText);
-    for (int s : ix.withHead(QStringLiteral("q7def::prg"))) {
-        if (ix.statements()[size_t(s)].commented)
+    for (int s : prg.withHead(QStringLiteral("q7def::prg"))) {
+        if (prg.statements()[size_t(s)].commented)
             continue;
-        return ix.argument(s, 0);
+        return prg.argument(s, 0);
     }
     return QString();
+}
+
+QString declaredProgramName(const QString &prgText)
+{
+    return declaredProgramName(ScriptIndex(prgText));
 }
 
 ProgramRows parseProgramScripts(const QString &prgText, const QString &prfText, const ProgramReadOptions &options)
 {
     const ProgramScriptHooks &hooks = options.hooks ? *options.hooks : formScriptHooks();
     const QString &P = options.program;
+    // The declaration script is indexed once: for the name it declares and
+    // for its rows.
+    const ScriptIndex prgIndex(prgText);
     // Scripts copied under another file name still declare, and name their
     // functions after, the program they were written for. They are read
     // under that name and then written and read again under the file's
@@ -230,7 +237,7 @@ ProgramRows parseProgramScripts(const QString &prgText, const QString &prfText, 
     if (!isPhpName(P)) {
         // The file's name begins every function name the program is written
         // with (also for scripts copied from a program of another name).
-        const ScriptIndex ix(prgText);
+        const ScriptIndex &ix = prgIndex;
         int line = 1;
         QString statement;
         for (int s : ix.withHead(QStringLiteral("q7def::prg")))
@@ -242,25 +249,30 @@ ProgramRows parseProgramScripts(const QString &prgText, const QString &prfText, 
         throw ScriptError(QStringLiteral("Program name \"%1\" is not a PHP name").arg(P), options.prgFile, line,
                           statement);
     }
-    const QString declared = declaredProgramName(prgText);
+    const QString declared = declaredProgramName(prgIndex);
+    if (options.declaredName)
+        *options.declaredName = declared;
     if (!declared.isEmpty() && declared != P && isSafeName(declared) && P != viewModelsProgram()
         && declared != viewModelsProgram()) {
         ProgramReadOptions asDeclared = options;
         asDeclared.program = declared;
+        asDeclared.declaredName = nullptr;
         const ProgramRows read = parseProgramScripts(prgText, prfText, asDeclared);
         ProgramWriteOptions w;
         w.program = P;
         w.hooks = options.hooks;
         const ProgramScripts renamed = writeProgramScripts(read, w);
+        ProgramReadOptions asFile = options;
+        asFile.declaredName = nullptr;
         return parseProgramScripts(scriptTextFromBytes(renamed.prgBytes()), scriptTextFromBytes(renamed.prfBytes()),
-                                   options);
+                                   asFile);
     }
     const bool vm = P == viewModelsProgram();
     // The declaration script is read while the definition script is indexed.
     ProgramRows declarations;
     std::unique_ptr<PrfIndex> prf;
     runAll({
-        [&] { progscript::readDeclarationScript(prgText, P, options.prgFile, declarations); },
+        [&] { progscript::readDeclarationScript(prgIndex, P, options.prgFile, declarations); },
         [&] {
             prf = std::make_unique<PrfIndex>(vm ? progscript::stripViewModelPrefixes(prfText) : prfText, P,
                                              options.prfFile);

@@ -53,6 +53,10 @@ struct ProgramReadOptions {
     QString prgFile;   // names of the scripts in messages
     QString prfFile;
     const ProgramScriptHooks *hooks = nullptr;   // nullptr: formScriptHooks()
+    // Set, when given, to the program the declaration script declares (as
+    // declaredProgramName gives it), so that the caller need not index the
+    // script again to learn it.
+    QString *declaredName = nullptr;
 };
 
 // Both scripts' texts (as readScriptText gives them) into rows. For the
@@ -65,6 +69,7 @@ ProgramRows parseProgramScripts(const QString &prgText, const QString &prfText, 
 // The program the declaration script declares (first argument of its
 // q7def::prg statement); "" when it declares none.
 QString declaredProgramName(const QString &prgText);
+QString declaredProgramName(const ScriptIndex &prg);
 
 struct ProgramWriteOptions {
     // The name to write under; empty: the program's own name (t_programmi.nome).

@@ -197,8 +197,14 @@ void checkName(const StatementArgs &a, const char *what, const QString &name)
 void readDeclarationScript(const QString &text, const QString &program, const QString &file,
                            ProgramRows &rows)
 {
+    readDeclarationScript(ScriptIndex(text), program, file, rows);
+}
+
+void readDeclarationScript(const ScriptIndex &ix, const QString &program, const QString &file,
+                           ProgramRows &rows)
+{
     const QString &P = program;
-    const ScriptIndex ix(text);
+    const QString &text = ix.text();
     // A string or a statement that never ends swallows the statements after
     // it: report it.
     checkStringsClosed(text, 0, ix, file);

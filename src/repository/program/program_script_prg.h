@@ -22,5 +22,8 @@ QStringList writeDeclarationScript(const ProgramRows &rows, const WriteNames &na
 // statement of the first fault.
 void readDeclarationScript(const QString &text, const QString &program, const QString &file,
                            ProgramRows &rows);
+// The same from the script's index.
+void readDeclarationScript(const ScriptIndex &ix, const QString &program, const QString &file,
+                           ProgramRows &rows);
 
 } // namespace kv::progscript

@@ -66,6 +66,8 @@ Tdm_form::Tdm_form(QObject *parent) : QObject(parent)
     for (const TableSchema &s : schema) {
         owned.push_back(createTableFromSchema(s, &calc));
         all.push_back(owned.back().get());
+        if (!byName.contains(all.back()->name()))
+            byName.insert(all.back()->name(), all.back());
     }
     for (const TypedMember &m : kMembers)
         this->*(m.member) = table(QString::fromLatin1(m.name));
@@ -110,10 +112,7 @@ Tdm_form::~Tdm_form()
 
 Table *Tdm_form::table(const QString &name) const
 {
-    for (Table *t : all)
-        if (t->name() == name)
-            return t;
-    return nullptr;
+    return byName.value(name, nullptr);
 }
 
 Table &Tdm_form::tableRef(const QString &name) const

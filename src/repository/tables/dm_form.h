@@ -9,6 +9,7 @@
 #include "repository/tables/schema.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -172,6 +173,9 @@ private:
     CalcSlots calc;
     std::vector<std::unique_ptr<Table>> owned;
     std::vector<Table *> all;
+    // The tables by name (the first of a name), for table(): the load and
+    // the save of a program look tables up by name hundreds of times.
+    QHash<QString, Table *> byName;
 };
 
 enum class LoadFlag { Program, Bulk };
