@@ -489,8 +489,9 @@ TEST(ProgramSave, BackupIsTheOldFileOrACopyOfIt)
         ASSERT_EQ(p.load(), ProgramSource::GlobalScript);
         p.loader->prg_exportExecute();
         const QString prg = p.priv + L1("orders.prg"), prf = p.priv + L1("orders.prf");
-        if (c.otherName)
+        if (c.otherName) {
             ASSERT_EQ(::link(QFile::encodeName(prf).constData(), QFile::encodeName(p.priv + L1(c.otherName)).constData()), 0);
+        }
         if (c.link) {
             ASSERT_TRUE(QFile::rename(prg, p.priv + L1(c.link)));
             ASSERT_TRUE(QFile::link(p.priv + L1(c.link), prg));
@@ -577,8 +578,9 @@ TEST(ProgramSave, AFileThatCannotBeWrittenPutsTheReplacedFilesBack)
         ASSERT_TRUE(QFile::remove(p.shared + L1("fresh.prg")));
         ASSERT_TRUE(QFile::remove(p.shared + L1("fresh.prf")));
         const QString blocker = p.shared + L1("fresh.prf/inside");
-        if (!whileSaving)
+        if (!whileSaving) {
             ASSERT_TRUE(QDir().mkpath(blocker));
+        }
         QStringList replaced;
         p.loader->onFileReplaced = [&](const QString &path) {
             replaced << path;
@@ -596,10 +598,11 @@ TEST(ProgramSave, AFileThatCannotBeWrittenPutsTheReplacedFilesBack)
         } catch (const FileError &e) {
             EXPECT_TRUE(e.message().contains(p.shared + L1("fresh.prf"))) << e.what();
         }
-        if (whileSaving)
+        if (whileSaving) {
             EXPECT_EQ(replaced.size(), 3) << replaced.join(L1(" ")).toStdString();
-        else
+        } else {
             EXPECT_EQ(replaced, QStringList());
+        }
         EXPECT_EQ(fileBytes(p.priv + L1("fresh.prg")), oldPrg);
         EXPECT_EQ(fileBytes(p.priv + L1("fresh.prf")), oldPrf);
         EXPECT_FALSE(QFileInfo::exists(p.shared + L1("fresh.prg")));
