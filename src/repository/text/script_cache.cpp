@@ -58,13 +58,6 @@ void checkCacheFileName(const QString &fileName)
         throw FileError(QStringLiteral("Invalid cache file name %1").arg(quoted(fileName)));
 }
 
-bool allFilesExist(const QString &folder, const QStringList &names)
-{
-    for (const QString &n : names)
-        if (!QFileInfo(joinPath(folder, n)).isFile())
-            return false;
-    return true;
-}
 
 
 template <typename Load>
@@ -178,6 +171,19 @@ bool isFileOfSize(const OpenFolder &folder, const QString &file, qsizetype size)
     struct stat st {};
     return ::fstatat(folder.at(), folder.name(file).constData(), &st, 0) == 0 && S_ISREG(st.st_mode)
         && st.st_size == size;
+}
+
+// True when each of the files (names) of folder is a regular file: found
+// from the folder held open, so that the path to it is walked once.
+bool allFilesExist(const QString &folder, const QStringList &names)
+{
+    const OpenFolder open(folder);
+    for (const QString &n : names) {
+        struct stat st {};
+        if (::fstatat(open.at(), open.name(n).constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+            return false;
+    }
+    return true;
 }
 
 // Files whose entry in `keep` is set are left as they are.
@@ -674,7 +680,8 @@ bool ScriptCaches::programCacheFilesExist(const QString &program, bool isPrivate
         return false;
     try {
         const QString folder = programCacheFolder(program, isPrivate);
-        return QFileInfo(folder + kProgramDigestFile).isFile() && allFilesExist(folder, programCacheFileNames());
+        static const QStringList files = programCacheFolderFiles();   // the record first
+        return allFilesExist(folder, files);
     } catch (const FileError &) {
         return false;
     }
