@@ -180,6 +180,47 @@ TEST(ProgramLoad, CacheThatDoesNotMatchOrDoesNotLoadLeadsToAParse)
     }
 }
 
+// A cache whose scripts changed since it was made: the parse reads the
+// scripts as they are now, and the new cache records their digests, for a
+// small program (its scripts read once for the check and the parse) and
+// on the path of a large one (each read on its own), on both sides.
+TEST(ProgramLoad, StaleCacheParsesTheScriptsAsTheyAreNow)
+{
+    struct Case {
+        const char *name;
+        bool isPrivate;
+        qint64 threadedFrom;
+    };
+    const Case cases[] = {
+        {"small, shared", false, 256 * 1024},
+        {"small, private", true, 256 * 1024},
+        {"large, shared", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramProject p;
+        p.loader->threadedProgramBytes = c.threadedFrom;
+        const QString folder = c.isPrivate ? p.priv : p.shared;
+        p.addProgram(folder);
+        const ProgramSource parsed = c.isPrivate ? ProgramSource::UserScript : ProgramSource::GlobalScript;
+        const ProgramSource cached = c.isPrivate ? ProgramSource::UserCache : ProgramSource::GlobalCache;
+        ASSERT_EQ(p.load(), parsed);
+        ASSERT_EQ(p.load(), cached);
+        const QByteArray prg = QByteArray(fixtureBytes("orders.prg"))
+                                   .replace("q7def::prg(\"orders\", \"start\"", "q7def::prg(\"orders\", \"begin\"");
+        ASSERT_NE(prg, fixtureBytes("orders.prg"));
+        putFile(folder + L1("orders.prg"), prg);
+        EXPECT_EQ(p.load(), parsed);
+        const ProgramRows now = p.rows();
+        const Rows &programs = now[ProgramTable::Programmi];
+        ASSERT_EQ(programs.size(), 1u);
+        EXPECT_EQ(rowText(programs.front(), programColumn(ProgramTable::Programmi, "ref")), L1("begin"));
+        EXPECT_TRUE(fileBytes(p.cacheDir(c.isPrivate) + L1("program.md5"))
+                        .startsWith(digestRecordBytes({md5Hex(prg), md5Hex(fixtureBytes("orders.prf"))})));
+        EXPECT_EQ(p.load(), cached);
+    }
+}
+
 TEST(ProgramLoad, UnwritableCacheFolderStillLoads)
 {
     // A file where the cache folder should be: nothing can be written there.

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <future>
 #include <functional>
+#include <optional>
 #include <type_traits>
 #include <system_error>
 #include <vector>
@@ -166,6 +167,15 @@ struct ProgramLoader::Side {
     QString definition; // the definition script the cache digests cover when it is not P.prf
     bool viewModels = false;
     qint64 bytes = 0;   // the two scripts' sizes when they were found
+};
+
+// A small program's two scripts as the check of its cache read them, with
+// their digests: when the cache does not match, the parse takes them from
+// here instead of reading and digesting them again.
+struct ProgramLoader::ReadPair {
+    bool read = false;
+    QByteArray prg, prf;
+    QStringList digests;   // md5Hex of prg and of prf
 };
 
 ProgramLoader::ProgramLoader(Tdm_form &dm, const QString &sharedDir, const QString &privateDir)
@@ -316,7 +326,29 @@ void ProgramLoader::svuota_tab_prg()
     dm.t_value_list->emptyTable();
 }
 
-bool ProgramLoader::loadFromCache(const QString &program, const Side &side, QString &error)
+// True when the cache's record holds the digests of the side's scripts. A
+// small program's scripts (not the view models', whose views file may be
+// missing) are read whole for it into pair, when they are the files the
+// record is about; any other is digested from its file.
+bool ProgramLoader::scriptsMatchCache(const QString &program, const Side &side, ReadPair &pair) const
+{
+    if (side.bytes >= threadedProgramBytes || side.viewModels
+        || caches.scriptPath(program + kPrg, side.isPrivate) != side.prg
+        || caches.scriptPath(program + kPrf, side.isPrivate) != side.prf)
+        return caches.programScriptsMatch(program, side.isPrivate, side.definition);
+    try {
+        pair.prg = readFileBytes(side.prg);
+        pair.prf = readFileBytes(side.prf);
+    } catch (const FileError &) {
+        pair = ReadPair();
+        return false;
+    }
+    pair.digests = QStringList{md5Hex(pair.prg), md5Hex(pair.prf)};
+    pair.read = true;
+    return caches.programScriptsMatch(program, side.isPrivate, pair.digests);
+}
+
+bool ProgramLoader::loadFromCache(const QString &program, const Side &side, QString &error, ReadPair &pair)
 {
     // The digests of the scripts are checked while every table's file is
     // read into rows prepared for it (the files side by side); the tables
@@ -335,7 +367,7 @@ bool ProgramLoader::loadFromCache(const QString &program, const Side &side, QStr
     QString readError;
     runAll({
         [&] {
-            valid = caches.programScriptsMatch(program, side.isPrivate, side.definition);
+            valid = scriptsMatchCache(program, side, pair);
             invalid = !valid;
         },
         [&] {
@@ -394,13 +426,17 @@ void ProgramLoader::writeCacheAfterParse(const QString &program, const Side &sid
     }
 }
 
-void ProgramLoader::parseScripts(const QString &program, const Side &side, ProgramLoadResult &result)
+void ProgramLoader::parseScripts(const QString &program, const Side &side, ProgramLoadResult &result,
+                                 const ReadPair &pair)
 {
-    const QByteArray prgBytes = readScriptBytes(side.prg);
+    const QByteArray prgBytes = pair.read ? pair.prg : readScriptBytes(side.prg);
     // The view-models program without a views file yet has no views.
-    const bool prfMissing = side.viewModels && !QFileInfo(side.prf).isFile();
-    const QByteArray prfBytes = prfMissing ? QByteArray() : readScriptBytes(side.prf);
-    PairDigests digests(prgBytes, prfBytes, prfMissing);
+    const bool prfMissing = !pair.read && side.viewModels && !QFileInfo(side.prf).isFile();
+    const QByteArray prfBytes = pair.read ? pair.prf : prfMissing ? QByteArray() : readScriptBytes(side.prf);
+    // The digests are taken beside the parse, unless the cache check took them.
+    std::optional<PairDigests> digesting;
+    if (!pair.read)
+        digesting.emplace(prgBytes, prfBytes, prfMissing);
 
     ProgramReadOptions o;
     o.program = program;
@@ -414,7 +450,7 @@ void ProgramLoader::parseScripts(const QString &program, const Side &side, Progr
     disposeLater(std::move(rows));
     if (!declared.isEmpty() && declared != program)
         prompter().inform(declaredNameMessage(side.prg, declared, program));
-    const QStringList pairDigests = digests.get();
+    const QStringList pairDigests = pair.read ? pair.digests : digesting->get();
     knownDigests.clear();
     if (side.bytes < threadedProgramBytes) {
         knownDigests.push_back({prgBytes, pairDigests.at(0)});
@@ -459,10 +495,11 @@ ProgramLoadResult ProgramLoader::prg_importExecute(const QString &program)
     result.prfPath = side.prf;
 
     QString cacheError;
-    if (loadFromCache(program, side, cacheError)) {
+    ReadPair pair;
+    if (loadFromCache(program, side, cacheError, pair)) {
         result.source = side.isPrivate ? ProgramSource::UserCache : ProgramSource::GlobalCache;
     } else {
-        parseScripts(program, side, result);
+        parseScripts(program, side, result, pair);
         result.source = side.isPrivate ? ProgramSource::UserScript : ProgramSource::GlobalScript;
         if (!cacheError.isEmpty())
             result.cacheError = cacheError + (result.cacheError.isEmpty() ? QString() : QStringLiteral("\n") + result.cacheError);

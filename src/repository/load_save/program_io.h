@@ -189,10 +189,12 @@ public:
 
 private:
     struct Side;
+    struct ReadPair;
     bool findSide(const QString &program, Side &side) const;
     bool settleInterruptedSave(const QString &program, ProgramLoadResult &result);
-    bool loadFromCache(const QString &program, const Side &side, QString &error);
-    void parseScripts(const QString &program, const Side &side, ProgramLoadResult &result);
+    bool scriptsMatchCache(const QString &program, const Side &side, ReadPair &pair) const;
+    bool loadFromCache(const QString &program, const Side &side, QString &error, ReadPair &pair);
+    void parseScripts(const QString &program, const Side &side, ProgramLoadResult &result, const ReadPair &pair);
     void writeCacheAfterParse(const QString &program, const Side &side, const QStringList &digests,
                               ProgramLoadResult &result);
 

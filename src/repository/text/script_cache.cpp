@@ -58,13 +58,6 @@ void checkCacheFileName(const QString &fileName)
         throw FileError(QStringLiteral("Invalid cache file name %1").arg(quoted(fileName)));
 }
 
-bool allFilesExist(const QString &folder, const QStringList &names)
-{
-    for (const QString &n : names)
-        if (!QFileInfo(joinPath(folder, n)).isFile())
-            return false;
-    return true;
-}
 
 
 template <typename Load>
@@ -178,6 +171,19 @@ bool isFileOfSize(const OpenFolder &folder, const QString &file, qsizetype size)
     struct stat st {};
     return ::fstatat(folder.at(), folder.name(file).constData(), &st, 0) == 0 && S_ISREG(st.st_mode)
         && st.st_size == size;
+}
+
+// True when each of the files (names) of folder is a regular file: found
+// from the folder held open, so that the path to it is walked once.
+bool allFilesExist(const QString &folder, const QStringList &names)
+{
+    const OpenFolder open(folder);
+    for (const QString &n : names) {
+        struct stat st {};
+        if (::fstatat(open.at(), open.name(n).constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+            return false;
+    }
+    return true;
 }
 
 // Files whose entry in `keep` is set are left as they are.
@@ -419,15 +425,29 @@ bool ScriptCaches::CheckCache(const QString &source, const QString &cacheName, b
     }
 }
 
+namespace {
+
+// The lines of a program's digest record when it is of the form that
+// vouches for table files; {} otherwise. A record of the old form (the
+// scripts' two lines alone) vouches for no cache file: the scripts are
+// parsed and the cache made again.
+QStringList vouchingRecordLines(const QString &record)
+{
+    QStringList lines = readDigestRecord(record);
+    if (lines.size() < 2 + programCacheFileNames().size())
+        return {};
+    return lines;
+}
+
+} // namespace
+
 bool ScriptCaches::programScriptsMatch(const QString &program, bool isPrivate, const QString &definitionScript) const
 {
     try {
         if (!programCacheFilesExist(program, isPrivate))
             return false;
-        const QStringList lines = readDigestRecord(programCacheFolder(program, isPrivate) + kProgramDigestFile);
-        // A record of the old form (the scripts' two lines alone) vouches
-        // for no cache file: the scripts are parsed and the cache made again.
-        if (lines.size() < 2 + programCacheFileNames().size())
+        const QStringList lines = vouchingRecordLines(programCacheFolder(program, isPrivate) + kProgramDigestFile);
+        if (lines.isEmpty())
             return false;
         const QString prf = definitionScript.isEmpty() ? scriptPath(program + kPrf, isPrivate) : definitionScript;
         // The two scripts are digested side by side: together they are the
@@ -436,6 +456,17 @@ bool ScriptCaches::programScriptsMatch(const QString &program, bool isPrivate, c
         runAll({[&] { prgDigest = FileToMD5(scriptPath(program + kPrg, isPrivate)); },
                 [&] { prfDigest = FileToMD5(prf); }});
         return lineAt(lines, 0) == prgDigest && lineAt(lines, 1) == prfDigest;
+    } catch (const FileError &) {
+        return false;
+    }
+}
+
+bool ScriptCaches::programScriptsMatch(const QString &program, bool isPrivate, const QStringList &scriptDigests) const
+{
+    try {
+        const QStringList lines = vouchingRecordLines(programCacheFolder(program, isPrivate) + kProgramDigestFile);
+        return !lines.isEmpty() && scriptDigests.size() == 2 && lineAt(lines, 0) == scriptDigests.at(0)
+            && lineAt(lines, 1) == scriptDigests.at(1);
     } catch (const FileError &) {
         return false;
     }
@@ -649,7 +680,8 @@ bool ScriptCaches::programCacheFilesExist(const QString &program, bool isPrivate
         return false;
     try {
         const QString folder = programCacheFolder(program, isPrivate);
-        return QFileInfo(folder + kProgramDigestFile).isFile() && allFilesExist(folder, programCacheFileNames());
+        static const QStringList files = programCacheFolderFiles();   // the record first
+        return allFilesExist(folder, files);
     } catch (const FileError &) {
         return false;
     }

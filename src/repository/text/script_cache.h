@@ -184,6 +184,10 @@ public:
     // checked when readProgramCache reads them.
     bool programScriptsMatch(const QString &program, bool isPrivate,
                              const QString &definitionScript = QString()) const;
+    // The same for the scripts' digests as the caller took them (the
+    // record's first two lines, in its order), once the caller has found
+    // the record and every table file (programCacheFilesExist).
+    bool programScriptsMatch(const QString &program, bool isPrivate, const QStringList &scriptDigests) const;
     // True when the program's digest record and all its table files exist:
     // the part of CheckCache that needs no digest.
     bool programCacheFilesExist(const QString &program, bool isPrivate) const;
