@@ -49,11 +49,8 @@ protected:
     design::Tf_areaform *designer() const { return work().findChild<design::Tf_areaform *>("f_areaform"); }
     void design()
     {
-        work().showPage(work().ts_form());
-        ASSERT_TRUE(designButton());
-        designButton()->click();
-        ASSERT_TRUE(designer());
-        ASSERT_TRUE(designer()->isOpen());
+        design::Tf_areaform *opened = nullptr;
+        ASSERT_NO_FATAL_FAILURE(designFromFormsPage(opened));
     }
     int indexOf(const QString &text) const { return int(prompts.texts().indexOf(text)); }
 

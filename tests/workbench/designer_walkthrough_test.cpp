@@ -138,12 +138,7 @@ protected:
             work().run(Command::select_program);
         }
         ASSERT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
-        work().showPage(work().ts_form());
-        auto *designButton = work().ts_form()->findChild<QPushButton *>(QStringLiteral("btn_design_form"));
-        ASSERT_TRUE(designButton);
-        designButton->click();
-        designer = work().findChild<Tf_areaform *>(QStringLiteral("f_areaform"));
-        ASSERT_TRUE(designer && designer->isOpen());
+        ASSERT_NO_FATAL_FAILURE(designFromFormsPage(designer));
         // The chooser seam scripted, the dialogs the workbench's own.
         designer->setServices(&chooser, &wb->designerServices());
         // The developer works in the designer's window.

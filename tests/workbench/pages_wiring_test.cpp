@@ -135,12 +135,8 @@ TEST_F(PagesWiringTest, IndexSelectionAnswersTheKeyZoom)
 TEST_F(PagesWiringTest, FormEditorsShowTheDesignersLock)
 {
     openCycle();
-    work().showPage(work().ts_form());
-    auto *button = work().ts_form()->findChild<QPushButton *>("btn_design_form");
-    ASSERT_TRUE(button);
-    button->click();
-    auto *designer = work().findChild<design::Tf_areaform *>("f_areaform");
-    ASSERT_TRUE(designer && designer->isOpen());
+    design::Tf_areaform *designer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(designFromFormsPage(designer));
     prompts.clear();
     const QString lock = design::FormDesigner::readOnlyMessage();
 

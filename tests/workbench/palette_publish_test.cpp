@@ -70,12 +70,8 @@ TEST_F(PalettePublishTest, GridAndEditFromThePalettePublishedAndReadBack)
     ASSERT_TRUE(prompts.log.empty()) << prompts.texts().join('|').toStdString();
 
     // "&Design" on the Forms page.
-    work().showPage(work().ts_form());
-    auto *designButton = work().ts_form()->findChild<QPushButton *>("btn_design_form");
-    ASSERT_TRUE(designButton);
-    designButton->click();
-    auto *designer = work().findChild<design::Tf_areaform *>("f_areaform");
-    ASSERT_TRUE(designer && designer->isOpen());
+    design::Tf_areaform *designer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(designFromFormsPage(designer));
     ScriptedChooser chooser;
     FakeServices services;
     designer->setServices(&chooser, &services);

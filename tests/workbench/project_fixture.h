@@ -16,6 +16,7 @@
 #include "workbench/login_box.h"
 #include "workbench/main_window.h"
 #include "workbench/navigator.h"
+#include "designer/areaform.h"
 #include "tools/program_checker.h"
 #include "workbench/project_session.h"
 #include "workbench/project_state.h"
@@ -155,6 +156,18 @@ protected:
         QApplication::processEvents();
         work().supertree()->setCurrentItem(item);
         QTest::keyClick(work().supertree(), Qt::Key_Return);
+    }
+
+    // "&Design" on the Forms page, as the developer opens the designer; the
+    // designer open on the program's forms.
+    void designFromFormsPage(kv::design::Tf_areaform *&designer)
+    {
+        work().showPage(work().ts_form());
+        auto *designButton = work().ts_form()->findChild<QPushButton *>(QStringLiteral("btn_design_form"));
+        ASSERT_TRUE(designButton);
+        designButton->click();
+        designer = work().findChild<kv::design::Tf_areaform *>(QStringLiteral("f_areaform"));
+        ASSERT_TRUE(designer && designer->isOpen());
     }
 
     QTreeWidgetItem *programNode(const QString &name) const

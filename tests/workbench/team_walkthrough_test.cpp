@@ -367,12 +367,8 @@ TEST_F(TeamWalkthrough, TwoDevelopersShareTheDemoThroughGit)
     // --- a check-in with the designer open saves the designer first -------
     openProgram("orders");
     ASSERT_EQ(header(), "Checked by me");
-    work().showPage(work().ts_form());
-    auto *designButton = work().ts_form()->findChild<QPushButton *>("btn_design_form");
-    ASSERT_TRUE(designButton);
-    designButton->click();
-    auto *designer = work().findChild<design::Tf_areaform *>("f_areaform");
-    ASSERT_TRUE(designer && designer->isOpen());
+    design::Tf_areaform *designer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(designFromFormsPage(designer));
     design::FormDesign *form = designer->document()->form("orders_main");
     ASSERT_TRUE(form);
     design::ControlNode *control = nullptr;
